@@ -1,0 +1,10 @@
+#include "app/context.h"
+
+#include <QDir>
+
+namespace kesta {
+
+QString Context::path(const QString& name) const { return QDir(folder).filePath(name); }
+QString Context::databasePath() const { return path(kDatabaseName); }
+
+} // namespace kesta

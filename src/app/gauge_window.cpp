@@ -1,0 +1,52 @@
+#include "app/gauge_window.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace kesta {
+namespace {
+constexpr double kTwips = 15.0; // twips per device-independent pixel
+}
+
+GaugeWindow::GaugeWindow(MainState& st, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_st(st) {
+    setObjectName(QStringLiteral("gage"));
+    setWindowTitle(st.gauge.caption);
+    // Background bar 4035 x 405 twips with a margin around it.
+    setFixedSize(static_cast<int>(4035 / kTwips) + 24, static_cast<int>(405 / kTwips) + 24);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    connect(&st, &MainState::gaugeChanged, this, &GaugeWindow::sync);
+}
+
+void GaugeWindow::sync() {
+    const Gauge& g = m_st.gauge;
+    if (!g.open) {
+        hide();
+        return;
+    }
+    setWindowTitle(g.caption);
+    if (!isVisible()) {
+        if (QScreen* s = QGuiApplication::primaryScreen())
+            move(s->availableGeometry().center() - rect().center());
+        show();
+        // Nothing paints before the window was first exposed.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    repaint();
+}
+
+void GaugeWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const QRectF back(12, 12, 4035 / kTwips, 405 / kTwips);
+    p.fillRect(back, QColor(255, 255, 128));
+    p.setPen(Qt::black);
+    p.drawRect(back);
+    const QRectF bar(back.left() + 105 / kTwips, back.top() + 60 / kTwips,
+                     m_st.gauge.barWidth / kTwips, 285 / kTwips);
+    p.fillRect(bar, QColor(255, 0, 0));
+}
+
+} // namespace kesta

@@ -1,0 +1,79 @@
+#pragma once
+// The main window `bypba2`: composes the views of every subsystem and maps menu commands and
+// buttons onto the routines.
+
+#include "app/context.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+
+class QAction;
+class QMenu;
+class QPushButton;
+
+namespace kesta {
+
+class AboutDialog;
+class CriteriaView;
+class EnvelopeWindow;
+class ExportDialog;
+class GaugeWindow;
+class GraphsView;
+class GridsView;
+class HelpWindow;
+class MapDialog;
+class PanelView;
+class SetsListView;
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Context& ctx);
+    ~MainWindow() override;
+
+    CriteriaView* criteria() const { return m_criteria; }
+    PanelView* panel() const { return m_panel; }
+    GridsView* grids() const { return m_grids; }
+    GraphsView* graphs() const { return m_graphs; }
+    SetsListView* setsList() const { return m_list; }
+    QPushButton* button(const QString& name) const;
+    GaugeWindow* gauge() const { return m_gauge; }
+    QAction* sortItem(int i) const { return m_sortItems.at(i); }
+    QMenu* sortMenu() const { return m_sortMenu; }
+
+    /// The secondary windows that are open now (About, setupexport, envelope, zonemap).
+    QList<QWidget*> openWindows() const;
+    QWidget* window(const QString& name) const;
+
+    void showAbout();
+    void showHelp();
+
+private:
+    void buildMenus();
+    void syncWindows();
+    void syncPointer();
+    void run(void (*routine)(Context&));
+
+    Context& m_ctx;
+    CriteriaView* m_criteria = nullptr;
+    PanelView* m_panel = nullptr;
+    GridsView* m_grids = nullptr;
+    GraphsView* m_graphs = nullptr;
+    SetsListView* m_list = nullptr;
+    GaugeWindow* m_gauge = nullptr;
+    QPushButton* m_showblds = nullptr;
+    QPushButton* m_store = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QMenu* m_sortMenu = nullptr;
+    std::array<QAction*, 14> m_sortItems{};
+    QPointer<AboutDialog> m_about;
+    QPointer<ExportDialog> m_export;
+    QPointer<EnvelopeWindow> m_envelope;
+    QPointer<MapDialog> m_map;
+    int m_mapGeneration = -1;
+    QPointer<HelpWindow> m_help;
+    bool m_busyCursor = false;
+};
+
+} // namespace kesta

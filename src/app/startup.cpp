@@ -1,0 +1,5 @@
+#include "app/startup.h"
+
+namespace kesta {
+void startup(Context&) {}
+} // namespace kesta

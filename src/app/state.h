@@ -1,0 +1,211 @@
+#pragma once
+// The main window's state, kept apart from any widget: box states, tab captions, the texts of
+// panel boxes and grid cells, charts, lists, menus and flags. Widgets observe it through the
+// signals; routines change it through the setters, which notify synchronously.
+
+#include "criteria/catalogue.h"
+#include "graphs/chart.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kesta {
+
+class MainState;
+
+/// States (0 or 1) of every criteria box, by group and index.
+class Criteria {
+public:
+    Criteria(); // the starting states: every any box ticked, every other box unticked
+    int state(G g, int index) const;
+    bool ticked(G g, int index) const { return state(g, index) != 0; }
+    /// Sets a state without running any interaction rule. Unknown indices throw.
+    void set(G g, int index, int state);
+    void setStartingStates();
+    /// Called after every change of a box (group, index); used by the window state.
+    std::function<void(G, int)> changed;
+
+private:
+    std::array<std::array<signed char, 26>, kGroupCount> m_states{};
+};
+
+/// One grid of the results: texts by row and column, with one fixed heading row and column.
+class Grid {
+public:
+    enum class Align { Left, Right, Centre };
+    struct Range {
+        int row1 = 1, col1 = 1, row2 = 1, col2 = 1;
+    };
+
+    Grid(MainState* owner, int id, int rows, int cols);
+    int id() const { return m_id; }
+    int rows() const { return m_rows; }
+    int cols() const { return m_cols; }
+    QString cell(int row, int col) const;
+    void setCell(int row, int col, const QString& text);
+
+    int colWidth(int col) const { return m_colWidths.at(col); } // twips
+    int rowHeight(int row) const { return m_rowHeights.at(row); } // twips
+    Align alignment(int col) const { return m_align.at(col); }
+    Align headingAlignment(int col) const { return m_headAlign.at(col); }
+    void setColWidth(int col, int twips);
+    void setRowHeight(int row, int twips);
+    void setAlignment(int col, Align a);
+    void setHeadingAlignment(int col, Align a);
+
+    Range selection() const { return m_sel; }
+    void setSelection(Range r); // normalised so that row1 <= row2 and col1 <= col2
+
+private:
+    void check(int row, int col) const;
+    MainState* m_owner;
+    int m_id, m_rows, m_cols;
+    std::vector<QString> m_cells;
+    std::vector<int> m_colWidths, m_rowHeights;
+    std::vector<Align> m_align, m_headAlign;
+    Range m_sel;
+};
+
+/// Boxes of the results panel, in the order the text builders list them.
+enum class PanelBox { nbuildings, bldcount, nworkers, floorspace, floorspaceperbld, floorspaceperworker };
+inline constexpr int kPanelBoxes = 6;
+const char* panelBoxName(PanelBox b);
+
+struct Combo {
+    QStringList entries;
+    int selected = -1;
+    bool visible = true;
+};
+
+struct Gauge {
+    bool open = false;
+    QString caption = QStringLiteral("Form2");
+    int barWidth = 200;    // twips
+    int redraws = 0;       // how often both bars were redrawn
+};
+
+/// The export window's state, kept while the program runs.
+struct ExportState {
+    bool loaded = false;
+    bool visible = false;
+    QString note;
+    std::array<bool, 5> selected{};
+};
+
+/// The envelope window's fields.
+struct EnvelopeState {
+    bool loaded = false;
+    bool visible = false;
+    QString thelabel = QStringLiteral("Average Building Dimensions");
+    QString Stories, length, wideness, TotalWall, Glass, Roof, Volume, ratio;
+};
+
+/// The map dialog's own copies of the region and zone boxes.
+struct ZoneMapState {
+    bool open = false;
+    int generation = 0; // a fresh dialog on every open
+    std::array<int, 5> check2{1, 0, 0, 0, 0};
+    std::array<int, 6> Check1{1, 0, 0, 0, 0, 0};
+};
+
+/// Base set values: five measures by four fuels (electricity, gas, fuel oil, steam).
+using BaseValues = std::array<std::array<double, 4>, 5>;
+
+class MainState final : public QObject {
+    Q_OBJECT
+public:
+    MainState();
+    ~MainState() override;
+
+    // Criteria boxes and the criteria tab strip `tab1`.
+    Criteria boxes;
+    QString tabCaption(int tab) const { return m_tab1.at(tab); }
+    void setTabCaption(int tab, const QString& text);
+    int tab1Front() const { return m_tab1Front; }
+    void setTab1Front(int tab);
+
+    // Results panel, the grid tab strip `Tab2` and the grids `grid1(0..2)`.
+    QString panel(PanelBox b) const { return m_panel.at(static_cast<int>(b)); }
+    void setPanel(PanelBox b, const QString& text);
+    Grid& grid(int i) { return *m_grids.at(i); }
+    const Grid& grid(int i) const { return *m_grids.at(i); }
+    QString tab2Caption(int tab) const;
+    int tab2Front() const { return m_tab2Front; }
+    void setTab2Front(int tab);
+    bool trashVisible() const { return m_trash; }
+    void setTrashVisible(bool v);
+    bool storeEnabled() const { return m_store; }
+    void setStoreEnabled(bool e);
+
+    // Charts and the graph selector (`Combo1`, `Combo2`, `Combo3` as 0, 1, 2).
+    ChartModel& chart(ChartId c) { return *m_charts.at(static_cast<int>(c)); }
+    const ChartModel& chart(ChartId c) const { return *m_charts.at(static_cast<int>(c)); }
+    const Combo& combo(int n) const { return m_combos.at(n); }
+    void setComboEntries(int n, const QStringList& entries); // clears the selection
+    void setComboSelected(int n, int index); // no handler runs; routines run it
+    void setComboVisible(int n, bool v);
+    BaseValues base{};
+
+    // Sets list and sort menu.
+    const QStringList& listEntries() const { return m_list; }
+    int listSelected() const { return m_listSelected; }
+    QString listSelectedText() const;
+    void setListEntries(const QStringList& entries); // clears the selection
+    void setListSelected(int index); // no handler runs
+    QString sortCaption() const { return m_sortCaption; }
+    int sortChecked() const { return m_sortChecked; }
+    void setSortMenu(const QString& caption, int checked);
+
+    // Flags of the window.
+    bool starting = false;
+    bool maximised = false;
+    bool hourglass() const { return m_hourglass; }
+    void setHourglass(bool on);
+    Gauge gauge;
+    void gaugeRedrawn() { emit gaugeChanged(); }
+
+    // Secondary windows.
+    bool aboutOpen = false;
+    ExportState exportWin;
+    EnvelopeState envelope;
+    ZoneMapState zonemap;
+    void windowsUpdated() { emit windowsChanged(); }
+
+signals:
+    void boxChanged(int group, int index);
+    void tabCaptionChanged(int tab);
+    void tabFrontChanged(int strip); // 1: tab1, 2: Tab2
+    void panelChanged(int box);
+    void cellChanged(int grid, int row, int col);
+    void gridLayoutChanged(int grid);
+    void gridSelectionChanged(int grid);
+    void flagsChanged(); // trash, store, pointer
+    void comboChanged(int combo);
+    void listChanged();
+    void listSelectionChanged();
+    void sortMenuChanged();
+    void gaugeChanged();
+    void windowsChanged();
+
+private:
+    friend class Grid;
+    std::array<QString, kCriteriaTabs> m_tab1;
+    int m_tab1Front = 7;
+    std::array<QString, kPanelBoxes> m_panel;
+    std::array<std::unique_ptr<Grid>, 3> m_grids;
+    int m_tab2Front = 1;
+    bool m_trash = false, m_store = true, m_hourglass = false;
+    std::array<std::unique_ptr<ChartModel>, 3> m_charts;
+    std::array<Combo, 3> m_combos;
+    QStringList m_list;
+    int m_listSelected = -1;
+    QString m_sortCaption;
+    int m_sortChecked = 0;
+};
+
+} // namespace kesta

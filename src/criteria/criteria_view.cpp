@@ -1,0 +1,257 @@
+#include "criteria/criteria_view.h"
+
+#include "criteria/rules.h"
+#include "criteria/zonemap.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kesta {
+
+CriteriaBox::CriteriaBox(Context& ctx, G group, int index, QWidget* parent)
+    : QCheckBox(caption(group, index), parent), m_ctx(ctx), m_group(group), m_index(index) {
+    setObjectName(QStringLiteral("%1(%2)").arg(groupDef(group).qname()).arg(index));
+    setChecked(ctx.st.boxes.ticked(group, index));
+    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+        unguarded(m_ctx, [&] { m_ctx.st.boxes.set(m_group, m_index, on ? 1 : 0); });
+    });
+    connect(this, &QCheckBox::clicked, this, [this] {
+        if (m_fromMouse)
+            return;
+        unguarded(m_ctx, [&] { boxToggledByKey(m_ctx, m_group, m_index); });
+    });
+}
+
+void CriteriaBox::mousePressEvent(QMouseEvent* e) {
+    const Qt::MouseButton b = e->button();
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (b == Qt::LeftButton)
+        QCheckBox::mousePressEvent(e);
+    else
+        e->accept();
+    unguarded(m_ctx, [&] { boxPressed(m_ctx, m_group, m_index, b, m); });
+}
+
+void CriteriaBox::mouseReleaseEvent(QMouseEvent* e) {
+    const Qt::MouseButton b = e->button();
+    const Qt::KeyboardModifiers m = e->modifiers();
+    m_fromMouse = true;
+    if (b == Qt::LeftButton)
+        QCheckBox::mouseReleaseEvent(e);
+    else
+        e->accept();
+    m_fromMouse = false;
+    unguarded(m_ctx, [&] { boxReleased(m_ctx, m_group, m_index, b, m); });
+}
+
+namespace {
+
+/// The picture button that opens the map: a small drawn map of regions.
+class MapButton final : public QPushButton {
+public:
+    explicit MapButton(QWidget* parent) : QPushButton(parent) {
+        setObjectName(QStringLiteral("Picture2"));
+        setToolTip(QStringLiteral("Pick regions and climate zones on a map"));
+        setFixedSize(150, 96);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPushButton::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect().adjusted(10, 10, -10, -24);
+        const QColor fills[4] = {QColor(0x9c, 0xc3, 0xe6), QColor(0xf4, 0xd0, 0x8a),
+                                 QColor(0xb5, 0xd9, 0xa0), QColor(0xe8, 0xa8, 0xa0)};
+        // West, Midwest, Northeast, South as four blocks of a stylised map.
+        const QRectF west(r.left(), r.top(), r.width() * 0.38, r.height());
+        const QRectF mid(west.right(), r.top(), r.width() * 0.34, r.height() * 0.5);
+        const QRectF ne(mid.right(), r.top(), r.right() - mid.right(), r.height() * 0.5);
+        const QRectF south(west.right(), mid.bottom(), r.right() - west.right(),
+                           r.height() * 0.5);
+        p.setPen(QPen(Qt::darkGray, 1));
+        p.setBrush(fills[0]);
+        p.drawRect(west);
+        p.setBrush(fills[1]);
+        p.drawRect(mid);
+        p.setBrush(fills[2]);
+        p.drawRect(ne);
+        p.setBrush(fills[3]);
+        p.drawRect(south);
+        p.setPen(Qt::black);
+        p.drawText(QRectF(0, height() - 22, width(), 18), Qt::AlignCenter,
+                   QStringLiteral("Map..."));
+    }
+};
+
+void addGroup(QBoxLayout* lay, Context& ctx, G g, std::map<std::pair<int, int>, CriteriaBox*>& out,
+              QWidget* parent, int from = -1, int to = -1) {
+    const GroupDef& d = groupDef(g);
+    if (from < 0) {
+        from = d.first;
+        to = d.last;
+    }
+    for (int i = from; i <= to; ++i) {
+        auto* b = new CriteriaBox(ctx, g, i, parent);
+        out[{gi(g), i}] = b;
+        lay->addWidget(b);
+    }
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setUnderline(true);
+    l->setFont(f);
+    return l;
+}
+
+QVBoxLayout* column(QHBoxLayout* row) {
+    auto* c = new QVBoxLayout;
+    c->setSpacing(1);
+    row->addLayout(c);
+    return c;
+}
+
+} // namespace
+
+CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("tab1"));
+    for (int t = 0; t < kCriteriaTabs; ++t)
+        addTab(buildPage(t), ctx.st.tabCaption(t));
+    setCurrentIndex(ctx.st.tab1Front());
+    connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i >= 0 && i != m_ctx.st.tab1Front())
+            m_ctx.st.setTab1Front(i);
+    });
+    connect(&ctx.st, &MainState::tabFrontChanged, this, [this](int strip) {
+        if (strip == 1 && currentIndex() != m_ctx.st.tab1Front())
+            setCurrentIndex(m_ctx.st.tab1Front());
+    });
+    connect(&ctx.st, &MainState::tabCaptionChanged, this,
+            [this](int t) { setTabText(t, m_ctx.st.tabCaption(t)); });
+    connect(&ctx.st, &MainState::boxChanged, this, [this](int g, int i) {
+        if (CriteriaBox* b = box(static_cast<G>(g), i)) {
+            const bool on = m_ctx.st.boxes.ticked(static_cast<G>(g), i);
+            if (b->isChecked() != on) {
+                QSignalBlocker block(b);
+                b->setChecked(on);
+            }
+        }
+    });
+}
+
+CriteriaBox* CriteriaView::box(G g, int index) const {
+    auto it = m_boxes.find({gi(g), index});
+    return it == m_boxes.end() ? nullptr : it->second;
+}
+
+QWidget* CriteriaView::buildPage(int tab) {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tab1page%1").arg(tab));
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(18);
+    auto& boxes = m_boxes;
+    Context& ctx = m_ctx;
+    switch (tab) {
+    case 0: {
+        addGroup(column(row), ctx, G::PBA, boxes, page, 0, 7);
+        addGroup(column(row), ctx, G::PBA, boxes, page, 8, 14);
+        addGroup(column(row), ctx, G::owner, boxes, page);
+        break;
+    }
+    case 1: {
+        QVBoxLayout* c = column(row);
+        c->addWidget(heading(QStringLiteral("Size"), page));
+        addGroup(c, ctx, G::thesize, boxes, page);
+        QVBoxLayout* v1 = column(row);
+        v1->addWidget(heading(QStringLiteral("Vintage"), page));
+        addGroup(v1, ctx, G::Theyr, boxes, page, 0, 5);
+        QVBoxLayout* v2 = column(row);
+        v2->addWidget(new QLabel(page));
+        addGroup(v2, ctx, G::Theyr, boxes, page, 6, 11);
+        break;
+    }
+    case 2: {
+        addGroup(column(row), ctx, G::theRegion, boxes, page);
+        addGroup(column(row), ctx, G::zone, boxes, page);
+        QVBoxLayout* c = column(row);
+        m_mapButton = new MapButton(page);
+        connect(static_cast<QPushButton*>(m_mapButton), &QPushButton::clicked, this,
+                [this] { unguarded(m_ctx, [&] { openZoneMap(m_ctx); }); });
+        c->addWidget(m_mapButton);
+        break;
+    }
+    case 3: {
+        QVBoxLayout* h = column(row);
+        h->addWidget(heading(QStringLiteral("Heating"), page));
+        addGroup(h, ctx, G::HeatEquip, boxes, page);
+        QVBoxLayout* c = column(row);
+        c->addWidget(heading(QStringLiteral("Cooling"), page));
+        addGroup(c, ctx, G::ac, boxes, page);
+        break;
+    }
+    case 4: {
+        addGroup(column(row), ctx, G::Fuels, boxes, page);
+        for (G f : {G::Electricity, G::Gas, G::Oil})
+            addGroup(column(row), ctx, f, boxes, page);
+        break;
+    }
+    case 5: {
+        addGroup(column(row), ctx, G::Material, boxes, page);
+        addGroup(column(row), ctx, G::roof, boxes, page);
+        break;
+    }
+    case 6: {
+        auto* outer = new QVBoxLayout;
+        row->addLayout(outer);
+        auto* top = new QHBoxLayout;
+        auto* anyCol = new QVBoxLayout;
+        addGroup(anyCol, ctx, G::lighting, boxes, page);
+        anyCol->addStretch();
+        top->addLayout(anyCol);
+        auto* frames = new QVBoxLayout;
+        frames->addWidget(heading(QString::fromUtf16(kLightingHeading), page));
+        auto* fr = new QHBoxLayout;
+        for (int k = 0; k < 5; ++k) {
+            auto* gb = new QGroupBox(QString::fromUtf16(kBulbFrames[k]), page);
+            auto* gl = new QVBoxLayout(gb);
+            gl->setSpacing(0);
+            gl->setContentsMargins(4, 2, 4, 2);
+            addGroup(gl, ctx, G::bulbs, boxes, gb, 1 + 5 * k, 5 + 5 * k);
+            fr->addWidget(gb);
+        }
+        frames->addLayout(fr);
+        top->addLayout(frames);
+        auto* sp = new QGroupBox(QString::fromUtf16(kSpecialFrame), page);
+        auto* sl = new QVBoxLayout(sp);
+        sl->setSpacing(0);
+        sl->setContentsMargins(4, 2, 4, 2);
+        addGroup(sl, ctx, G::special, boxes, sp);
+        top->addWidget(sp);
+        outer->addLayout(top);
+        break;
+    }
+    case 7: {
+        addGroup(column(row), ctx, G::DSM, boxes, page, 0, 6);
+        addGroup(column(row), ctx, G::DSM, boxes, page, 7, 12);
+        addGroup(column(row), ctx, G::DSM, boxes, page, 13, 16);
+        break;
+    }
+    }
+    // Columns sit at the top-left; spare room stays at the right and bottom.
+    for (int i = 0; i < row->count(); ++i)
+        if (auto* l = qobject_cast<QBoxLayout*>(row->itemAt(i)->layout()))
+            l->addStretch();
+    row->addStretch();
+    return page;
+}
+
+} // namespace kesta

@@ -1,0 +1,19 @@
+#pragma once
+#include "app/context.h"
+
+#include <QDialog>
+
+namespace kesta {
+
+class MapDialog final : public QDialog {
+    Q_OBJECT
+public:
+    MapDialog(Context& ctx, QWidget* parent);
+    /// Brings the widgets in line with the state.
+    void sync();
+
+private:
+    Context& m_ctx;
+};
+
+} // namespace kesta

@@ -1,0 +1,11 @@
+#pragma once
+// Plain texts of the criteria and results of the set on screen.
+
+#include "app/context.h"
+
+namespace kesta {
+inline const QString kNL = QStringLiteral("\n\r"); // line feed, then carriage return
+QString criteriaText(const MainState& st);
+/// 0 general building data, 1 consumption, 2 expenditures, 3 lighting; others empty.
+QString resultsSection(Context& ctx, int section);
+} // namespace kesta

@@ -1,0 +1,6 @@
+#include "graphs/distribution.h"
+
+namespace kesta {
+void prepareSplitChart(Context&) {}
+void drawDistribution(Context&, const QString&, const QString&) {}
+} // namespace kesta

@@ -1,0 +1,38 @@
+#pragma once
+// The graph selector's three lists above the chart area, and the three stacked charts.
+
+#include "app/context.h"
+
+#include <QWidget>
+#include <array>
+
+class QComboBox;
+
+namespace kesta {
+
+class ChartView;
+
+class GraphsView final : public QWidget {
+    Q_OBJECT
+public:
+    GraphsView(Context& ctx, QWidget* parent);
+    QComboBox* combo(int n) const { return m_combos.at(n); }
+    ChartView* chart(ChartId c) const { return m_charts.at(static_cast<int>(c)); }
+    /// The area an enlarged chart covers (in the main window's coordinates).
+    void setZoomArea(QWidget* area) { m_zoomArea = area; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void syncCombo(int n);
+    void placeCharts();
+    Context& m_ctx;
+    std::array<QComboBox*, 3> m_combos{};
+    std::array<ChartView*, 3> m_charts{};
+    QWidget* m_chartArea = nullptr;
+    QWidget* m_zoomArea = nullptr;
+    bool m_syncing = false;
+};
+
+} // namespace kesta

@@ -1,0 +1,5 @@
+#include "graphs/zoom.h"
+
+namespace kesta {
+void toggleZoom(Context&) {}
+} // namespace kesta

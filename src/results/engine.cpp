@@ -1,0 +1,305 @@
+#include "results/engine.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+#include <sqlite3.h>
+
+namespace kesta {
+
+QString translateSql(const QString& s) {
+    QString out;
+    out.reserve(s.size() + 8);
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char('"')) {
+            // A double-quoted literal; "" inside stands for one double quote.
+            out += QLatin1Char('\'');
+            ++i;
+            for (; i < n; ++i) {
+                const QChar d = s.at(i);
+                if (d == QLatin1Char('"')) {
+                    if (i + 1 < n && s.at(i + 1) == QLatin1Char('"')) {
+                        out += QLatin1Char('"');
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                if (d == QLatin1Char('\''))
+                    out += QLatin1String("''");
+                else
+                    out += d;
+            }
+            out += QLatin1Char('\'');
+        } else if (c == QLatin1Char('\'')) {
+            // Single-quoted literals pass through unchanged.
+            out += c;
+            ++i;
+            for (; i < n; ++i) {
+                out += s.at(i);
+                if (s.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < n && s.at(i + 1) == QLatin1Char('\'')) {
+                        out += s.at(++i);
+                        continue;
+                    }
+                    break;
+                }
+            }
+        } else if (c == QLatin1Char('[')) {
+            const int close = s.indexOf(QLatin1Char(']'), i);
+            if (close < 0) {
+                out += s.mid(i);
+                break;
+            }
+            out += s.mid(i, close - i + 1);
+            i = close;
+        } else if ((c == QLatin1Char('D') || c == QLatin1Char('d')) &&
+                   (i == 0 || !s.at(i - 1).isLetterOrNumber()) &&
+                   s.mid(i, 11).compare(QLatin1String("DISTINCTROW"), Qt::CaseInsensitive) == 0 &&
+                   (i + 11 >= n || !s.at(i + 11).isLetterOrNumber())) {
+            out += QLatin1String("DISTINCT");
+            i += 10;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Snapshot::Snapshot(QStringList columns, std::vector<std::vector<QVariant>> rows)
+    : m_columns(std::move(columns)), m_rows(std::move(rows)) {}
+
+void Snapshot::moveNext() {
+    if (eof())
+        throw Error(QStringLiteral("No current record."));
+    ++m_pos;
+}
+
+int Snapshot::index(QStringView name) const {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (QStringView(m_columns.at(i)).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw Error(QStringLiteral("Item not found in this collection: ") + name.toString());
+}
+
+QVariant Snapshot::field(QStringView name) const {
+    const int i = index(name);
+    if (eof())
+        throw Error(QStringLiteral("No current record."));
+    return m_rows[m_pos][i];
+}
+
+double Snapshot::number(QStringView name) const {
+    const QVariant v = field(name);
+    if (v.isNull())
+        throw Error(QStringLiteral("Invalid use of Null"));
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw Error(QStringLiteral("Type mismatch"));
+    return d;
+}
+
+QString Snapshot::text(QStringView name, bool nullAsEmpty) const {
+    const QVariant v = field(name);
+    if (v.isNull()) {
+        if (nullAsEmpty)
+            return QString();
+        throw Error(QStringLiteral("Invalid use of Null"));
+    }
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            return QString::number(static_cast<qint64>(d));
+    }
+    return v.toString();
+}
+
+namespace {
+
+std::atomic<int> g_connections{0};
+
+sqlite3* rawHandle(QSqlDatabase& db) {
+    QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3**>(h.data());
+}
+
+[[noreturn]] void fail(const QString& path, const QString& what) {
+    throw Error(QStringLiteral("The database %1 %2").arg(path, what));
+}
+
+QString queryError(const QSqlQuery& q) {
+    const QString t = q.lastError().databaseText();
+    return t.isEmpty() ? q.lastError().text() : t;
+}
+
+} // namespace
+
+Database Database::open(const Context& ctx) { return openFile(ctx.databasePath()); }
+
+Database Database::openFile(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        fail(path, QStringLiteral("cannot be found."));
+    if (!fi.isFile() || !fi.isReadable())
+        fail(path, QStringLiteral("cannot be read."));
+    Database d;
+    d.m_path = path;
+    d.m_connection = QStringLiteral("kesta-%1").arg(++g_connections);
+    d.m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.m_connection);
+    d.m_db.setDatabaseName(path);
+    // Never create a file that is not there; the check above covers the race-free case.
+    d.m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!d.m_db.open())
+        fail(path, QStringLiteral("cannot be opened: ") + d.m_db.lastError().text());
+    if (sqlite3* raw = rawHandle(d.m_db)) {
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    }
+    QSqlQuery q(d.m_db);
+    if (!q.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
+        fail(path, QStringLiteral("is not a survey database: ") + queryError(q));
+    return d;
+}
+
+Database::Database(Database&& o) noexcept
+    : m_path(std::move(o.m_path)), m_connection(std::move(o.m_connection)),
+      m_db(std::move(o.m_db)) {
+    o.m_connection.clear();
+}
+
+Database& Database::operator=(Database&& o) noexcept {
+    if (this != &o) {
+        this->~Database();
+        new (this) Database(std::move(o));
+    }
+    return *this;
+}
+
+Database::~Database() {
+    if (m_connection.isEmpty())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+Snapshot Database::snapshot(const QString& statement, const QVariantList& params) const {
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(translateSql(statement)))
+        throw Error(queryError(q));
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params.at(i));
+    if (!q.exec())
+        throw Error(queryError(q));
+    const QSqlRecord rec = q.record();
+    QStringList cols;
+    const int n = rec.count();
+    cols.reserve(n);
+    for (int i = 0; i < n; ++i)
+        cols << rec.fieldName(i);
+    std::vector<std::vector<QVariant>> rows;
+    while (q.next()) {
+        std::vector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            if (!q.isNull(i))
+                row[i] = q.value(i);
+        rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw Error(queryError(q));
+    return Snapshot(std::move(cols), std::move(rows));
+}
+
+int Database::exec(const QString& statement, const QVariantList& params) const {
+    QSqlQuery q(m_db);
+    if (!q.prepare(translateSql(statement)))
+        throw Error(queryError(q));
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, params.at(i));
+    if (!q.exec())
+        throw Error(queryError(q));
+    return q.numRowsAffected();
+}
+
+void Database::begin() const { exec(QStringLiteral("BEGIN IMMEDIATE")); }
+void Database::commit() const { exec(QStringLiteral("COMMIT")); }
+void Database::rollback() const { exec(QStringLiteral("ROLLBACK")); }
+
+bool SetsRecordset::findFirst(const QString& name) {
+    const Snapshot s = m_db.snapshot(
+        QStringLiteral("Select rowid from sets where [setname] = ? order by rowid limit 1"),
+        {name});
+    m_rowid = s.recordCount() ? s.field(u"rowid").toLongLong() : -1;
+    return m_rowid >= 0;
+}
+
+void SetsRecordset::addNew() {
+    m_adding = true;
+    m_values.clear();
+}
+
+void SetsRecordset::edit() {
+    if (m_rowid < 0)
+        throw Error(QStringLiteral("No current record."));
+    m_adding = false;
+    m_values.clear();
+}
+
+void SetsRecordset::setValue(const QString& column, const QVariant& value) {
+    for (auto& [c, v] : m_values)
+        if (c.compare(column, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    m_values.emplace_back(column, value);
+}
+
+void SetsRecordset::update() {
+    if (m_values.empty())
+        return;
+    QString sql;
+    QVariantList params;
+    if (m_adding) {
+        QStringList cols, marks;
+        for (const auto& [c, v] : m_values) {
+            cols << QLatin1Char('[') + c + QLatin1Char(']');
+            marks << QStringLiteral("?");
+            params << v;
+        }
+        sql = QStringLiteral("insert into sets (") + cols.join(QStringLiteral(", ")) +
+              QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) +
+              QLatin1Char(')');
+    } else {
+        if (m_rowid < 0)
+            throw Error(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        QStringList sets;
+        for (const auto& [c, v] : m_values) {
+            sets << QLatin1Char('[') + c + QStringLiteral("] = ?");
+            params << v;
+        }
+        params << m_rowid;
+        sql = QStringLiteral("update sets set ") + sets.join(QStringLiteral(", ")) +
+              QStringLiteral(" where rowid = ?");
+    }
+    m_db.exec(sql, params);
+    m_values.clear();
+    m_adding = false;
+}
+
+void SetsRecordset::deleteCurrent() {
+    if (m_rowid < 0)
+        throw Error(QStringLiteral("No current record."));
+    m_db.exec(QStringLiteral("delete from sets where rowid = ?"), {m_rowid});
+    m_rowid = -1;
+}
+
+} // namespace kesta

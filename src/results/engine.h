@@ -1,0 +1,128 @@
+#pragma once
+// The database engine layer over SQLite: connections opened by relative name in the program's
+// folder, read-only snapshots, an updatable set over `sets`. Statements keep the spelling the
+// routines give them (double-quoted text literals, bracketed names) and are translated here.
+
+#include "app/context.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <vector>
+
+namespace kesta {
+
+/// Translates a statement from the program's dialect to SQLite's: a double-quoted text literal
+/// (doubled quotes inside) becomes a single-quoted one, DISTINCTROW becomes DISTINCT.
+QString translateSql(const QString& statement);
+
+/// A read-only, static result set: all rows materialised, exact count.
+class Snapshot {
+public:
+    Snapshot() = default;
+    Snapshot(QStringList columns, std::vector<std::vector<QVariant>> rows);
+
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool eof() const { return m_pos >= recordCount(); }
+    void moveFirst() { m_pos = 0; }
+    void moveNext();
+    void moveLast() { m_pos = recordCount() > 0 ? recordCount() - 1 : 0; }
+    int position() const { return m_pos; }
+    const QStringList& columns() const { return m_columns; }
+
+    /// The value of a column of the current row, by name or alias regardless of letter case.
+    /// Null is a null QVariant. Throws Error for an unknown name or when there is no current row.
+    QVariant field(QStringView name) const;
+    bool isNull(QStringView name) const { return field(name).isNull(); }
+    /// The value as a number; Null or a text that is no number throws Error ("Invalid use of Null").
+    double number(QStringView name) const;
+    /// The value as text; Null throws Error unless `nullAsEmpty`.
+    QString text(QStringView name, bool nullAsEmpty = false) const;
+
+private:
+    int index(QStringView name) const;
+    QStringList m_columns;
+    std::vector<std::vector<QVariant>> m_rows;
+    int m_pos = 0;
+};
+
+/// One connection to the survey database.
+class Database {
+public:
+    /// Opens `kesta.mdb` in the program's folder. A file that is missing, is not a database,
+    /// or lacks the tables the program reads throws Error naming the file and the problem.
+    static Database open(const Context& ctx);
+    static Database openFile(const QString& path);
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    ~Database();
+
+    /// Runs one SELECT (program dialect) with optional bound parameters (`?`).
+    Snapshot snapshot(const QString& statement, const QVariantList& params = {}) const;
+    /// Runs one statement that changes data; returns the number of rows changed.
+    int exec(const QString& statement, const QVariantList& params = {}) const;
+
+    void begin() const;
+    void commit() const;
+    void rollback() const;
+
+    QString path() const { return m_path; }
+    QSqlDatabase& handle() { return m_db; }
+
+private:
+    Database() = default;
+    QString m_path;
+    QString m_connection;
+    QSqlDatabase m_db;
+};
+
+/// An all-or-nothing change: rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(const Database& db) : m_db(db) { db.begin(); }
+    ~Transaction() {
+        if (!m_done) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        m_db.commit();
+        m_done = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    const Database& m_db;
+    bool m_done = false;
+};
+
+/// The updatable set over the table `sets`, found by `setname` (compared without regard to
+/// letter case). Names are always bound as parameters.
+class SetsRecordset {
+public:
+    explicit SetsRecordset(Database& db) : m_db(db) {}
+    /// Looks up the first row whose setname equals `name`; returns false (NoMatch) when none.
+    bool findFirst(const QString& name);
+    bool noMatch() const { return m_rowid < 0; }
+    void addNew();
+    void edit(); // the row found last
+    void setValue(const QString& column, const QVariant& value);
+    /// Saves the new or edited row in one statement.
+    void update();
+    /// Removes the row found last.
+    void deleteCurrent();
+
+private:
+    Database& m_db;
+    qint64 m_rowid = -1;
+    bool m_adding = false;
+    std::vector<std::pair<QString, QVariant>> m_values;
+};
+
+} // namespace kesta

@@ -1,0 +1,5 @@
+#include "results/evaluate.h"
+
+namespace kesta {
+void showNewSet(Context&) {}
+} // namespace kesta

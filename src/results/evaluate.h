@@ -1,0 +1,7 @@
+#pragma once
+#include "app/context.h"
+
+namespace kesta {
+/// "Show New Set" (`showblds`): evaluate the current criteria and show the estimates.
+void showNewSet(Context& ctx);
+} // namespace kesta

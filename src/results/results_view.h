@@ -1,0 +1,67 @@
+#pragma once
+// The results panel, the grid tab strip `Tab2` with the three grids, and the warning picture.
+
+#include "app/context.h"
+
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QWidget>
+#include <array>
+
+class QLineEdit;
+
+namespace kesta {
+
+class GridView final : public QTableWidget {
+    Q_OBJECT
+public:
+    GridView(Context& ctx, int id, QWidget* parent);
+    void syncLayout();
+    void syncCell(int row, int col);
+    void syncSelection();
+    QSize sizeHint() const override;
+
+private:
+    Context& m_ctx;
+    int m_id;
+    bool m_syncing = false;
+};
+
+/// The drawn warning picture shown over the grids when a set has too few surveyed buildings.
+class TrashPicture final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TrashPicture(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class PanelView final : public QWidget {
+    Q_OBJECT
+public:
+    PanelView(Context& ctx, QWidget* parent);
+
+private:
+    Context& m_ctx;
+    std::array<QLineEdit*, kPanelBoxes> m_boxes{};
+};
+
+class GridsView final : public QTabWidget {
+    Q_OBJECT
+public:
+    GridsView(Context& ctx, QWidget* parent);
+    GridView* grid(int i) const { return m_grids.at(i); }
+    TrashPicture* trash() const { return m_trash; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void placeTrash();
+    Context& m_ctx;
+    std::array<GridView*, 3> m_grids{};
+    TrashPicture* m_trash = nullptr;
+};
+
+} // namespace kesta

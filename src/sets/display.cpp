@@ -1,0 +1,5 @@
+#include "sets/display.h"
+
+namespace kesta {
+void displayStoredSet(Context&) {}
+} // namespace kesta

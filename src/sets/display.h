@@ -1,0 +1,7 @@
+#pragma once
+#include "app/context.h"
+
+namespace kesta {
+/// The `Click` of `SetsList`: display the stored set selected there.
+void displayStoredSet(Context& ctx);
+} // namespace kesta

@@ -1,0 +1,26 @@
+#pragma once
+// The stored set record in `sets`, `dostore` and "Store New Set".
+
+#include "app/context.h"
+
+#include <span>
+
+namespace kesta {
+
+/// Criteria columns of `sets`, in the order `dostore` writes them.
+struct CriteriaColumn {
+    const char* column; // "pbas"
+    G group;            // the group whose boxes are listed
+    int first, last;    // indices scanned
+    G anyGroup;         // the box whose tick gives "0"
+};
+std::span<const CriteriaColumn> criteriaColumns();
+
+/// The criteria list of one column: "0", the ticked indices joined by ",", or the empty text.
+QString criteriaList(const Criteria& boxes, const CriteriaColumn& c);
+
+void dostore(Context& ctx, const QString& name);
+/// The button `store` ("Store New Set").
+void storeCommand(Context& ctx);
+
+} // namespace kesta

@@ -1,0 +1,28 @@
+#pragma once
+#include "app/context.h"
+
+#include <span>
+
+#include <Qt>
+
+namespace kesta {
+
+struct SortOrder {
+    const char16_t* item;     // "&Alphabetical"
+    const char16_t* caption;  // "&Sort by (Alphabetical)"
+    const char16_t* expr;     // "[setname]"
+    const char16_t* dir;      // " asc"
+};
+std::span<const SortOrder> sortOrders();
+
+void loadSetsList(Context& ctx, const QString& expr, const QString& dir);
+/// Item `i` (0-13) of the sort menu `sort1`.
+void sortCommand(Context& ctx, int i);
+/// Selects entry `index` of the sets list and runs its click (the display).
+void selectSetsEntry(Context& ctx, int index);
+/// A mouse button went down over the list; Shift alone opens the Rename/Delete pop-up.
+void setsListMouseDown(Context& ctx, Qt::MouseButton button, Qt::KeyboardModifiers mods);
+void renameSet(Context& ctx);
+void deleteSet(Context& ctx);
+
+} // namespace kesta

@@ -1,0 +1,57 @@
+#include "sets/setslist_view.h"
+
+#include "sets/setslist.h"
+
+#include <QMouseEvent>
+
+namespace kesta {
+
+SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("SetsList"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(&ctx.st, &MainState::listChanged, this, &SetsListView::syncEntries);
+    connect(&ctx.st, &MainState::listSelectionChanged, this, &SetsListView::syncSelection);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (m_syncing || row < 0 || row == m_ctx.st.listSelected())
+            return;
+        unguarded(m_ctx, [&] { selectSetsEntry(m_ctx, row); });
+    });
+    syncEntries();
+}
+
+void SetsListView::mousePressEvent(QMouseEvent* e) {
+    const Qt::MouseButton b = e->button();
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const QPoint pos = e->position().toPoint();
+    if ((m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier) {
+        // Shift opens the stored-set commands; the selection stays as it is.
+        e->accept();
+        unguarded(m_ctx, [&] { setsListMouseDown(m_ctx, b, m); });
+        return;
+    }
+    if (b == Qt::LeftButton)
+        QListWidget::mousePressEvent(e);
+    else
+        e->accept();
+    Q_UNUSED(pos);
+    unguarded(m_ctx, [&] { setsListMouseDown(m_ctx, b, m); });
+}
+
+void SetsListView::syncEntries() {
+    m_syncing = true;
+    clear();
+    addItems(m_ctx.st.listEntries());
+    m_syncing = false;
+    syncSelection();
+}
+
+void SetsListView::syncSelection() {
+    m_syncing = true;
+    const int sel = m_ctx.st.listSelected();
+    setCurrentRow(sel);
+    if (sel >= 0)
+        scrollToItem(item(sel));
+    m_syncing = false;
+}
+
+} // namespace kesta

@@ -1,0 +1,6 @@
+#include "tools/definitions.h"
+
+namespace kesta {
+QString definitionText(int) { return {}; }
+void showDefinition(Context&, int) {}
+} // namespace kesta

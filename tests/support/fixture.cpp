@@ -1,0 +1,70 @@
+#include "support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+namespace kesta::test {
+
+QString buildDir() { return QStringLiteral(KESTA_BUILD_DIR); }
+QString sourceDir() { return QStringLiteral(KESTA_SOURCE_DIR); }
+QString bundledDatabase() { return buildDir() + QStringLiteral("/kesta.mdb"); }
+
+ProgramFolder::ProgramFolder(const QString& database) {
+    if (!database.isEmpty() && !QFile::copy(database, m_dir.filePath(QStringLiteral("kesta.mdb"))))
+        throw std::runtime_error("cannot copy the database " + database.toStdString());
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("kesta.mdb")),
+                          QFile::ReadOwner | QFile::WriteOwner);
+}
+
+QString QueuedUser::take() {
+    if (m_answers.empty())
+        return QStringLiteral("cancel");
+    QString a = m_answers.front();
+    m_answers.pop_front();
+    return a;
+}
+
+User::Reply QueuedUser::message(const QString& title, const QString& text, Buttons buttons,
+                                Icon icon, Reply) {
+    Prompt p{buttons == Buttons::Ok ? QStringLiteral("message") : QStringLiteral("question"),
+             title, text, QStringLiteral("ok"), icon};
+    Reply r = Reply::Ok;
+    if (buttons == Buttons::YesNoCancel) {
+        p.answer = take();
+        r = p.answer == QLatin1String("yes") ? Reply::Yes
+            : p.answer == QLatin1String("no") ? Reply::No
+                                              : Reply::Cancel;
+    }
+    prompts.push_back(p);
+    return r;
+}
+
+QString QueuedUser::input(const QString& title, const QString& prompt, const QString&) {
+    const QString a = take();
+    prompts.push_back({QStringLiteral("input"), title, prompt, a});
+    return a == QLatin1String("cancel") ? QString() : a;
+}
+
+std::optional<User::SaveAnswer> QueuedUser::saveFile(const SaveRequest& r) {
+    const QString a = take();
+    prompts.push_back({QStringLiteral("file"), r.title, r.defaultName, a});
+    if (a == QLatin1String("cancel"))
+        return std::nullopt;
+    return SaveAnswer{a, r.filterIndex};
+}
+
+void QueuedUser::popup(const QString& menuName, const QStringList& items,
+                       std::function<void(int)> chosen) {
+    prompts.push_back({QStringLiteral("popup"), menuName, items.join(QLatin1Char('\n')), {}});
+    lastPopup = std::move(chosen);
+    lastPopupItems = items;
+}
+
+void QueuedUser::fatal(const QString& text) {
+    throw std::logic_error("fatal: " + text.toStdString());
+}
+
+Program::Program(const QString& database) : folder(database), ctx{st, user, folder.path()} {}
+
+} // namespace kesta::test
