@@ -1,0 +1,5 @@
+#include "samplesets.h"
+
+namespace kesta::surveydb {
+void writeStoredSets(const QString&) {}
+} // namespace kesta::surveydb
