@@ -1,3 +1,4 @@
+#include "app/datafolder.h"
 #include "app/main_window.h"
 #include "app/prompts_view.h"
 #include "app/startup.h"
@@ -11,8 +12,12 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kesta.svg")));
     kesta::MainState st;
     kesta::DialogUser user;
-    kesta::Context ctx{st, user, QCoreApplication::applicationDirPath()};
+    const QString folder = QCoreApplication::applicationDirPath();
+    const kesta::DataFolder data = kesta::resolveDataFolder(folder);
+    kesta::Context ctx{st, user, folder, data.copied ? data.path : QString()};
+    QDir::setCurrent(folder);
     kesta::MainWindow window(ctx);
+    window.setDataNote(data.note);
     user.setParent(&window);
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
     window.showMaximized();

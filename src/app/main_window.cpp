@@ -182,7 +182,7 @@ QPushButton* MainWindow::button(const QString& name) const {
 
 void MainWindow::showAbout() {
     delete m_about;
-    m_about = new AboutDialog(this);
+    m_about = new AboutDialog(this, m_dataNote);
     m_ctx.st.aboutOpen = true;
     connect(m_about, &QObject::destroyed, this, [this] { m_ctx.st.aboutOpen = false; });
     m_about->show();
