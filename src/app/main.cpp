@@ -7,6 +7,7 @@
 #include <QDir>
 
 int main(int argc, char** argv) {
+    Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Electronic KESTA"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kesta.svg")));
