@@ -54,6 +54,8 @@ void roundDecimal(double v, int decimals, std::string& intPart, std::string& fra
     intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
 }
 
+bool ascii(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 } // namespace
 
 QString format(double v, Fmt f) {
@@ -95,7 +97,7 @@ std::optional<double> readNumber(const QString& text) {
     if (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))
         s += static_cast<char>(t[i++].unicode());
     bool digits = false;
-    for (; i < n && (t[i].isDigit() || t[i] == QLatin1Char(',')); ++i) {
+    for (; i < n && (ascii(t[i]) || t[i] == QLatin1Char(',')); ++i) {
         if (t[i] == QLatin1Char(','))
             continue;
         s += static_cast<char>(t[i].unicode());
@@ -104,7 +106,7 @@ std::optional<double> readNumber(const QString& text) {
     if (i < n && t[i] == QLatin1Char('.')) {
         s += '.';
         ++i;
-        for (; i < n && t[i].isDigit(); ++i) {
+        for (; i < n && ascii(t[i]); ++i) {
             s += static_cast<char>(t[i].unicode());
             digits = true;
         }
@@ -117,7 +119,7 @@ std::optional<double> readNumber(const QString& text) {
         if (j < n && (t[j] == QLatin1Char('-') || t[j] == QLatin1Char('+')))
             e += static_cast<char>(t[j++].unicode());
         bool ed = false;
-        for (; j < n && t[j].isDigit(); ++j) {
+        for (; j < n && ascii(t[j]); ++j) {
             e += static_cast<char>(t[j].unicode());
             ed = true;
         }
