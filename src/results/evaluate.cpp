@@ -35,9 +35,13 @@ Num div(Num a, Num b) {
     return *a / *b;
 }
 
-Num mul(Num a, double k) { return a ? Num(*a * k) : std::nullopt; }
+Num mul(Num a, double k) {
+    return a ? Num(*a * k) : std::nullopt;
+}
 
-QString show(Num v, Fmt f) { return v ? format(*v, f) : QString(); }
+QString show(Num v, Fmt f) {
+    return v ? format(*v, f) : QString();
+}
 
 // B, F and W are used as the panel shows them: formatted, then read back.
 Num shown(Num v, Fmt f) {
@@ -125,10 +129,9 @@ void showResult(Context& ctx, const Snapshot& s) {
     }
     const QString count = s.text(u"nblds");
     if (*nblds < 20) {
-        const User::Reply r =
-            ctx.user.message(QStringLiteral("Insufficient Buildings"),
-                             smallSetMessage(count, *nblds == 1), User::Buttons::YesNoCancel,
-                             User::Icon::Warning, User::Reply::Yes);
+        const User::Reply r = ctx.user.message(
+            QStringLiteral("Insufficient Buildings"), smallSetMessage(count, *nblds == 1),
+            User::Buttons::YesNoCancel, User::Icon::Warning, User::Reply::Yes);
         if (r != User::Reply::Yes)
             return;
         st.setTrashVisible(true);

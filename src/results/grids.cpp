@@ -17,20 +17,17 @@ const char* const kColumnHeadings[2][5] = {
 const char* const kFuelRows[2][8] = {
     {"", "Primary Electricity", "Site Electricity", "Natural Gas", "Fuel Oil", "District Steam",
      "District Hot Water", "Total Main Fuels"},
-    {"", "", "Site Electricity", "Natural Gas", "Fuel Oil", "District Steam",
-     "District Hot Water", "Total Main Fuels"},
+    {"", "", "Site Electricity", "Natural Gas", "Fuel Oil", "District Steam", "District Hot Water",
+     "Total Main Fuels"},
 };
 
 const char* const kLightingHeadings[4] = {"", "No. Blds with Equipment ('000)",
                                           "Total Floorspace Lighted with Equip. (M Sq. Ft.)",
                                           "Percent of Total Floorspace Lighted with Equip."};
 
-const char* const kLightingRows[6] = {"",
-                                      "Incandescent Bulbs",
-                                      "Fluorescent",
-                                      "Compact Fluorescent",
-                                      "High Intensity Discharge",
-                                      "Other"};
+const char* const kLightingRows[6] = {
+    "",     "Incandescent Bulbs", "Fluorescent", "Compact Fluorescent", "High Intensity Discharge",
+    "Other"};
 
 const QString kTitle = QStringLiteral("getgrids");
 

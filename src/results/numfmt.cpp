@@ -54,7 +54,9 @@ void roundDecimal(double v, int decimals, std::string& intPart, std::string& fra
     intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
 }
 
-bool ascii(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool ascii(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 } // namespace
 
@@ -136,6 +138,8 @@ std::optional<double> readNumber(const QString& text) {
     return d;
 }
 
-QString plainNumber(double v) { return QString::number(v, 'g', 15); }
+QString plainNumber(double v) {
+    return QString::number(v, 'g', 15);
+}
 
 } // namespace kesta

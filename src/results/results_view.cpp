@@ -12,13 +12,18 @@
 namespace kesta {
 namespace {
 
-int px(int twips) { return (twips + 7) / 15; }
+int px(int twips) {
+    return (twips + 7) / 15;
+}
 
 Qt::Alignment qtAlign(Grid::Align a) {
     switch (a) {
-    case Grid::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case Grid::Align::Centre: return Qt::AlignCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case Grid::Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Grid::Align::Centre:
+        return Qt::AlignCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 

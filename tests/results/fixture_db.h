@@ -21,14 +21,14 @@
 namespace kesta::test {
 
 inline const QStringList kMainColumns = {
-    QStringLiteral("n"),       QStringLiteral("adjwt5"),  QStringLiteral("sqft5"),
-    QStringLiteral("nwker5"),  QStringLiteral("elbtu5"),  QStringLiteral("ngbtu5"),
-    QStringLiteral("fkbtu5"),  QStringLiteral("stbtu5"),  QStringLiteral("hwbtu5"),
-    QStringLiteral("mfbtu5"),  QStringLiteral("elexp"),   QStringLiteral("ngexp"),
-    QStringLiteral("fkexp"),   QStringLiteral("stexp"),   QStringLiteral("hwexp"),
-    QStringLiteral("bulbs"),   QStringLiteral("bulbsf"),  QStringLiteral("fluors"),
-    QStringLiteral("fluorsf"), QStringLiteral("cflrs"),   QStringLiteral("cflrsf"),
-    QStringLiteral("hids"),    QStringLiteral("hidsf"),   QStringLiteral("otlts"),
+    QStringLiteral("n"),       QStringLiteral("adjwt5"), QStringLiteral("sqft5"),
+    QStringLiteral("nwker5"),  QStringLiteral("elbtu5"), QStringLiteral("ngbtu5"),
+    QStringLiteral("fkbtu5"),  QStringLiteral("stbtu5"), QStringLiteral("hwbtu5"),
+    QStringLiteral("mfbtu5"),  QStringLiteral("elexp"),  QStringLiteral("ngexp"),
+    QStringLiteral("fkexp"),   QStringLiteral("stexp"),  QStringLiteral("hwexp"),
+    QStringLiteral("bulbs"),   QStringLiteral("bulbsf"), QStringLiteral("fluors"),
+    QStringLiteral("fluorsf"), QStringLiteral("cflrs"),  QStringLiteral("cflrsf"),
+    QStringLiteral("hids"),    QStringLiteral("hidsf"),  QStringLiteral("otlts"),
     QStringLiteral("otltsf"),
 };
 
@@ -38,11 +38,11 @@ struct FixtureRecord {
 };
 
 inline QVariantList officeValues() {
-    return {1,           123456,      2345678901., 5432100,       98765432100.,
-            50000000000., 1234567,    0,           7500000000.,   156266666667.,
-            1234567890., 250000000,   5000,        0,             12345678,
-            98765,       117283945050., 120000,    187654312080., 500,
-            40000000,    0,           0,           1500,          1234567890.};
+    return {
+        1,        123456,      2345678901.,   5432100,     98765432100.,  50000000000., 1234567,
+        0,        7500000000., 156266666667., 1234567890., 250000000,     5000,         0,
+        12345678, 98765,       117283945050., 120000,      187654312080., 500,          40000000,
+        0,        0,           1500,          1234567890.};
 }
 
 inline QVariantList onlyCounted() {
@@ -53,8 +53,8 @@ inline QVariantList onlyCounted() {
 
 // One ordinary building: 1,000 buildings, 10 million square feet, 20,000 workers.
 inline QVariantList ordinaryValues(bool workers = true, bool hotWater = true) {
-    QVariantList v = {1,    1000,  1e7,    20000, 2e9, 1e9, 1e8, 5e7, 2e7, 3.17e9, 2e7, 5e6, 1e6,
-                      5e5, 2e5,   800,    5e8,   900, 7e8, 100, 1e7, 50,  4e7, 10,     1e6};
+    QVariantList v = {1,   1000, 1e7, 20000, 2e9, 1e9, 1e8, 5e7, 2e7, 3.17e9, 2e7, 5e6, 1e6,
+                      5e5, 2e5,  800, 5e8,   900, 7e8, 100, 1e7, 50,  4e7,    10,  1e6};
     if (!workers)
         v[3] = 0;
     if (!hotWater) {
@@ -69,8 +69,8 @@ inline QVariantList ordinaryValues(bool workers = true, bool hotWater = true) {
 inline void writeFixtureDatabase(const QString& path, bool withMain = true) {
     QString setsSql = QStringLiteral("create table sets (setname text collate nocase)");
     {
-        QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                   QStringLiteral("fixture-bundled"));
+        QSqlDatabase b =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture-bundled"));
         b.setDatabaseName(bundledDatabase());
         b.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (b.open()) {
@@ -117,8 +117,9 @@ inline void writeFixtureDatabase(const QString& path, bool withMain = true) {
             db.transaction();
             QSqlQuery ins(db);
             ins.prepare(QStringLiteral("insert into main (") +
-                        kMainColumns.join(QStringLiteral(", ")) + QStringLiteral(", pba5) values (") +
-                        marks.join(QStringLiteral(", ")) + QStringLiteral(", ?)"));
+                        kMainColumns.join(QStringLiteral(", ")) +
+                        QStringLiteral(", pba5) values (") + marks.join(QStringLiteral(", ")) +
+                        QStringLiteral(", ?)"));
             for (const FixtureRecord& r : records) {
                 for (int i = 0; i < r.values.size(); ++i)
                     ins.bindValue(i, r.values.at(i));

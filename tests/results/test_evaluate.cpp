@@ -18,7 +18,9 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-std::string s(const QString& t) { return t.toStdString(); }
+std::string s(const QString& t) {
+    return t.toStdString();
+}
 
 // Everything Show New Set may write: panel boxes, every cell, the two flags.
 QStringList screen(const MainState& st) {
@@ -36,7 +38,7 @@ QStringList screen(const MainState& st) {
 struct Evaluation : ::testing::Test {
     Program p{QString()};
     std::pair<bool, bool> shownFlags;
-    std::vector<std::pair<bool, bool>> flags; // trash and store, at every change of either
+    std::vector<std::pair<bool, bool>> flags;   // trash and store, at every change of either
     std::vector<std::pair<QString, int>> gauge; // caption and bar while the gauge is open
     std::vector<bool> pointer;
 
@@ -96,7 +98,7 @@ TEST_F(Evaluation, OneSetFillsEveryBoxAndCell) {
     EXPECT_EQ(s(p.st.panel(PanelBox::bldcount)), "20");
     EXPECT_EQ(s(p.st.panel(PanelBox::nworkers)), "5,432");
     EXPECT_EQ(s(p.st.panel(PanelBox::floorspace)), "2,346");
-    EXPECT_EQ(s(p.st.panel(PanelBox::floorspaceperbld)), "19.0");      // 2346 / 123.5
+    EXPECT_EQ(s(p.st.panel(PanelBox::floorspaceperbld)), "19.0");     // 2346 / 123.5
     EXPECT_EQ(s(p.st.panel(PanelBox::floorspaceperworker)), "431.9"); // 2346 / 5432 x 1000
 
     expectRow(0, 1, {"298.27", "2,416.02", "127.16", "54.91"});
@@ -190,7 +192,8 @@ TEST_F(Evaluation, SmallSetsAsk) {
                               kCrLf + kCrLf + QStringLiteral("Do want to continue anyway?"));
         if (std::string(c.answer) == "yes") {
             EXPECT_EQ(s(p.st.panel(PanelBox::bldcount)), c.count);
-            // The warning shown with storing off, whatever the display of the stored set does later.
+            // The warning shown with storing off, whatever the display of the stored set does
+            // later.
             EXPECT_NE(std::find(flags.begin(), flags.end(), std::make_pair(true, false)),
                       flags.end());
             EXPECT_EQ(s(p.st.grid(1).cell(0, 0)), "Untitled");

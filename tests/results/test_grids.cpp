@@ -36,8 +36,8 @@ TEST(PrepareGrids, WidthsHeightsAndAlignments) {
     struct Shape {
         int grid, cols, valueWidth, rows, rowHeight;
     };
-    for (const Shape& s : {Shape{0, 5, 925, 8, 399}, Shape{1, 5, 925, 8, 399},
-                           Shape{2, 4, 1245, 6, 577}}) {
+    for (const Shape& s :
+         {Shape{0, 5, 925, 8, 399}, Shape{1, 5, 925, 8, 399}, Shape{2, 4, 1245, 6, 577}}) {
         SCOPED_TRACE(s.grid);
         const Grid& g = p.st.grid(s.grid);
         ASSERT_EQ(g.cols(), s.cols);
@@ -61,14 +61,9 @@ TEST(PrepareGrids, HeadingsInPlaceAndValueCellsEmpty) {
                                  "Per Sq.Ft. (K_Btus)", "Per Worker (M_Btus)"};
     const char* const exps[5] = {"", "Total Energy ($Million)", "Per Building ($)",
                                  "Per Sq.Ft. ($)", "Per Worker ($)"};
-    const char* const fuels[8] = {"",
-                                  "Primary Electricity",
-                                  "Site Electricity",
-                                  "Natural Gas",
-                                  "Fuel Oil",
-                                  "District Steam",
-                                  "District Hot Water",
-                                  "Total Main Fuels"};
+    const char* const fuels[8] = {
+        "",         "Primary Electricity", "Site Electricity",   "Natural Gas",
+        "Fuel Oil", "District Steam",      "District Hot Water", "Total Main Fuels"};
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(cell(p.st, 0, 0, c), cons[c]);
         EXPECT_EQ(cell(p.st, 1, 0, c), exps[c]);
@@ -80,8 +75,12 @@ TEST(PrepareGrids, HeadingsInPlaceAndValueCellsEmpty) {
     const char* const lightCols[4] = {"", "No. Blds with Equipment ('000)",
                                       "Total Floorspace Lighted with Equip. (M Sq. Ft.)",
                                       "Percent of Total Floorspace Lighted with Equip."};
-    const char* const lightRows[6] = {"",           "Incandescent Bulbs",       "Fluorescent",
-                                      "Compact Fluorescent", "High Intensity Discharge", "Other"};
+    const char* const lightRows[6] = {"",
+                                      "Incandescent Bulbs",
+                                      "Fluorescent",
+                                      "Compact Fluorescent",
+                                      "High Intensity Discharge",
+                                      "Other"};
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(cell(p.st, 2, 0, c), lightCols[c]);
     for (int r = 0; r < 6; ++r)
