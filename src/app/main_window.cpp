@@ -70,7 +70,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     // Middle: grids on the left, the chart area on the right.
     auto* middle = new QHBoxLayout;
     m_grids = new GridsView(ctx, central);
-    middle->addWidget(m_grids, 0);
+    middle->addWidget(m_grids, 0, Qt::AlignTop);
     m_graphs = new GraphsView(ctx, central);
     m_graphs->setZoomArea(central);
     middle->addWidget(m_graphs, 1);
