@@ -1,4 +1,5 @@
 // kesta-script: drives the real main window from a script (see the README).
+#include "app/datafolder.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "script/driver.h"
@@ -79,8 +80,11 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         printError(where() + QStringLiteral(": the program ended: ") + text);
     };
-    kesta::Context ctx{st, user, folder};
+    const kesta::DataFolder data = kesta::resolveDataFolder(folder);
+    kesta::Context ctx{st, user, folder, data.copied ? data.path : QString()};
+    QDir::setCurrent(folder);
     kesta::MainWindow window(ctx);
+    window.setDataNote(data.note);
     // E&xit ends the program at once; the script ends with it, as when the program fails.
     if (auto* file = window.menuBar()->findChild<QMenu*>(QStringLiteral("file")))
         QObject::connect(file, &QMenu::triggered, &window, [&](QAction* a) {
