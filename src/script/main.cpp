@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryFile>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -34,8 +35,19 @@ void printError(const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise, on a desk-sized screen (the platform's default screen
+    // is 800 x 800, smaller than any desk the window is made for).
+    QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/kesta-screen-XXXXXX.json"));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        QByteArray platform = "offscreen";
+        if (screenConfig.open()) {
+            screenConfig.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1280,)"
+                               R"("height":800,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+            screenConfig.flush();
+            platform += ":configfile=" + QFile::encodeName(screenConfig.fileName());
+        }
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     QApplication app(argc, argv);
     // The resources live in the widget library, a static one: register them here.
     Q_INIT_RESOURCE(resources);

@@ -90,7 +90,8 @@ TEST_P(Scenario, MatchesGolden) {
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // kesta-script picks its own offscreen screen of desk size.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder.path());
     p.start(buildDir() + QStringLiteral("/kesta-script"),
