@@ -17,9 +17,9 @@ const QString kSqft = QStringLiteral("[sqft5]");
 const QString kWorkers = QStringLiteral("[nwker5]");
 // The sum of the five fuels' expenditures, as the expenditures grid's "Total Main Fuels" row and
 // the cost measure of the distributions add them. A Null expenditure adds nothing, as in a sum.
-const QString kExpenditure = QStringLiteral(
-    "(coalesce([elexp], 0) + coalesce([ngexp], 0) + coalesce([fkexp], 0) + "
-    "coalesce([stexp], 0) + coalesce([hwexp], 0))");
+const QString kExpenditure =
+    QStringLiteral("(coalesce([elexp], 0) + coalesce([ngexp], 0) + coalesce([fkexp], 0) + "
+                   "coalesce([stexp], 0) + coalesce([hwexp], 0))");
 
 /// A figure: scale x num, or scale x num / den when den is given; num and den are column
 /// expressions of `main` summed over the domain.
@@ -37,7 +37,7 @@ class Plan {
 public:
     struct Item {
         Spec spec;
-        int a = 0, b = -1;         // variables of numerator and denominator (-1: a total)
+        int a = 0, b = -1;          // variables of numerator and denominator (-1: a total)
         int aa = 0, ab = 0, bb = 0; // their pairs
     };
 
@@ -93,7 +93,7 @@ struct StratumSums {
 /// Everything the figures of one domain need.
 struct DomainSums {
     std::vector<StratumSums> strata;
-    double records = 0;         // domain records
+    double records = 0;          // domain records
     std::vector<double> nonZero; // domain records with a non-zero value, per variable
     std::vector<double> inverse; // sum over the domain of x_a x_b / adjwt5, per pair
 };
@@ -143,27 +143,29 @@ bool hasDesignColumns(const Database& db) {
            cols.contains(QLatin1String("psu5"), Qt::CaseInsensitive);
 }
 
-/// The select list of the sums: per unit (grouped query) or per sample (approximate design,
-/// where the centred cross-products come from the raw ones, `m`).
-QString selectList(const Plan& plan, const QString& dom, bool approximate) {
-    const QString when = QStringLiteral("sum(case when ") + dom + QStringLiteral(" then ");
-    QString s = QStringLiteral("count(*) as nrec, sum([adjwt5]) as wall, ") + when +
-                QStringLiteral("1 else 0 end) as nd");
+int otherThanWeight(const Plan& plan, size_t p);
+
+/// The select list of the domain's sums: per unit (the design) or per sample (the approximate
+/// design, where the centred cross-products come from the raw ones, `m`).
+QString selectList(const Plan& plan, bool approximate) {
+    QString s = QStringLiteral("count(*) as nd");
     const QStringList& vars = plan.variables();
     for (int j = 0; j < vars.size(); ++j) {
         const QString n = QString::number(j);
-        s += QStringLiteral(", ") + when + vars[j] + QStringLiteral(" else 0 end) as t") + n;
-        s += QStringLiteral(", sum(case when ") + dom + QStringLiteral(" and ") + vars[j] +
-             QStringLiteral(" <> 0 then 1 else 0 end) as z") + n;
+        s += QStringLiteral(", sum(") + vars[j] + QStringLiteral(") as t") + n;
+        if (vars[j] != kWeight) // every record of the domain has a weight
+            s += QStringLiteral(", sum(case when ") + vars[j] +
+                 QStringLiteral(" <> 0 then 1 else 0 end) as z") + n;
     }
     const auto& pairs = plan.pairs();
     for (size_t p = 0; p < pairs.size(); ++p) {
         const QString product = QStringLiteral("1.0 * ") + vars[pairs[p].first] +
                                 QStringLiteral(" * ") + vars[pairs[p].second];
         const QString n = QString::number(p);
-        s += QStringLiteral(", ") + when + product + QStringLiteral(" / [adjwt5] end) as w") + n;
+        if (otherThanWeight(plan, p) < 0)
+            s += QStringLiteral(", sum(") + product + QStringLiteral(" / [adjwt5]) as w") + n;
         if (approximate)
-            s += QStringLiteral(", ") + when + product + QStringLiteral(" end) as m") + n;
+            s += QStringLiteral(", sum(") + product + QStringLiteral(") as m") + n;
     }
     return s;
 }
@@ -181,13 +183,26 @@ struct Collected {
     bool approximate = false;
 };
 
+// A pair with the weight needs no sum of its own: x_a adjwt5 / adjwt5 is x_a, so its sum is the
+// other variable's domain total, t. Each of the wide query's sums costs alike on a large table.
+int otherThanWeight(const Plan& plan, size_t p) {
+    const auto [a, b] = plan.pairs()[p];
+    const QStringList& vars = plan.variables();
+    return vars[a] == kWeight ? b : vars[b] == kWeight ? a : -1;
+}
+
 void addRowCounts(DomainSums& d, const Snapshot& s, const Plan& plan) {
     const int k = static_cast<int>(plan.variables().size());
-    d.records += number(s, QStringLiteral("nd"));
+    const double nd = number(s, QStringLiteral("nd"));
+    d.records += nd;
     for (int j = 0; j < k; ++j)
-        d.nonZero[j] += number(s, QLatin1Char('z') + QString::number(j));
-    for (size_t p = 0; p < plan.pairs().size(); ++p)
-        d.inverse[p] += number(s, QLatin1Char('w') + QString::number(p));
+        d.nonZero[j] +=
+            plan.variables()[j] == kWeight ? nd : number(s, QLatin1Char('z') + QString::number(j));
+    for (size_t p = 0; p < plan.pairs().size(); ++p) {
+        const int other = otherThanWeight(plan, p);
+        d.inverse[p] += number(s, other < 0 ? QLatin1Char('w') + QString::number(p)
+                                            : QLatin1Char('t') + QString::number(other));
+    }
 }
 
 /// Runs the one query of a plan and gathers the sums of every domain: the set, or the set
@@ -196,17 +211,26 @@ Collected collect(const Database& db, const Plan& plan, const QString& shortClau
                   const QString& groupBy) {
     Collected c;
     c.approximate = !hasDesignColumns(db);
-    const QString dom = domainCondition(shortClause);
-    const QString list = selectList(plan, dom, c.approximate);
+    // The design's units come from the whole table; the domain's sums from its own records,
+    // which is the same as summing "case when <domain> then x else 0 end" over every record,
+    // but leaves the records outside the domain unread (most of the table for most sets).
+    const QString where = QStringLiteral(" from main where ") + domainCondition(shortClause);
     const QString g = groupBy.isEmpty() ? QString() : groupBy + QStringLiteral(" as g, ");
+    const QString list = selectList(plan, c.approximate);
     QString sql;
+    Snapshot units;
     if (c.approximate) {
-        sql = QStringLiteral("Select ") + g + list + QStringLiteral(" from main");
+        units =
+            db.snapshot(QStringLiteral("Select count(*) as nrec, sum([adjwt5]) as wall from main"));
+        sql = QStringLiteral("Select ") + g + list + where;
         if (!groupBy.isEmpty())
             sql += QStringLiteral(" group by ") + groupBy;
     } else {
-        sql = QStringLiteral("Select [stratum5] as s, [psu5] as u, ") + g + list +
-              QStringLiteral(" from main group by [stratum5], [psu5]");
+        units = db.snapshot(QStringLiteral("Select [stratum5] as s, [psu5] as u, count(*) as "
+                                           "nrec, sum([adjwt5]) as wall from main group by "
+                                           "[stratum5], [psu5]"));
+        sql = QStringLiteral("Select [stratum5] as s, [psu5] as u, ") + g + list + where +
+              QStringLiteral(" group by [stratum5], [psu5]");
         if (!groupBy.isEmpty())
             sql += QStringLiteral(", ") + groupBy;
     }
@@ -228,9 +252,23 @@ Collected collect(const Database& db, const Plan& plan, const QString& shortClau
         return c.groups[it->second];
     };
 
+    auto unitOf = [&](const Snapshot& row) {
+        const QString sk = keyOf(row.field(u"s"));
+        const auto [si, sfresh] = stratumIndex.try_emplace(sk, stratumIndex.size());
+        const auto [ui, ufresh] =
+            unitIndex.try_emplace(sk + QChar(0x1f) + keyOf(row.field(u"u")), unitIndex.size());
+        if (ufresh)
+            unitStratum.push_back(si->second);
+        return ui->second;
+    };
+    for (units.moveFirst(); !units.eof(); units.moveNext()) {
+        c.sample.records += number(units, QStringLiteral("nrec"));
+        c.sample.weight += number(units, QStringLiteral("wall"));
+        if (!c.approximate)
+            unitOf(units);
+    }
+
     for (s.moveFirst(); !s.eof(); s.moveNext()) {
-        c.sample.records += number(s, QStringLiteral("nrec"));
-        c.sample.weight += number(s, QStringLiteral("wall"));
         Group& gr = groupOf(groupBy.isEmpty() ? QVariant() : s.field(u"g"));
         addRowCounts(gr.sums, s, plan);
         std::vector<double> t(k);
@@ -246,19 +284,14 @@ Collected collect(const Database& db, const Plan& plan, const QString& shortClau
             gr.sums.strata.push_back(std::move(st));
             continue;
         }
-        const QString sk = keyOf(s.field(u"s"));
-        const auto [si, sfresh] = stratumIndex.try_emplace(sk, stratumIndex.size());
-        const auto [ui, ufresh] = unitIndex.try_emplace(sk + QChar(0x1f) + keyOf(s.field(u"u")),
-                                                        unitIndex.size());
-        if (ufresh)
-            unitStratum.push_back(si->second);
-        if (gr.unitTotals.size() <= ui->second) {
-            gr.unitTotals.resize(ui->second + 1, std::vector<double>(k, 0.0));
-            gr.unitRecords.resize(ui->second + 1, 0.0);
+        const size_t ui = unitOf(s);
+        if (gr.unitTotals.size() <= ui) {
+            gr.unitTotals.resize(ui + 1, std::vector<double>(k, 0.0));
+            gr.unitRecords.resize(ui + 1, 0.0);
         }
         for (size_t j = 0; j < k; ++j)
-            gr.unitTotals[ui->second][j] += t[j];
-        gr.unitRecords[ui->second] += number(s, QStringLiteral("nd"));
+            gr.unitTotals[ui][j] += t[j];
+        gr.unitRecords[ui] += number(s, QStringLiteral("nd"));
     }
 
     if (c.approximate) {
@@ -333,10 +366,9 @@ Figure compute(const Plan::Item& it, const DomainSums& d, const Sample& sample) 
     for (const StratumSums& st : d.strata) {
         if (st.units < 2)
             continue;
-        const double q = ratio ? (st.cross[it.aa] - 2 * r * st.cross[it.ab] +
-                                  r * r * st.cross[it.bb]) /
-                                     (x * x)
-                               : st.cross[it.aa];
+        const double q =
+            ratio ? (st.cross[it.aa] - 2 * r * st.cross[it.ab] + r * r * st.cross[it.bb]) / (x * x)
+                  : st.cross[it.aa];
         v += st.units / (st.units - 1) * q;
     }
     if (v < 0) // rounding, when the units' totals are all but proportional
@@ -374,8 +406,7 @@ Figure compute(const Plan::Item& it, const DomainSums& d, const Sample& sample) 
     f.low = f.estimate - kZ95 * f.se;
     f.high = f.estimate + kZ95 * f.se;
     f.deff = srs > 0 ? v / srs : kNone;
-    // Weights are never 0, so every record of the domain stands behind a count of buildings.
-    f.n = static_cast<int>(it.spec.num == kWeight ? d.records : d.nonZero[it.a]);
+    f.n = static_cast<int>(d.nonZero[it.a]);
     f.flag = f.rse > 50 ? 2 : f.rse >= 25 ? 1 : 0;
     return f;
 }
@@ -389,10 +420,10 @@ const Fuel kConsumption[] = {{"[elbtu5]", "electricity"},        {"[ngbtu5]", "n
                              {"[fkbtu5]", "fuel oil"},           {"[stbtu5]", "district steam"},
                              {"[hwbtu5]", "district hot water"}, {"[mfbtu5]", "all main fuels"}};
 const Fuel kSpending[] = {{"[elexp]", "electricity"},
-                             {"[ngexp]", "natural gas"},
-                             {"[fkexp]", "fuel oil"},
-                             {"[stexp]", "district steam"},
-                             {"[hwexp]", "district hot water"}};
+                          {"[ngexp]", "natural gas"},
+                          {"[fkexp]", "fuel oil"},
+                          {"[stexp]", "district steam"},
+                          {"[hwexp]", "district hot water"}};
 const Fuel kLighting[] = {{"bulbs", "incandescent bulbs"},
                           {"fluors", "fluorescent lighting"},
                           {"cflrs", "compact fluorescent lighting"},
@@ -409,16 +440,20 @@ QString cellId(const char* grid, int row, int col) {
 /// square foot); expenditure in dollars (million dollars total, dollars otherwise).
 std::array<Spec, 4> fuelCells(const char* grid, int row, const QString& column, QString words,
                               bool btu, double factor) {
-    const QString what = (btu ? QStringLiteral("consumption of ") : QStringLiteral("expenditure for ")) + words;
+    const QString what =
+        (btu ? QStringLiteral("consumption of ") : QStringLiteral("expenditure for ")) + words;
     const double perBuilding = btu ? 1e-3 : 1;
-    return {{{cellId(grid, row, 1), QStringLiteral("total ") + what, column, {},
-              factor * (btu ? 1e-9 : 1e-6)},
-             {cellId(grid, row, 2), what + QStringLiteral(" per building"), column, kWeight,
-              factor * perBuilding},
-             {cellId(grid, row, 3), what + QStringLiteral(" per square foot"), column, kSqft,
-              factor},
-             {cellId(grid, row, 4), what + QStringLiteral(" per worker"), column, kWorkers,
-              factor * perBuilding}}};
+    return {
+        {{cellId(grid, row, 1),
+          QStringLiteral("total ") + what,
+          column,
+          {},
+          factor * (btu ? 1e-9 : 1e-6)},
+         {cellId(grid, row, 2), what + QStringLiteral(" per building"), column, kWeight,
+          factor * perBuilding},
+         {cellId(grid, row, 3), what + QStringLiteral(" per square foot"), column, kSqft, factor},
+         {cellId(grid, row, 4), what + QStringLiteral(" per worker"), column, kWorkers,
+          factor * perBuilding}}};
 }
 
 struct Placed {
@@ -438,14 +473,14 @@ Reliability estimateReliability(const Database& db, const QString& shortClause) 
 
     // The panel shows F / B and F / W x 1000 from the rounded B, F and W on screen; their
     // errors are those of the unrounded ratios sqft / buildings and sqft / workers.
-    put({QStringLiteral("nbuildings"), QStringLiteral("thousand buildings"), kWeight, {}, 1e-3},
-        -1, 0, 0);
-    put({QStringLiteral("nworkers"), QStringLiteral("thousand workers"), kWorkers, {}, 1e-3}, -1,
-        1, 0);
-    put({QStringLiteral("floorspace"), QStringLiteral("million square feet"), kSqft, {}, 1e-6},
-        -1, 2, 0);
-    put({QStringLiteral("floorspaceperbld"),
-         QStringLiteral("thousand square feet per building"), kSqft, kWeight, 1e-3},
+    put({QStringLiteral("nbuildings"), QStringLiteral("thousand buildings"), kWeight, {}, 1e-3}, -1,
+        0, 0);
+    put({QStringLiteral("nworkers"), QStringLiteral("thousand workers"), kWorkers, {}, 1e-3}, -1, 1,
+        0);
+    put({QStringLiteral("floorspace"), QStringLiteral("million square feet"), kSqft, {}, 1e-6}, -1,
+        2, 0);
+    put({QStringLiteral("floorspaceperbld"), QStringLiteral("thousand square feet per building"),
+         kSqft, kWeight, 1e-3},
         -1, 3, 0);
     put({QStringLiteral("floorspaceperworker"), QStringLiteral("square feet per worker"), kSqft,
          kWorkers, 1},
@@ -455,8 +490,8 @@ Reliability estimateReliability(const Database& db, const QString& shortClause) 
     // the six fuels.
     for (int row = 1; row <= 7; ++row) {
         const Fuel& fuel = kConsumption[row == 1 ? 0 : row - 2];
-        const QString words = row == 1 ? QStringLiteral("primary electricity")
-                                       : QString::fromLatin1(fuel.words);
+        const QString words =
+            row == 1 ? QStringLiteral("primary electricity") : QString::fromLatin1(fuel.words);
         const auto cells = fuelCells("consumption", row, QString::fromLatin1(fuel.column), words,
                                      true, row == 1 ? 3.02 : 1);
         for (int col = 0; col < 4; ++col)
@@ -467,7 +502,8 @@ Reliability estimateReliability(const Database& db, const QString& shortClause) 
     for (int row = 2; row <= 7; ++row) {
         const bool all = row == 7;
         const auto cells = fuelCells(
-            "expenditures", row, all ? kExpenditure : QString::fromLatin1(kSpending[row - 2].column),
+            "expenditures", row,
+            all ? kExpenditure : QString::fromLatin1(kSpending[row - 2].column),
             all ? QStringLiteral("all main fuels") : QString::fromLatin1(kSpending[row - 2].words),
             false, 1);
         for (int col = 0; col < 4; ++col)
@@ -481,11 +517,17 @@ Reliability estimateReliability(const Database& db, const QString& shortClause) 
         const QString b = QLatin1Char('[') + QLatin1String(kind.column) + QLatin1Char(']');
         const QString sf = QLatin1Char('[') + QLatin1String(kind.column) + QStringLiteral("f]");
         const QString words = QString::fromLatin1(kind.words);
-        put({cellId("lighting", row, 1), QStringLiteral("thousand buildings with ") + words, b,
-             {}, 1e-3},
+        put({cellId("lighting", row, 1),
+             QStringLiteral("thousand buildings with ") + words,
+             b,
+             {},
+             1e-3},
             2, row, 1);
-        put({cellId("lighting", row, 2), QStringLiteral("million square feet lit with ") + words,
-             sf, {}, 1e-8},
+        put({cellId("lighting", row, 2),
+             QStringLiteral("million square feet lit with ") + words,
+             sf,
+             {},
+             1e-8},
             2, row, 2);
         put({cellId("lighting", row, 3), QStringLiteral("percent of floorspace lit with ") + words,
              sf, kSqft, 1},

@@ -11,10 +11,10 @@ using namespace kesta;
 
 namespace {
 
-const char* const kValueColumns[] = {
-    "sqft5",  "nwker5", "elbtu5",  "ngbtu5",  "fkbtu5", "stbtu5",  "hwbtu5", "mfbtu5",
-    "elexp",  "ngexp",  "fkexp",   "stexp",   "hwexp",  "bulbs",   "fluors", "cflrs",
-    "hids",   "otlts",  "bulbsf",  "fluorsf", "cflrsf", "hidsf",   "otltsf"};
+const char* const kValueColumns[] = {"sqft5",  "nwker5",  "elbtu5", "ngbtu5", "fkbtu5", "stbtu5",
+                                     "hwbtu5", "mfbtu5",  "elexp",  "ngexp",  "fkexp",  "stexp",
+                                     "hwexp",  "bulbs",   "fluors", "cflrs",  "hids",   "otlts",
+                                     "bulbsf", "fluorsf", "cflrsf", "hidsf",  "otltsf"};
 
 /// One record of `main`; the values are already weighted, as in the survey table.
 struct Rec {
@@ -221,8 +221,8 @@ struct Truth {
 /// v = sum_h n_h / (n_h - 1) sum_i (z_hi - zbar_h)^2 over every unit of the design (or every
 /// record as its own unit in one stratum); deff against N^2 s^2 / n, s^2 the weighted variance
 /// (divisor n - 1) of the unweighted domain variable.
-Truth textbook(const std::vector<Rec>& recs, const Domain& dom, const Value& num,
-               const Value& den, double scale, bool approximate, bool countAll = false) {
+Truth textbook(const std::vector<Rec>& recs, const Domain& dom, const Value& num, const Value& den,
+               double scale, bool approximate, bool countAll = false) {
     double y = 0, x = 0, nw = 0;
     int n = 0;
     for (const Rec& r : recs) {
@@ -357,8 +357,11 @@ std::vector<Expected> allFigures() {
         out.push_back({p + QLatin1Char('3'), v, sq, 1});
         out.push_back({p + QLatin1Char('4'), v, wk, 1});
     }
-    const char* kinds[][2] = {{"bulbs", "bulbsf"}, {"fluors", "fluorsf"}, {"cflrs", "cflrsf"},
-                              {"hids", "hidsf"},   {"otlts", "otltsf"}};
+    const char* kinds[][2] = {{"bulbs", "bulbsf"},
+                              {"fluors", "fluorsf"},
+                              {"cflrs", "cflrsf"},
+                              {"hids", "hidsf"},
+                              {"otlts", "otltsf"}};
     for (int row = 1; row <= 5; ++row) {
         const QString p = QStringLiteral("lighting:%1:").arg(row);
         out.push_back({p + QLatin1Char('1'), column(kinds[row - 1][0]), {}, 1e-3});
@@ -438,9 +441,8 @@ TEST(Reliability, DistributionBarsMatchTheTextbookFormulas) {
     const Domain set = kDomains[2].dom;
     const QString clause = QString::fromLatin1(kDomains[2].clause);
     for (const MeasureCase& m : measures) {
-        const BarsReliability regions =
-            distributionReliability(fx.open(), clause, QStringLiteral("region"),
-                                    QString::fromLatin1(m.entry));
+        const BarsReliability regions = distributionReliability(
+            fx.open(), clause, QStringLiteral("region"), QString::fromLatin1(m.entry));
         std::vector<int> present;
         for (int g = 1; g <= 4; ++g)
             if (std::any_of(recs.begin(), recs.end(),
@@ -453,16 +455,16 @@ TEST(Reliability, DistributionBarsMatchTheTextbookFormulas) {
             const Figure& f = regions.bars[i];
             EXPECT_EQ(f.label, QString::number(g));
             const Truth t = textbook(
-                recs, [&](const Rec& r) { return set(r) && r.region == g; }, m.num, m.den,
-                m.scale, false, m.countAll);
+                recs, [&](const Rec& r) { return set(r) && r.region == g; }, m.num, m.den, m.scale,
+                false, m.countAll);
             expectFigure(f, t, std::string(m.entry) + " region " + std::to_string(g));
         }
     }
 
     // Activities come back in the order of their codes, only those with buildings of the set.
-    const BarsReliability pba = distributionReliability(
-        fx.open(), QStringLiteral("WHERE ((PBA5 <> \"05\"))"), QStringLiteral("pba"),
-        QStringLiteral("Number of Buildings"));
+    const BarsReliability pba =
+        distributionReliability(fx.open(), QStringLiteral("WHERE ((PBA5 <> \"05\"))"),
+                                QStringLiteral("pba"), QStringLiteral("Number of Buildings"));
     ASSERT_EQ(pba.bars.size(), 2u);
     EXPECT_EQ(pba.bars[0].id, QStringLiteral("pba:02"));
     EXPECT_EQ(pba.bars[1].id, QStringLiteral("pba:14"));
@@ -470,8 +472,8 @@ TEST(Reliability, DistributionBarsMatchTheTextbookFormulas) {
         return r.stratum == 6 && r.pba != QLatin1String("05");
     });
     EXPECT_EQ(pba.design.singleUnitStrata, inSix ? 1 : 0);
-    EXPECT_EQ(distributionReliability(fx.open(), QStringLiteral("WHERE ()"),
-                                      QStringLiteral("pba"), QStringLiteral("Total Sq. Ft."))
+    EXPECT_EQ(distributionReliability(fx.open(), QStringLiteral("WHERE ()"), QStringLiteral("pba"),
+                                      QStringLiteral("Total Sq. Ft."))
                   .design.singleUnitStrata,
               1);
 
