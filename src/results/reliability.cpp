@@ -205,8 +205,8 @@ void addRowCounts(DomainSums& d, const Snapshot& s, const Plan& plan) {
     }
 }
 
-/// Runs the one query of a plan and gathers the sums of every domain: the set, or the set
-/// within each value of `groupBy` when given.
+/// Runs the queries of a plan (the design's units, then the domain's sums by unit) and gathers
+/// the sums of every domain: the set, or the set within each value of `groupBy` when given.
 Collected collect(const Database& db, const Plan& plan, const QString& shortClause,
                   const QString& groupBy) {
     Collected c;

@@ -16,7 +16,9 @@ namespace kesta {
 
 /// One shown figure with its sampling error. The estimate, SE and interval carry the figure's
 /// own scale factor; "none" is NaN (the RSE and design effect of a zero estimate, a ratio whose
-/// divisor is 0).
+/// divisor is 0). Estimates are the unrounded quotients of the unrounded sums, also where the
+/// screen divides rounded figures (the panel's per-building and per-worker floorspace, the
+/// lighting percentages).
 struct Figure {
     QString id;    // stable key, "nbuildings", "consumption:2:1", "pba:02"
     QString label; // what the figure is, in words (for bars: the grouped column's value)
