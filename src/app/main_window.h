@@ -15,6 +15,7 @@ class QPushButton;
 namespace kesta {
 
 class AboutDialog;
+class CompareWindow;
 class CriteriaView;
 class EnvelopeWindow;
 class ExportDialog;
@@ -50,6 +51,11 @@ public:
     /// Where the user's data lives, told in the About box when it is not the program's folder.
     void setDataNote(const QString& note) { m_dataNote = note; }
     void showHelp();
+    /// "Com&pare Sets...": opens the compare window, or brings it to the front.
+    void showCompare();
+    CompareWindow* compareWindow() const;
+    /// The chart of the three that is on screen now, if any.
+    QWidget* visibleChart() const;
 
 private:
     void buildMenus();
@@ -75,6 +81,7 @@ private:
     QPointer<MapDialog> m_map;
     int m_mapGeneration = -1;
     QPointer<HelpWindow> m_help;
+    QPointer<CompareWindow> m_compare;
     bool m_busyCursor = false;
     QString m_dataNote;
 };
