@@ -42,6 +42,8 @@ void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind) {
         svg.setOutputDevice(&file);
         svg.setSize(widget.size());
         svg.setViewBox(QRect(QPoint(), widget.size()));
+        // The physical size follows the screen, so a browser shows the image at its size.
+        svg.setResolution(widget.logicalDpiX());
         svg.setTitle(widget.windowTitle().isEmpty() ? kAppTitle : widget.windowTitle());
         paintInto(widget, svg);
     }

@@ -39,10 +39,10 @@ const std::array<QString, 8> kMeasures = {
     QStringLiteral("Energy Cost Per Bld"),    QStringLiteral("Energy Cost Per Worker"),
 };
 
-// Rows 2 to 6 of both grids; the chart shows these.
-const QStringList kFuels = {QStringLiteral("Site Electricity"), QStringLiteral("Natural Gas"),
-                            QStringLiteral("Fuel Oil"), QStringLiteral("District Steam"),
-                            QStringLiteral("District Hot Water")};
+// Rows 2 to 6 of both grids, short enough for the chart's category labels, which it cuts.
+const QStringList kFuels = {QStringLiteral("Electricity"), QStringLiteral("Natural Gas"),
+                            QStringLiteral("Fuel Oil"), QStringLiteral("Steam"),
+                            QStringLiteral("Hot Water")};
 
 std::vector<Figure> makeFigures() {
     std::vector<Figure> out;
@@ -96,10 +96,7 @@ std::vector<Figure> makeFigures() {
                 if (!column)
                     continue;
                 Figure f{QString::fromUtf16(r.heading) + u", " + QString::fromUtf16(c.heading),
-                         QString::fromUtf16(column),
-                         c.div,
-                         c.factor,
-                         Fmt::Two};
+                         QString::fromUtf16(column), c.div, c.factor, Fmt::Two};
                 if (r.fuel >= 0) {
                     f.measure = c.measure;
                     f.fuel = r.fuel;
@@ -139,9 +136,9 @@ const std::vector<Figure>& figures() {
 
 // A stored number, or nothing for a missing column, a Null or a value that is no number.
 std::optional<double> stored(const Snapshot& row, const QString& column) {
-    const bool known = std::any_of(row.columns().begin(), row.columns().end(), [&](const QString& c) {
-        return c.compare(column, Qt::CaseInsensitive) == 0;
-    });
+    const bool known =
+        std::any_of(row.columns().begin(), row.columns().end(),
+                    [&](const QString& c) { return c.compare(column, Qt::CaseInsensitive) == 0; });
     if (!known)
         return std::nullopt;
     const QVariant v = row.field(column);
@@ -236,9 +233,13 @@ QString compareCopyText(const CompareTable& table) {
     return out;
 }
 
-QStringList compareFuels() { return kFuels; }
+QStringList compareFuels() {
+    return kFuels;
+}
 
-std::span<const QString> compareMeasures() { return kMeasures; }
+std::span<const QString> compareMeasures() {
+    return kMeasures;
+}
 
 std::vector<std::vector<double>> compareChartValues(const CompareTable& table, int m) {
     std::vector<std::vector<double>> out(table.sets.size(),

@@ -34,7 +34,7 @@ CompareTable compareTable(const Context& ctx, const QStringList& names);
 /// every line ended by "\r\n".
 QString compareCopyText(const CompareTable& table);
 
-/// The fuels the chart sets side by side, by their grid row headings.
+/// The fuels the chart sets side by side (rows 2 to 6 of the grids), as the chart labels them.
 QStringList compareFuels();
 
 /// The measures the chart can show, by fuel.

@@ -16,8 +16,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
 namespace kesta {
@@ -58,9 +58,9 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("compareTable"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
-    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_grid->horizontalHeader()->setMinimumSectionSize(70);
     right->addWidget(m_grid);
 
@@ -84,8 +84,8 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_chartView->setMinimumHeight(240);
     cl->addWidget(m_chartView, 1);
     right->addWidget(chartBox);
-    right->setStretchFactor(0, 3);
-    right->setStretchFactor(1, 2);
+    right->setStretchFactor(0, 1);
+    right->setStretchFactor(1, 1);
     split->addWidget(right);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
@@ -123,7 +123,9 @@ QStringList CompareWindow::tickedSets() const {
     return out;
 }
 
-QString CompareWindow::note() const { return m_note->isVisible() ? m_note->text() : QString(); }
+QString CompareWindow::note() const {
+    return m_note->isVisible() ? m_note->text() : QString();
+}
 
 void CompareWindow::setNote(const QString& text) {
     m_note->setText(text);
@@ -194,6 +196,8 @@ void CompareWindow::rebuild() {
 }
 
 void CompareWindow::showTable() {
+    // Sizing columns once at the end; sizing them on every cell costs seconds for twelve sets.
+    m_grid->setUpdatesEnabled(false);
     m_grid->clear();
     m_grid->setRowCount(int(m_table.rows.size()));
     m_grid->setColumnCount(int(m_table.sets.size()));
@@ -209,6 +213,8 @@ void CompareWindow::showTable() {
         }
     }
     m_grid->setVerticalHeaderLabels(headings);
+    m_grid->resizeColumnsToContents();
+    m_grid->setUpdatesEnabled(true);
 }
 
 void CompareWindow::showChart() {
@@ -216,7 +222,13 @@ void CompareWindow::showChart() {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitle(compareMeasures()[m] + QStringLiteral(" by Fuel"));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // One line per set keeps long names whole; many sets take a smaller type to fit.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    if (m_table.sets.size() > 6) {
+        QFont small = chart->legend()->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        chart->legend()->setFont(small);
+    }
 
     auto* series = new QBarSeries;
     const auto values = compareChartValues(m_table, m);
@@ -237,7 +249,9 @@ void CompareWindow::showChart() {
     auto* axis = new QValueAxis;
     axis->setRange(0, top > 0 ? top * 1.05 : 1);
     axis->applyNiceNumbers();
-    axis->setLabelFormat(QStringLiteral("%.4g"));
+    axis->setLabelFormat(axis->max() >= 100 ? QStringLiteral("%.0f")
+                         : axis->max() >= 1 ? QStringLiteral("%.1f")
+                                            : QStringLiteral("%.2f"));
     chart->addAxis(axis, Qt::AlignLeft);
     series->attachAxis(axis);
 
@@ -247,6 +261,8 @@ void CompareWindow::showChart() {
     delete old;
 }
 
-void CompareWindow::copy() { m_ctx.user.setClipboard(compareCopyText(m_table)); }
+void CompareWindow::copy() {
+    m_ctx.user.setClipboard(compareCopyText(m_table));
+}
 
 } // namespace kesta

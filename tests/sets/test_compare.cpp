@@ -83,7 +83,8 @@ TEST_F(Compare, FiguresAreFormattedAsTheDisplayFormatsThem) {
         EXPECT_EQ(cell(t, c.heading, 1), QString::fromUtf8(c.noWorkers));
     }
     // The expenditures grid has no primary electricity row.
-    EXPECT_EQ(cell(t, "Primary Electricity, Total Energy ($Million)", 0), QStringLiteral("<no row>"));
+    EXPECT_EQ(cell(t, "Primary Electricity, Total Energy ($Million)", 0),
+              QStringLiteral("<no row>"));
 }
 
 TEST_F(Compare, NamesAreFoundExactlyAndBoundAsParameters) {

@@ -39,9 +39,9 @@ using StoredValues = QMap<QString, QVariant>;
 
 /// An office-like set: every figure present and non-zero.
 inline StoredValues officeSet() {
-    const double v[] = {705.25, 1200, 30000, 10000, 755,  250,    100,  20,     30,
-                        405,    5,    5000,  500,   60,   200,    5800, 40,     300.5,
-                        4000,   650,  9500.25, 10,  200,  12.5,   1500, 5,      100};
+    const double v[] = {705.25, 1200, 30000,   10000, 755, 250,  100,  20, 30,
+                        405,    5,    5000,    500,   60,  200,  5800, 40, 300.5,
+                        4000,   650,  9500.25, 10,    200, 12.5, 1500, 5,  100};
     StoredValues out;
     for (int i = 0; i < kSetsResultColumns.size(); ++i)
         out[kSetsResultColumns.at(i)] = v[i];
@@ -67,8 +67,8 @@ inline void writeSetsDatabase(const QString& path,
         create += QLatin1Char(')');
         if (!q.exec(create))
             throw std::runtime_error(q.lastError().text().toStdString());
-        const QStringList all = QStringList{QStringLiteral("setname")} + kSetsResultColumns +
-                                kSetsCriteriaColumns;
+        const QStringList all =
+            QStringList{QStringLiteral("setname")} + kSetsResultColumns + kSetsCriteriaColumns;
         QStringList marks;
         for (int i = 0; i < all.size(); ++i)
             marks << QStringLiteral("?");
@@ -118,14 +118,10 @@ inline QList<QPair<QString, StoredValues>> compareRows() {
     StoredValues quoted = officeSet();
     quoted[QStringLiteral("bldcount")] = 7;
     return {
-        {QStringLiteral("Untitled"), officeSet()},
-        {QStringLiteral("Offices"), officeSet()},
-        {QStringLiteral("OFFICES"), shouting},
-        {QStringLiteral("No Workers"), noWorkers},
-        {QStringLiteral("Bob's \"Best\""), quoted},
-        {QStringLiteral("apple"), officeSet()},
-        {QStringLiteral("apple"), officeSet()},
-        {QStringLiteral("All Buildings"), officeSet()},
+        {QStringLiteral("Untitled"), officeSet()},  {QStringLiteral("Offices"), officeSet()},
+        {QStringLiteral("OFFICES"), shouting},      {QStringLiteral("No Workers"), noWorkers},
+        {QStringLiteral("Bob's \"Best\""), quoted}, {QStringLiteral("apple"), officeSet()},
+        {QStringLiteral("apple"), officeSet()},     {QStringLiteral("All Buildings"), officeSet()},
     };
 }
 
