@@ -9,7 +9,7 @@ QString selectionText(const MainState& st) {
     const Grid::Range r = g.selection();
     const QString crlf = QStringLiteral("\r\n");
     const QChar tab = QLatin1Char('\t');
-    auto line = [&](int row) {
+    auto line = [&](int row) -> QString {
         QString s = tab + g.cell(row, 0) + tab + g.cell(row, 1);
         for (int c = r.col1; c <= r.col2; ++c)
             s += tab + g.cell(row, c);
