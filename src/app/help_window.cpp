@@ -49,6 +49,7 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     split->addWidget(m_contents);
     split->addWidget(m_browser);
     split->setStretchFactor(1, 1);
+    split->setSizes({210, 610});
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->addWidget(split);
@@ -67,7 +68,9 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     });
 }
 
-QString HelpWindow::pagesFolder() const { return QDir(m_folder).filePath(QStringLiteral("help")); }
+QString HelpWindow::pagesFolder() const {
+    return QDir(m_folder).filePath(QStringLiteral("help"));
+}
 
 void HelpWindow::open(const QString& page) {
     const QString path = QDir(pagesFolder()).filePath(page);
@@ -75,9 +78,9 @@ void HelpWindow::open(const QString& page) {
         m_browser->setSource(QUrl::fromLocalFile(path));
         return;
     }
-    m_browser->setHtml(QStringLiteral("<h2>Help</h2><p>The help page %1 was not found in %2.</p>")
-                           .arg(page.toHtmlEscaped(),
-                                QDir::toNativeSeparators(pagesFolder()).toHtmlEscaped()));
+    m_browser->setHtml(
+        QStringLiteral("<h2>Help</h2><p>The help page %1 was not found in %2.</p>")
+            .arg(page.toHtmlEscaped(), QDir::toNativeSeparators(pagesFolder()).toHtmlEscaped()));
 }
 
 void HelpWindow::showContents() {

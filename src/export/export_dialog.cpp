@@ -71,7 +71,9 @@ void ExportDialog::run(void (*routine)(Context&)) {
     unguarded(m_ctx, [&] { routine(m_ctx); });
 }
 
-void ExportDialog::reject() { run(&exportCancel); }
+void ExportDialog::reject() {
+    run(&exportCancel);
+}
 
 void ExportDialog::sync() {
     m_syncing = true;

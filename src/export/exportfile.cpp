@@ -85,12 +85,16 @@ void exportAddNote(Context& ctx) {
     const QString prompt =
         QStringLiteral("Enter a brief (25 chars) note to describe the set of fields you are "
                        "going to export.") +
-        kNL + kNL + QStringLiteral("The note will be exported to the first cell of the spreadsheet.") +
-        kNL + kNL;
-    ctx.st.exportWin.note = ctx.user.input(QStringLiteral("Notation"), prompt, ctx.st.exportWin.note);
+        kNL + kNL +
+        QStringLiteral("The note will be exported to the first cell of the spreadsheet.") + kNL +
+        kNL;
+    ctx.st.exportWin.note =
+        ctx.user.input(QStringLiteral("Notation"), prompt, ctx.st.exportWin.note);
 }
 
-void exportCancel(Context& ctx) { showWindow(ctx, false); }
+void exportCancel(Context& ctx) {
+    showWindow(ctx, false);
+}
 
 void exportRun(Context& ctx) {
     ExportState& w = ctx.st.exportWin;
@@ -98,9 +102,9 @@ void exportRun(Context& ctx) {
         const QString text = QStringLiteral("You should always include the Selection Criteria as "
                                             "part of the exported data set.") +
                              kNL + kNL + QStringLiteral("Cancel export?");
-        const User::Reply r = ctx.user.message(QStringLiteral("Selection Criteria Not Included"),
-                                               text, User::Buttons::YesNoCancel,
-                                               User::Icon::Warning, User::Reply::Yes);
+        const User::Reply r =
+            ctx.user.message(QStringLiteral("Selection Criteria Not Included"), text,
+                             User::Buttons::YesNoCancel, User::Icon::Warning, User::Reply::Yes);
         if (r == User::Reply::Yes)
             return;
     }

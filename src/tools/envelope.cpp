@@ -25,18 +25,24 @@ template <class Int> Int roundTo(double v) {
 
 std::int32_t product32(std::int64_t a, std::int64_t b) {
     const std::int64_t p = a * b;
-    if (p < std::numeric_limits<std::int32_t>::min() || p > std::numeric_limits<std::int32_t>::max())
+    if (p < std::numeric_limits<std::int32_t>::min() ||
+        p > std::numeric_limits<std::int32_t>::max())
         throw Error(QStringLiteral("Overflow"));
     return static_cast<std::int32_t>(p);
 }
 
 QString glassClass(int c) {
     switch (c) {
-    case 1: return QStringLiteral("25% or less");
-    case 2: return QStringLiteral("25% to 50%");
-    case 3: return QStringLiteral("51% to 75%");
-    case 4: return QStringLiteral("more than 75%");
-    default: return QStringLiteral("Unknown");
+    case 1:
+        return QStringLiteral("25% or less");
+    case 2:
+        return QStringLiteral("25% to 50%");
+    case 3:
+        return QStringLiteral("51% to 75%");
+    case 4:
+        return QStringLiteral("more than 75%");
+    default:
+        return QStringLiteral("Unknown");
     }
 }
 

@@ -47,12 +47,12 @@ EnvelopeWindow::EnvelopeWindow(Context& ctx, QWidget* parent) : QDialog(parent),
     m_wideness = field("wideness", "Width:", {362, 90, 48, 22}, {410, 90, 72, 22}, left);
 
     const char* const names[5] = {"TotalWall", "Glass", "Roof", "Volume", "ratio"};
-    const char* const labels[5] = {"Total Wall Area:", "Percent Glass:", "Roof Area:", "Volume:",
-                                   "Surface to Volume Ratio:"};
+    const char* const labels[5] = {
+        "Total Wall Area:", "Percent Glass:", "Roof Area:", "Volume:", "Surface to Volume Ratio:"};
     QLineEdit** boxes[5] = {&m_wall, &m_glass, &m_roof, &m_volume, &m_ratio};
     for (int i = 0; i < 5; ++i) {
         const int y = 256 + i * 25;
-        *boxes[i] = field(names[i], labels[i], {40, y, 200, 22}, {246, y, 150, 22}, right);
+        *boxes[i] = field(names[i], labels[i], {40, y, 200, 22}, {246, y, 110, 22}, right);
     }
     sync();
 }

@@ -14,7 +14,7 @@ inline void fillSample(MainState& st) {
     b.set(G::PBA, 7, 1);
     b.set(G::PBA, 5, 1);
     b.set(G::owner, 0, 0);
-    b.set(G::owner, 2, 2); // greyed: counts as ticked in a list
+    b.set(G::owner, 2, 2);     // greyed: counts as ticked in a list
     b.set(G::theRegion, 0, 2); // a greyed any box is no ticked any box
     b.set(G::theRegion, 3, 1);
     b.set(G::Fuels, 0, 0);
@@ -41,7 +41,9 @@ inline void fillSample(MainState& st) {
     st.grid(2).setCell(5, 3, QStringLiteral("12.5"));
 }
 
-inline QString times(const char* s, int n) { return QString::fromLatin1(s).repeated(n); }
+inline QString times(const char* s, int n) {
+    return QString::fromLatin1(s).repeated(n);
+}
 
 inline QString sampleCriteria() {
     return QStringLiteral("Activities: \tLodging, Office\n\r"

@@ -45,21 +45,29 @@ TEST_P(CriteriaLine, GroupText) {
 
 const LineCase kLineCases[] = {
     {"any_activity", {}, 0, "Any Actvity"},
-    {"activities_in_index_order", {{G::PBA, 0, 0}, {G::PBA, 14, 1}, {G::PBA, 1, 1}}, 0,
+    {"activities_in_index_order",
+     {{G::PBA, 0, 0}, {G::PBA, 14, 1}, {G::PBA, 1, 1}},
+     0,
      "Education, Vacant"},
     {"nothing_ticked", {{G::zone, 0, 0}}, 3, ""},
     {"greyed_any_box_is_not_any", {{G::zone, 0, 2}, {G::zone, 2, 1}}, 3, "Zone 2"},
     {"greyed_box_is_listed", {{G::ac, 0, 0}, {G::ac, 3, 2}}, 7, "Individual A/Cs"},
     {"all_fuel_phrases",
-     {{G::Fuels, 0, 0}, {G::Electricity, 0, 1}, {G::Gas, 0, 1}, {G::Oil, 0, 1}}, 8,
+     {{G::Fuels, 0, 0}, {G::Electricity, 0, 1}, {G::Gas, 0, 1}, {G::Oil, 0, 1}},
+     8,
      "Any Gas Equipment, Any Electric Equipment, Any Fuel Oil Equipment"},
     {"fuel_uses_by_fuel",
      {{G::Fuels, 0, 0}, {G::Oil, 4, 1}, {G::Electricity, 3, 1}, {G::Gas, 1, 1}, {G::Gas, 2, 1}},
-     8, "Gas Main Heating, Gas Secondary Heating, Electric Cooling, Fuel Oil Water Heating"},
+     8,
+     "Gas Main Heating, Gas Secondary Heating, Electric Cooling, Fuel Oil Water Heating"},
     {"any_fuels_wins", {{G::Electricity, 1, 1}}, 8, "Any Fuels"},
-    {"lighting_bare_captions", {{G::lighting, 0, 0}, {G::bulbs, 1, 1}, {G::bulbs, 21, 1}}, 11,
+    {"lighting_bare_captions",
+     {{G::lighting, 0, 0}, {G::bulbs, 1, 1}, {G::bulbs, 21, 1}},
+     11,
      "None, None"},
-    {"any_lighting_hides_special", {{G::special, 0, 0}, {G::special, 5, 1}}, 11,
+    {"any_lighting_hides_special",
+     {{G::special, 0, 0}, {G::special, 5, 1}},
+     11,
      "Any Lighting Equipment"},
     {"dsm", {{G::DSM, 0, 0}, {G::DSM, 15, 1}}, 12, "No Windows/DSM Used"},
 };
@@ -139,9 +147,9 @@ TEST(ExportWindow, SaveDialogOffersNameSuffixAndFilters) {
     const User::SaveRequest r = exportSaveRequest();
     EXPECT_EQ(r.defaultName, QStringLiteral("KESTADAT.xls"));
     EXPECT_EQ(r.defaultSuffix, QStringLiteral("xls"));
-    EXPECT_EQ(r.filters, (QStringList{QStringLiteral("Excel (*.xls)"),
-                                      QStringLiteral("Lotus (*.wks)"),
-                                      QStringLiteral("All Files (*.*)")}));
+    EXPECT_EQ(r.filters,
+              (QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Lotus (*.wks)"),
+                           QStringLiteral("All Files (*.*)")}));
     EXPECT_EQ(exportEntries().size(), 5);
     EXPECT_EQ(exportEntries().at(0), QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"));
 }
@@ -170,7 +178,8 @@ const ExportCase kExportCases[] = {
      true},
     {"everything",
      {true, true, true, true, true},
-     "B\xc3\xbcros im S\xc3\xbc" "den",
+     "B\xc3\xbcros im S\xc3\xbc"
+     "den",
      {"@/out.wks"},
      {"file"},
      "out.wks",
@@ -185,7 +194,9 @@ const ExportCase kExportCases[] = {
      {"no", "@/x.txt"},
      {"question", "file"},
      "x.txt",
-     []() -> QString { return QStringLiteral("Export Note: \n\r\n\r") + sampleSection(2) + sampleSection(3); },
+     []() -> QString {
+         return QStringLiteral("Export Note: \n\r\n\r") + sampleSection(2) + sampleSection(3);
+     },
      true},
     {"nothing_with_a_note",
      {false, false, false, false, false},
@@ -321,7 +332,8 @@ TEST(Copy, AllGridsAndCurrentGrid) {
     for (int tab = 0; tab < 3; ++tab) {
         p.st.setTab2Front(tab);
         copyCommand(p.ctx, 1);
-        EXPECT_EQ(p.user.clipboardText, sampleCriteria() + sampleSection(0) + sampleSection(tab + 1))
+        EXPECT_EQ(p.user.clipboardText,
+                  sampleCriteria() + sampleSection(0) + sampleSection(tab + 1))
             << "tab " << tab;
     }
 }
@@ -349,7 +361,8 @@ const SelectionCase kSelectionCases[] = {
     {"column_1_shows_twice",
      {1, 1, 2, 2},
      "\r\n\tUntitled\tT\tT\tB\r\n\t\t\t\t\r\n\tSite Electricity\t1,234.00\t1,234.00\t5.50\r\n"},
-    {"range_given_backwards", {2, 4, 2, 3},
+    {"range_given_backwards",
+     {2, 4, 2, 3},
      "\r\n\tUntitled\tT\tS\tW\r\n\tSite Electricity\t1,234.00\t.25\t12.00\r\n"},
 };
 
