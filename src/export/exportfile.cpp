@@ -1,12 +1,15 @@
 #include "export/exportfile.h"
 
 #include "export/text.h"
+#include "export/workbook.h"
 
 #include <QDir>
 #include <QSaveFile>
 
 namespace kesta {
 namespace {
+
+constexpr int kWorkbookFilter = 3;
 
 void showWindow(Context& ctx, bool visible) {
     ctx.st.exportWin.visible = visible;
@@ -44,8 +47,10 @@ User::SaveRequest exportSaveRequest() {
     r.title = QStringLiteral("Save As");
     r.defaultName = QStringLiteral("KESTADAT.xls");
     r.defaultSuffix = QStringLiteral("xls");
+    // The fourth choice writes a real workbook; the other three the tab-separated text.
     r.filters = QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Lotus (*.wks)"),
-                            QStringLiteral("All Files (*.*)")};
+                            QStringLiteral("All Files (*.*)"),
+                            QStringLiteral("Excel Workbook (*.xlsx)")};
     r.filterIndex = 0;
     return r;
 }
@@ -116,7 +121,14 @@ void exportRun(Context& ctx) {
         return;
     // A bare name is taken in the program's folder, which is the current folder of the program.
     const QString path = QDir(ctx.folder).absoluteFilePath(chosen->path);
-    const QString why = writeFile(path, text);
+    QString why;
+    if (chosen->filterIndex == kWorkbookFilter) {
+        QString error;
+        if (!writeWorkbook(path, text, &error))
+            why = error.isEmpty() ? QStringLiteral("unknown error") : error;
+    } else {
+        why = writeFile(path, text);
+    }
     if (!why.isNull()) {
         ctx.user.message(kAppTitle, QStringLiteral("The file %1 could not be written: %2")
                                         .arg(QDir::toNativeSeparators(path), why));

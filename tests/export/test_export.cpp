@@ -149,7 +149,8 @@ TEST(ExportWindow, SaveDialogOffersNameSuffixAndFilters) {
     EXPECT_EQ(r.defaultSuffix, QStringLiteral("xls"));
     EXPECT_EQ(r.filters,
               (QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Lotus (*.wks)"),
-                           QStringLiteral("All Files (*.*)")}));
+                           QStringLiteral("All Files (*.*)"),
+                           QStringLiteral("Excel Workbook (*.xlsx)")}));
     EXPECT_EQ(exportEntries().size(), 5);
     EXPECT_EQ(exportEntries().at(0), QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"));
 }
@@ -319,6 +320,21 @@ TEST(Export, ReplacesAnExistingFile) {
     exportRun(p.ctx);
     EXPECT_EQ(fileText(path),
               QStringLiteral("Export Note: \n\r\n\r") + sampleCriteria() + QStringLiteral("\r\n"));
+}
+
+TEST(Export, WorkbookChoiceWritesARealWorkbookAndTheTextToTheClipboard) {
+    Program p(QString{});
+    fillSample(p.st);
+    showExport(p.ctx);
+    const QString path = p.folder.file(QStringLiteral("KESTADAT.xlsx"));
+    p.user.answer(path);
+    exportRun(p.ctx);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(2), QByteArray("PK")); // a zip container, not the text
+    EXPECT_EQ(p.user.clipboardText,
+              QStringLiteral("Export Note: \n\r\n\r") + sampleCriteria());
+    EXPECT_FALSE(p.st.exportWin.visible);
 }
 
 // ---- the Copy menu ----
