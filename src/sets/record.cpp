@@ -90,7 +90,8 @@ QString criteriaList(const Criteria& boxes, const CriteriaColumn& c) {
     for (int i = c.first; i <= c.last; ++i)
         if (boxes.state(c.group, i) == 1)
             ticked << QString::number(i);
-    return ticked.join(QLatin1Char(','));
+    // The empty list is stored as an empty text, never as no value.
+    return ticked.isEmpty() ? QStringLiteral("") : ticked.join(QLatin1Char(','));
 }
 
 void dostore(Context& ctx, const QString& name) {
