@@ -32,12 +32,18 @@ Value quotient(Value a, Value b) {
     return *a / *b;
 }
 
-Value times(Value a, double f) { return a ? Value(*a * f) : std::nullopt; }
+Value times(Value a, double f) {
+    return a ? Value(*a * f) : std::nullopt;
+}
 
 /// A missing value or a quotient without a divisor shows as the empty text, so nothing of the
 /// set shown before stays in that box or cell.
-QString shown(Value v, Fmt f) { return v ? format(*v, f) : QString(); }
-QString plain(Value v) { return v ? plainNumber(*v) : QString(); }
+QString shown(Value v, Fmt f) {
+    return v ? format(*v, f) : QString();
+}
+QString plain(Value v) {
+    return v ? plainNumber(*v) : QString();
+}
 
 struct FuelRow {
     int row;
@@ -51,8 +57,10 @@ struct LightRow {
     const char* blds;
     const char* sf;
 };
-constexpr LightRow kLighting[] = {{"bulbsblds", "bulbsf"},   {"fluorblds", "fluorsf"},
-                                  {"compactblds", "compactsf"}, {"hidsblds", "hidsf"},
+constexpr LightRow kLighting[] = {{"bulbsblds", "bulbsf"},
+                                  {"fluorblds", "fluorsf"},
+                                  {"compactblds", "compactsf"},
+                                  {"hidsblds", "hidsf"},
                                   {"otherblds", "othersf"}};
 
 /// Fills a fuel grid column by column, column 1 for all rows first. `sqftFactor` is 1000 in
@@ -67,10 +75,18 @@ void fillFuelGrid(MainState& st, int g, const FuelRow (&rows)[N],
                 const Value x = stored(rec, r.column);
                 Value v;
                 switch (col) {
-                case 1: v = x; break;
-                case 2: v = times(quotient(x, stored(rec, "nblds")), 1000); break;
-                case 3: v = times(quotient(x, stored(rec, "sqft")), sqftFactor); break;
-                default: v = times(quotient(x, stored(rec, "nworkers")), 1000); break;
+                case 1:
+                    v = x;
+                    break;
+                case 2:
+                    v = times(quotient(x, stored(rec, "nblds")), 1000);
+                    break;
+                case 3:
+                    v = times(quotient(x, stored(rec, "sqft")), sqftFactor);
+                    break;
+                default:
+                    v = times(quotient(x, stored(rec, "nworkers")), 1000);
+                    break;
                 }
                 grid.setCell(r.row, col, shown(v, Fmt::Two));
             });
@@ -111,9 +127,9 @@ void displayStoredSet(Context& ctx) {
                     shown(quotient(stored(rec, "sqft"), stored(rec, "nblds")), Fmt::One));
     });
     silent([&] {
-        st.setPanel(PanelBox::floorspaceperworker,
-                    shown(times(quotient(stored(rec, "sqft"), stored(rec, "nworkers")), 1000),
-                          Fmt::One));
+        st.setPanel(
+            PanelBox::floorspaceperworker,
+            shown(times(quotient(stored(rec, "sqft"), stored(rec, "nworkers")), 1000), Fmt::One));
     });
 
     fillFuelGrid(st, 0, kConsumption, rec, 1000);
@@ -127,8 +143,9 @@ void displayStoredSet(Context& ctx) {
         silent([&] { light.setCell(r + 1, 1, plain(stored(rec, l.blds))); });
         silent([&] { light.setCell(r + 1, 2, plain(stored(rec, l.sf))); });
         silent([&] {
-            light.setCell(r + 1, 3,
-                          shown(times(quotient(stored(rec, l.sf), shownFloorspace), 100), Fmt::One));
+            light.setCell(
+                r + 1, 3,
+                shown(times(quotient(stored(rec, l.sf), shownFloorspace), 100), Fmt::One));
         });
     }
     silent([&] { light.setCell(0, 0, name); });

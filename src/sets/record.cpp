@@ -70,8 +70,12 @@ QString shownText(const MainState& st, const ResultsColumn& c) {
 
 } // namespace
 
-std::span<const CriteriaColumn> criteriaColumns() { return kCriteriaColumns; }
-std::span<const ResultsColumn> resultsColumns() { return kResultsColumns; }
+std::span<const CriteriaColumn> criteriaColumns() {
+    return kCriteriaColumns;
+}
+std::span<const ResultsColumn> resultsColumns() {
+    return kResultsColumns;
+}
 
 QString setsTableSchema() {
     QString s = QStringLiteral("create table sets ([setname] TEXT COLLATE NOCASE");
@@ -125,9 +129,8 @@ void dostore(Context& ctx, const QString& name) {
         // The shown texts are read back as numbers here, so no column is ever refused and
         // nothing of a replaced set survives.
         for (const ResultsColumn& c : kResultsColumns)
-            reported(ctx, kDostore, [&] {
-                rs->setValue(QLatin1String(c.column), shownValue(shownText(st, c)));
-            });
+            reported(ctx, kDostore,
+                     [&] { rs->setValue(QLatin1String(c.column), shownValue(shownText(st, c))); });
         rs->setValue(QStringLiteral("fuel"), fuel);
         for (const auto& [column, list] : lists)
             rs->setValue(QLatin1String(column), list);
@@ -147,9 +150,8 @@ void dostore(Context& ctx, const QString& name) {
         if (!st.listEntries().isEmpty())
             selectSetsEntry(ctx, selected < 0 ? 0 : selected);
     });
-    reported(ctx, kDostore, [&] {
-        st.setSortMenu(QString::fromUtf16(sortOrders()[0].caption), 0);
-    });
+    reported(ctx, kDostore,
+             [&] { st.setSortMenu(QString::fromUtf16(sortOrders()[0].caption), 0); });
 }
 
 void storeCommand(Context& ctx) {

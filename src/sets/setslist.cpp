@@ -61,7 +61,9 @@ void selectFound(Context& ctx, int found) {
 
 } // namespace
 
-std::span<const SortOrder> sortOrders() { return kSortOrders; }
+std::span<const SortOrder> sortOrders() {
+    return kSortOrders;
+}
 
 QString setsListStatement(const QString& expr, const QString& dir) {
     return QStringLiteral("Select [setname] from sets order by ") + expr + dir;
@@ -95,12 +97,11 @@ void selectSetsEntry(Context& ctx, int index) {
 }
 
 void setsListMouseDown(Context& ctx, Qt::MouseButton, Qt::KeyboardModifiers mods) {
-    if ((mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) !=
-        Qt::ShiftModifier)
+    if ((mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != Qt::ShiftModifier)
         return;
     Context* c = &ctx;
-    ctx.user.popup(QStringLiteral("popupmsg2"), {QStringLiteral("Rename"), QStringLiteral("Delete")},
-                   [c](int item) {
+    ctx.user.popup(QStringLiteral("popupmsg2"),
+                   {QStringLiteral("Rename"), QStringLiteral("Delete")}, [c](int item) {
                        unguarded(*c, [&] {
                            if (item == 0)
                                renameSet(*c);
@@ -127,7 +128,9 @@ std::optional<QString> selectedSet(Context& ctx, SetsRecordset& rs) {
     return name;
 }
 
-void reloadInCurrentOrder(Context& ctx) { sortCommand(ctx, ctx.st.sortChecked()); }
+void reloadInCurrentOrder(Context& ctx) {
+    sortCommand(ctx, ctx.st.sortChecked());
+}
 
 } // namespace
 
@@ -161,11 +164,9 @@ void renameSet(Context& ctx) {
     if (!found)
         return;
     const QString& name = *found;
-    const QString answer =
-        ctx.user.input(QStringLiteral("Rename Data Set"),
-                       QStringLiteral("Enter a new name for the ") + name +
-                           QStringLiteral(" data set:"),
-                       name);
+    const QString answer = ctx.user.input(
+        QStringLiteral("Rename Data Set"),
+        QStringLiteral("Enter a new name for the ") + name + QStringLiteral(" data set:"), name);
     if (answer.size() < 3)
         return;
     // Two sets of one name could never be told apart (every lookup ignores letter case), and

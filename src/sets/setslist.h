@@ -8,10 +8,10 @@
 namespace kesta {
 
 struct SortOrder {
-    const char16_t* item;     // "&Alphabetical"
-    const char16_t* caption;  // "&Sort by (Alphabetical)"
-    const char16_t* expr;     // "[setname]"
-    const char16_t* dir;      // " asc"
+    const char16_t* item;    // "&Alphabetical"
+    const char16_t* caption; // "&Sort by (Alphabetical)"
+    const char16_t* expr;    // "[setname]"
+    const char16_t* dir;     // " asc"
 };
 std::span<const SortOrder> sortOrders();
 

@@ -1,6 +1,6 @@
 #include "app/startup.h"
-#include "sets/setslist.h"
 #include "sets/setsfixture.h"
+#include "sets/setslist.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -53,9 +53,12 @@ TEST(Startup, OpensOnTheAlphabeticallyFirstStoredSet) {
     QDir::setCurrent(before);
 
     // The milestones of the sequence itself, in order (the grids and charts add their own).
-    const std::pair<const char*, int> milestones[] = {
-        {"Form2", 200},          {"Setting Up...", 400},     {"Beginning Query", 600},
-        {"Assembling Main Screen", 3600}, {"Creating Indices", 3800}, {"Finishing setup...", 3800}};
+    const std::pair<const char*, int> milestones[] = {{"Form2", 200},
+                                                      {"Setting Up...", 400},
+                                                      {"Beginning Query", 600},
+                                                      {"Assembling Main Screen", 3600},
+                                                      {"Creating Indices", 3800},
+                                                      {"Finishing setup...", 3800}};
     size_t at = 0;
     for (const auto& [caption, width] : gauge)
         if (at < std::size(milestones) && caption == QLatin1String(milestones[at].first) &&

@@ -17,9 +17,9 @@
 namespace kesta::test {
 
 inline const char* const kMainColumns[] = {
-    "elbtu5", "ngbtu5", "fkbtu5", "stbtu5",  "hwbtu5",  "mfbtu5", "sqft5",  "nwker5",
-    "adjwt5", "n",      "bulbsf", "bulbs",   "fluorsf", "fluors", "cflrsf", "cflrs",
-    "hidsf",  "hids",   "otltsf", "otlts",   "elExp",   "ngExp",  "fkExp",  "stExp",
+    "elbtu5", "ngbtu5", "fkbtu5",  "stbtu5",  "hwbtu5",  "mfbtu5", "sqft5",  "nwker5",
+    "adjwt5", "n",      "bulbsf",  "bulbs",   "fluorsf", "fluors", "cflrsf", "cflrs",
+    "hidsf",  "hids",   "otltsf",  "otlts",   "elExp",   "ngExp",  "fkExp",  "stExp",
     "hwExp",  "PBA5",   "region5", "yrconc5", "owner5",  "sqftc5"};
 
 /// Creates `path` with a few records in `main` and an empty `sets`.

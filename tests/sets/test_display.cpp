@@ -29,11 +29,20 @@ void show(SetsProgram& p, const QString& name) {
 TEST(Display, WritesStoredTotalsAndRecomputesTheRest) {
     SetsProgram p;
     insertSet(p.db(), QStringLiteral("Offices"),
-              {{"nblds", 4806.47},     {"bldcount", 6751},      {"nworkers", 81851.4},
-               {"sqft", 67876.2},      {"PrimaryElec", 7534.219}, {"hw", 2.5},
-               {"mf", 5431.93},        {"elexp", 40123.45},    {"mfexp", 49138.45},
-               {"bulbsblds", 3001.25}, {"bulbsf", 12345.678},  {"othersf", 1234567.5},
-               {"pbas", "7"},          {"owner", "0"}});
+              {{"nblds", 4806.47},
+               {"bldcount", 6751},
+               {"nworkers", 81851.4},
+               {"sqft", 67876.2},
+               {"PrimaryElec", 7534.219},
+               {"hw", 2.5},
+               {"mf", 5431.93},
+               {"elexp", 40123.45},
+               {"mfexp", 49138.45},
+               {"bulbsblds", 3001.25},
+               {"bulbsf", 12345.678},
+               {"othersf", 1234567.5},
+               {"pbas", "7"},
+               {"owner", "0"}});
     fillWithOld(p.st);
     show(p, QStringLiteral("Offices"));
     const MainState& st = p.st;
@@ -43,8 +52,7 @@ TEST(Display, WritesStoredTotalsAndRecomputesTheRest) {
     EXPECT_EQ(st.panel(PanelBox::nworkers), QStringLiteral("81,851"));
     EXPECT_EQ(st.panel(PanelBox::floorspace), QStringLiteral("67,876"));
     EXPECT_EQ(st.panel(PanelBox::floorspaceperbld), format(67876.2 / 4806.47, Fmt::One));
-    EXPECT_EQ(st.panel(PanelBox::floorspaceperworker),
-              format(67876.2 / 81851.4 * 1000, Fmt::One));
+    EXPECT_EQ(st.panel(PanelBox::floorspaceperworker), format(67876.2 / 81851.4 * 1000, Fmt::One));
 
     const Grid& use = st.grid(0);
     EXPECT_EQ(use.cell(1, 1), QStringLiteral("7,534.22"));
@@ -103,7 +111,9 @@ TEST(Display, TrashAndStoreFollowTheSurveyedCount) {
 TEST(Display, MissingValuesAndZeroDivisorsShowTheEmptyText) {
     SetsProgram p;
     insertSet(p.db(), QStringLiteral("No Workers"),
-              {{"nworkers", 0.0}, {"hw", Stored(QVariant())}, {"sqft", 0.2},
+              {{"nworkers", 0.0},
+               {"hw", Stored(QVariant())},
+               {"sqft", 0.2},
                {"hidsblds", Stored(QVariant())}});
     fillWithOld(p.st);
     show(p, QStringLiteral("No Workers"));

@@ -24,13 +24,17 @@ struct ReadCase {
     const char* column;
     const char* list;
     G group;
-    Boxes before;       // ticked before the restore
-    Boxes after;        // ticked in the group (and its any box's group) afterwards
-    const char* error;  // title of the one message expected, or nullptr
+    Boxes before;      // ticked before the restore
+    Boxes after;       // ticked in the group (and its any box's group) afterwards
+    const char* error; // title of the one message expected, or nullptr
 };
 
 const ReadCase kReads[] = {
-    {"pbas", "2,7,10", G::PBA, {{G::PBA, 0}, {G::PBA, 3}}, {{G::PBA, 2}, {G::PBA, 7}, {G::PBA, 10}},
+    {"pbas",
+     "2,7,10",
+     G::PBA,
+     {{G::PBA, 0}, {G::PBA, 3}},
+     {{G::PBA, 2}, {G::PBA, 7}, {G::PBA, 10}},
      nullptr},
     {"pbas", "0", G::PBA, {{G::PBA, 5}}, {{G::PBA, 0}}, nullptr},
     {"pbas", "", G::PBA, {{G::PBA, 0}}, {}, "setpbas"},
@@ -51,8 +55,12 @@ const ReadCase kReads[] = {
     {"gas", "2,4", G::Gas, {{G::Gas, 1}}, {{G::Gas, 2}, {G::Gas, 4}}, nullptr},
     {"oil", "5", G::Oil, {}, {}, "setoil"},
     {"lights", "0", G::bulbs, {{G::bulbs, 3}, {G::bulbs, 20}}, {{G::lighting, 0}}, nullptr},
-    {"lights", "1,12,25", G::bulbs, {{G::lighting, 0}},
-     {{G::bulbs, 1}, {G::bulbs, 12}, {G::bulbs, 25}}, nullptr},
+    {"lights",
+     "1,12,25",
+     G::bulbs,
+     {{G::lighting, 0}},
+     {{G::bulbs, 1}, {G::bulbs, 12}, {G::bulbs, 25}},
+     nullptr},
     {"lights", "", G::bulbs, {{G::lighting, 0}}, {}, nullptr},
     {"lights", "30", G::bulbs, {}, {}, "setlights"},
     {"special", "2,5", G::special, {{G::special, 0}}, {{G::special, 2}, {G::special, 5}}, nullptr},
@@ -101,11 +109,15 @@ TEST(Restore, UntickingFollowsEachRoutinesOrder) {
         Boxes changes; // boxes that changed, in order
     };
     const Case cases[] = {
-        {"sizes", {{G::thesize, 0}, {G::thesize, 2}, {G::thesize, 8}},
+        {"sizes",
+         {{G::thesize, 0}, {G::thesize, 2}, {G::thesize, 8}},
          {{G::thesize, 0}, {G::thesize, 2}, {G::thesize, 8}}},
-        {"pbas", {{G::PBA, 0}, {G::PBA, 2}, {G::PBA, 14}}, {{G::PBA, 2}, {G::PBA, 14}, {G::PBA, 0}}},
+        {"pbas",
+         {{G::PBA, 0}, {G::PBA, 2}, {G::PBA, 14}},
+         {{G::PBA, 2}, {G::PBA, 14}, {G::PBA, 0}}},
         {"special", {{G::special, 0}, {G::special, 1}}, {{G::special, 0}, {G::special, 1}}},
-        {"electricity", {{G::Fuels, 0}, {G::Electricity, 0}, {G::Electricity, 3}},
+        {"electricity",
+         {{G::Fuels, 0}, {G::Electricity, 0}, {G::Electricity, 3}},
          {{G::Fuels, 0}, {G::Electricity, 0}, {G::Electricity, 3}}},
         {"lights", {{G::lighting, 0}, {G::bulbs, 4}}, {{G::lighting, 0}, {G::bulbs, 4}}},
     };
@@ -131,7 +143,9 @@ struct FuelCase {
 
 const FuelCase kFuels[] = {
     {"any fuel", {{"fuel", "1"}, {"electricity", "2"}}, false, {{G::Fuels, 0}}},
-    {"uses", {{"fuel", "0"}, {"electricity", "0"}, {"gas", "2"}, {"oil", ""}}, true,
+    {"uses",
+     {{"fuel", "0"}, {"electricity", "0"}, {"gas", "2"}, {"oil", ""}},
+     true,
      {{G::Electricity, 0}, {G::Gas, 2}}},
     {"no lists keep Fuels", {{"fuel", "0"}}, true, {{G::Fuels, 0}}},
 };
@@ -150,7 +164,8 @@ TEST(Setchex, FuelColumnsFollowTheFuelFlag) {
         p.st.boxes.set(G::Oil, 3, 1);
         p.st.boxes.set(G::Gas, 1, 1);
         setchex(p.ctx);
-        EXPECT_EQ(ticked(p.st.boxes, {G::Fuels, G::Electricity, G::Gas, G::Oil}), c.after) << c.name;
+        EXPECT_EQ(ticked(p.st.boxes, {G::Fuels, G::Electricity, G::Gas, G::Oil}), c.after)
+            << c.name;
         EXPECT_TRUE(p.user.prompts.empty()) << c.name;
     }
 }

@@ -27,8 +27,8 @@ TEST(SampleSets, NamedSetsOnlyWithTheirCriteria) {
         EXPECT_TRUE(names.contains(QStringLiteral("Offices")));
         EXPECT_FALSE(names.contains(QStringLiteral("Untitled")));
 
-        const Snapshot all = db.snapshot(
-            QStringLiteral("Select * from sets where [setname] = ?"), {QStringLiteral("All Buildings")});
+        const Snapshot all = db.snapshot(QStringLiteral("Select * from sets where [setname] = ?"),
+                                         {QStringLiteral("All Buildings")});
         EXPECT_EQ(all.text(u"pbas"), QStringLiteral("0"));
         EXPECT_EQ(all.text(u"fuel"), QStringLiteral("1"));
         const Snapshot schools =

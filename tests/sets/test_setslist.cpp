@@ -25,8 +25,14 @@ const Row kRows[] = {
 void insertRows(const SetsProgram& p) {
     for (const Row& r : kRows)
         insertSet(p.db(), QString::fromLatin1(r.name),
-                  {{"nblds", r.nblds}, {"sqft", r.sqft}, {"mf", r.mf}, {"nworkers", r.nworkers},
-                   {"siteElec", r.siteElec}, {"ng", r.ng}, {"fk", r.fk}, {"mfexp", r.mfexp}});
+                  {{"nblds", r.nblds},
+                   {"sqft", r.sqft},
+                   {"mf", r.mf},
+                   {"nworkers", r.nworkers},
+                   {"siteElec", r.siteElec},
+                   {"ng", r.ng},
+                   {"fk", r.fk},
+                   {"mfexp", r.mfexp}});
 }
 
 struct Order {
@@ -199,10 +205,10 @@ TEST(SetsList, DeleteAsksAndKeepsTheOrder) {
     f.p.user.answer(QStringLiteral("yes"));
     f.choose(1);
     EXPECT_EQ(f.p.count(), 5);
-    EXPECT_EQ(f.p.st.listEntries(),
-              (QStringList{QStringLiteral("All Buildings"), QStringLiteral("Alpha"),
-                           QStringLiteral("beta"), QStringLiteral("Delta"),
-                           QStringLiteral("Untitled")}));
+    EXPECT_EQ(
+        f.p.st.listEntries(),
+        (QStringList{QStringLiteral("All Buildings"), QStringLiteral("Alpha"),
+                     QStringLiteral("beta"), QStringLiteral("Delta"), QStringLiteral("Untitled")}));
     EXPECT_EQ(f.p.st.listSelected(), 0);
     EXPECT_EQ(f.p.st.grid(0).cell(0, 0), QStringLiteral("All Buildings"));
     EXPECT_EQ(f.p.st.sortChecked(), 3);
@@ -215,8 +221,7 @@ TEST(SetsList, RenameMovesTheSetToItsPlaceInTheCurrentOrder) {
     f.choose(0);
     ASSERT_GE(f.p.user.prompts.size(), 2u);
     EXPECT_EQ(f.p.user.prompts[1].title, QStringLiteral("Rename Data Set"));
-    EXPECT_EQ(f.p.user.prompts[1].text,
-              QStringLiteral("Enter a new name for the Gamma data set:"));
+    EXPECT_EQ(f.p.user.prompts[1].text, QStringLiteral("Enter a new name for the Gamma data set:"));
     EXPECT_EQ(f.p.st.listSelectedText(), QStringLiteral("Zeta"));
     EXPECT_EQ(f.p.st.listSelected(), 1); // second by total energy
     EXPECT_EQ(f.p.st.grid(2).cell(0, 0), QStringLiteral("Zeta"));
@@ -230,9 +235,9 @@ TEST(SetsList, RenameMovesTheSetToItsPlaceInTheCurrentOrder) {
 }
 
 TEST(SetsList, RenameRefusesShortTakenAndProtectedNames) {
-    const std::pair<const char*, bool> answers[] = {
-        {"cancel", false}, {"ab", false},      {"x", false},
-        {"BETA", true},    {"untitled", true}, {"All Buildings", true}};
+    const std::pair<const char*, bool> answers[] = {{"cancel", false},  {"ab", false},
+                                                    {"x", false},       {"BETA", true},
+                                                    {"untitled", true}, {"All Buildings", true}};
     for (auto [answer, refused] : answers) {
         Fixture f;
         f.select("Gamma");

@@ -14,15 +14,33 @@ const QString kPrompt = QStringLiteral(
     "name that describes the building set (e.g., 'Federal Offices, South')");
 
 Texts officeTexts() {
-    return {{"nblds", "4,806.40"},     {"bldcount", "6751"},       {"nworkers", "81,851"},
-            {"sqft", "67,876"},        {"PrimaryElec", "7,534.21"}, {"siteElec", "2,494.77"},
-            {"ng", "1,982.10"},        {"fk", "351.08"},           {"st", ".55"},
-            {"mf", "5,431.93"},        {"hw", ""},                 {"elexp", "40,123.45"},
-            {"ngexp", "8,001.00"},     {"fkexp", "1,001.50"},      {"stexp", "12.00"},
-            {"mfexp", "49,138.45"},    {"hwexp", ".00"},           {"bulbsblds", "3,001.20"},
-            {"bulbsf", "12,345"},      {"fluorblds", "4,401.00"},  {"fluorsf", "60,001"},
-            {"compactblds", "201.30"}, {"compactsf", "1,234"},     {"hidsblds", "501.00"},
-            {"hidsf", "8,000"},        {"otherblds", ".00"},       {"othersf", ""}};
+    return {{"nblds", "4,806.40"},
+            {"bldcount", "6751"},
+            {"nworkers", "81,851"},
+            {"sqft", "67,876"},
+            {"PrimaryElec", "7,534.21"},
+            {"siteElec", "2,494.77"},
+            {"ng", "1,982.10"},
+            {"fk", "351.08"},
+            {"st", ".55"},
+            {"mf", "5,431.93"},
+            {"hw", ""},
+            {"elexp", "40,123.45"},
+            {"ngexp", "8,001.00"},
+            {"fkexp", "1,001.50"},
+            {"stexp", "12.00"},
+            {"mfexp", "49,138.45"},
+            {"hwexp", ".00"},
+            {"bulbsblds", "3,001.20"},
+            {"bulbsf", "12,345"},
+            {"fluorblds", "4,401.00"},
+            {"fluorsf", "60,001"},
+            {"compactblds", "201.30"},
+            {"compactsf", "1,234"},
+            {"hidsblds", "501.00"},
+            {"hidsf", "8,000"},
+            {"otherblds", ".00"},
+            {"othersf", ""}};
 }
 
 TEST(Store, WritesTheShownTextsAsNumbersAndTheCriteriaAsLists) {
@@ -49,21 +67,21 @@ TEST(Store, WritesTheShownTextsAsNumbersAndTheCriteriaAsLists) {
 
     const Snapshot r = p.row(QStringLiteral("Offices"));
     const std::pair<const char*, double> numbers[] = {
-        {"nblds", 4806.4},       {"bldcount", 6751},   {"nworkers", 81851}, {"sqft", 67876},
-        {"PrimaryElec", 7534.21}, {"st", 0.55},        {"hw", 0},           {"mf", 5431.93},
-        {"elexp", 40123.45},     {"hwexp", 0},         {"bulbsf", 12345},   {"othersf", 0},
+        {"nblds", 4806.4},        {"bldcount", 6751}, {"nworkers", 81851}, {"sqft", 67876},
+        {"PrimaryElec", 7534.21}, {"st", 0.55},       {"hw", 0},           {"mf", 5431.93},
+        {"elexp", 40123.45},      {"hwexp", 0},       {"bulbsf", 12345},   {"othersf", 0},
         {"compactblds", 201.3}};
     for (auto [c, v] : numbers)
         EXPECT_DOUBLE_EQ(r.number(QString::fromLatin1(c)), v) << c;
     const std::pair<const char*, const char*> lists[] = {
-        {"pbas", "2,7,10"}, {"lights", "0"}, {"fuel", "0"},  {"electricity", "0"},
-        {"gas", "2"},       {"oil", ""},     {"yrs", "0"},   {"dsms", "0"},
-        {"special", "0"},   {"owner", "0"}};
+        {"pbas", "2,7,10"}, {"lights", "0"}, {"fuel", "0"}, {"electricity", "0"}, {"gas", "2"},
+        {"oil", ""},        {"yrs", "0"},    {"dsms", "0"}, {"special", "0"},     {"owner", "0"}};
     for (auto [c, v] : lists)
         EXPECT_EQ(r.text(QString::fromLatin1(c)), QString::fromLatin1(v)) << c;
 
     // The stored set is selected and shown from its record, in alphabetical order again.
-    EXPECT_EQ(p.st.listEntries(), (QStringList{QStringLiteral("All Buildings"), QStringLiteral("Offices")}));
+    EXPECT_EQ(p.st.listEntries(),
+              (QStringList{QStringLiteral("All Buildings"), QStringLiteral("Offices")}));
     EXPECT_EQ(p.st.listSelectedText(), QStringLiteral("Offices"));
     EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("4,806.4"));
     EXPECT_EQ(p.st.grid(0).cell(0, 0), QStringLiteral("Offices"));
@@ -221,23 +239,54 @@ struct ListCase {
 const ListCase kListCases[] = {
     {"starting", {}, {}},
     {"activities and dates",
-     {{G::PBA, 0, 0}, {G::PBA, 10, 1}, {G::PBA, 2, 1}, {G::PBA, 7, 1}, {G::Theyr, 0, 0},
-      {G::Theyr, 1, 1}, {G::Theyr, 11, 1}, {G::theRegion, 0, 0}, {G::theRegion, 3, 1}},
+     {{G::PBA, 0, 0},
+      {G::PBA, 10, 1},
+      {G::PBA, 2, 1},
+      {G::PBA, 7, 1},
+      {G::Theyr, 0, 0},
+      {G::Theyr, 1, 1},
+      {G::Theyr, 11, 1},
+      {G::theRegion, 0, 0},
+      {G::theRegion, 3, 1}},
      {{"pbas", "2,7,10"}, {"yrs", "1,11"}, {"regs", "3"}}},
     {"every size, zone and owner",
-     {{G::thesize, 0, 0}, {G::thesize, 1, 1}, {G::thesize, 4, 1}, {G::thesize, 8, 1},
-      {G::zone, 0, 0}, {G::zone, 1, 1}, {G::zone, 2, 1}, {G::zone, 3, 1}, {G::zone, 4, 1},
-      {G::zone, 5, 1}, {G::owner, 0, 0}, {G::owner, 4, 1}},
+     {{G::thesize, 0, 0},
+      {G::thesize, 1, 1},
+      {G::thesize, 4, 1},
+      {G::thesize, 8, 1},
+      {G::zone, 0, 0},
+      {G::zone, 1, 1},
+      {G::zone, 2, 1},
+      {G::zone, 3, 1},
+      {G::zone, 4, 1},
+      {G::zone, 5, 1},
+      {G::owner, 0, 0},
+      {G::owner, 4, 1}},
      {{"sizes", "1,4,8"}, {"zones", "1,2,3,4,5"}, {"owner", "4"}}},
     {"equipment and envelope",
-     {{G::HeatEquip, 0, 0}, {G::HeatEquip, 7, 1}, {G::ac, 0, 0}, {G::ac, 1, 1}, {G::ac, 5, 1},
-      {G::Material, 0, 0}, {G::Material, 1, 1}, {G::Material, 6, 1}, {G::roof, 0, 0},
+     {{G::HeatEquip, 0, 0},
+      {G::HeatEquip, 7, 1},
+      {G::ac, 0, 0},
+      {G::ac, 1, 1},
+      {G::ac, 5, 1},
+      {G::Material, 0, 0},
+      {G::Material, 1, 1},
+      {G::Material, 6, 1},
+      {G::roof, 0, 0},
       {G::roof, 2, 1}},
      {{"heating", "7"}, {"cooling", "1,5"}, {"walls", "1,6"}, {"roofs", "2"}}},
     {"lighting and measures",
-     {{G::lighting, 0, 0}, {G::bulbs, 1, 1}, {G::bulbs, 12, 1}, {G::bulbs, 25, 1},
-      {G::special, 0, 0}, {G::special, 2, 1}, {G::special, 5, 1}, {G::DSM, 0, 0},
-      {G::DSM, 3, 1}, {G::DSM, 14, 1}, {G::DSM, 16, 1}},
+     {{G::lighting, 0, 0},
+      {G::bulbs, 1, 1},
+      {G::bulbs, 12, 1},
+      {G::bulbs, 25, 1},
+      {G::special, 0, 0},
+      {G::special, 2, 1},
+      {G::special, 5, 1},
+      {G::DSM, 0, 0},
+      {G::DSM, 3, 1},
+      {G::DSM, 14, 1},
+      {G::DSM, 16, 1}},
      {{"lights", "1,12,25"}, {"special", "2,5"}, {"dsms", "3,14,16"}}},
     {"fuel uses",
      {{G::Fuels, 0, 0}, {G::Electricity, 0, 1}, {G::Gas, 2, 1}, {G::Gas, 4, 1}},
@@ -250,7 +299,11 @@ class Lists : public ::testing::TestWithParam<ListCase> {};
 TEST_P(Lists, StoredAndRestoredExactly) {
     SetsProgram p;
     insertSet(p.db(), QStringLiteral("Other"),
-              {{"pbas", "1,3"}, {"yrs", "4"}, {"dsms", "1"}, {"lights", "2,3"}, {"fuel", "0"},
+              {{"pbas", "1,3"},
+               {"yrs", "4"},
+               {"dsms", "1"},
+               {"lights", "2,3"},
+               {"fuel", "0"},
                {"oil", "3"}});
     Criteria& b = p.st.boxes;
     for (auto [g, i, s] : GetParam().states)
@@ -279,7 +332,8 @@ TEST_P(Lists, StoredAndRestoredExactly) {
         for (const BoxDef& box : d.boxes)
             EXPECT_EQ(b.state(d.id, box.index), wanted.state(d.id, box.index))
                 << d.qname().toStdString() << "(" << box.index << ")";
-    EXPECT_TRUE(p.prompts(QStringLiteral("message")).isEmpty()) << p.prompts().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(p.prompts(QStringLiteral("message")).isEmpty())
+        << p.prompts().join(QLatin1Char(',')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, Lists, ::testing::ValuesIn(kListCases), [](const auto& info) {
