@@ -1,6 +1,7 @@
 #include "samplesets.h"
 
 #include "app/context.h"
+#include "criteria/composer.h"
 #include "results/engine.h"
 #include "results/evaluate.h"
 #include "results/grids.h"
@@ -79,6 +80,17 @@ void writeStoredSets(const QString& path) {
     MainState st;
     GeneratorUser user;
     Context ctx{st, user, folder};
+    // Sets of a survey without records would be rows of zeros under honest-looking names.
+    bool surveyed = false;
+    try {
+        const Snapshot all = Database::open(ctx).snapshot(makesql(st.boxes, u"long"));
+        surveyed = all.recordCount() > 0 && !all.isNull(u"nblds");
+    } catch (const std::exception&) {
+    }
+    if (!surveyed) {
+        std::fprintf(stderr, "kesta-makedb: no survey records, so no stored sets\n");
+        return;
+    }
     prepareGrids(ctx);
     for (const SampleSet& s : kSamples) {
         st.boxes.setStartingStates();

@@ -41,3 +41,17 @@ TEST(SampleSets, NamedSetsOnlyWithTheirCriteria) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SampleSets, NoneWithoutSurveyRecords) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kesta.mdb"));
+    makeSetsDatabase(path);
+    Database::openFile(path).exec(QStringLiteral("delete from main"));
+    surveydb::writeStoredSets(path);
+    EXPECT_EQ(Database::openFile(path).snapshot(QStringLiteral("Select * from sets")).recordCount(),
+              0);
+}
+
+} // namespace
