@@ -66,7 +66,9 @@ QString labelFormat(double top) {
 
 } // namespace
 
-QColor paletteColour(int number) { return QColor(kPalette[((number % 16) + 16) % 16]); }
+QColor paletteColour(int number) {
+    return QColor(kPalette[((number % 16) + 16) % 16]);
+}
 
 ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     setObjectName(model.name());
@@ -122,7 +124,8 @@ void ChartView::resizeEvent(QResizeEvent* e) {
 }
 
 double ChartView::scale() const {
-    return std::max(1.0, std::min(double(width()) / kNormalWidth, double(height()) / kNormalHeight));
+    return std::max(1.0,
+                    std::min(double(width()) / kNormalWidth, double(height()) / kNormalHeight));
 }
 
 void ChartView::clearSeries() {
@@ -193,11 +196,7 @@ void ChartView::update(const Shape& s) {
     QStringList labels;
     for (int p = 1; p <= s.points; ++p)
         labels << m.pointLabel(p);
-    labels = distinctLabels(labels);
-    if (m_axisX->categories() != labels) {
-        m_axisX->clear();
-        m_axisX->append(labels);
-    }
+    m_labels = distinctLabels(labels); // the axis takes them in applyFonts
     bool anyLabel = false;
     for (int p = 1; p <= s.points; ++p)
         anyLabel = anyLabel || !m.pointLabel(p).isEmpty();
@@ -210,15 +209,17 @@ void ChartView::update(const Shape& s) {
         for (int p = 1; p <= s.points; ++p) {
             QBarSet* set = m_barSets[p - 1];
             const double v = m.value(1, p);
-            QList<qreal> values(s.points, 0.0);
-            values[p - 1] = v;
-            for (int i = 0; i < s.points; ++i)
-                set->replace(i, values[i]);
+            // Each bar set holds its bar at its own index and zeros elsewhere; only the bar
+            // itself can change.
+            if (set->at(p - 1) != v)
+                set->replace(p - 1, v);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
-            set->setLabel(m.legendText(p));
+            if (set->label() != m.legendText(p))
+                set->setLabel(m.legendText(p));
             anyLegend = anyLegend || !m.legendText(p).isEmpty();
-            set->setColor(paletteColour(m.colour(p)));
+            if (set->color() != paletteColour(m.colour(p)))
+                set->setColor(paletteColour(m.colour(p)));
         }
         legend->setVisible(anyLegend);
         legend->setAlignment(Qt::AlignRight);
@@ -261,8 +262,9 @@ void ChartView::applyPens() {
     const int thick = m_model.thickLines() ? 3 : 1;
     m_thick = m_model.thickLines();
     for (QBarSet* set : m_barSets) {
-        const QColor c = set->color().darker(130);
-        set->setPen(QPen(c, thick));
+        const QPen pen(set->color().darker(130), thick);
+        if (set->pen() != pen)
+            set->setPen(pen);
     }
     for (size_t i = 0; i < m_lines.size() && m_areas.empty(); ++i)
         m_lines[i]->setPen(QPen(paletteColour(int(i) + 1), thick + 1));
@@ -297,8 +299,8 @@ void ChartView::applyFonts() {
         m_caption->setFont(cf);
     }
     const QFont lf = font(3, 7.0);
-    m_axisX->setLabelsFont(lf);
-    m_axisY->setLabelsFont(lf);
+    if (m_axisY->labelsFont() != lf)
+        m_axisY->setLabelsFont(lf);
     const int top = int((m.title().isEmpty() ? 0 : m_title->boundingRect().height()) +
                         (m.caption().isEmpty() ? 0 : m_caption->boundingRect().height()) + 6);
     m_chart->setMargins(QMargins(4, top, 6, 2));
@@ -309,43 +311,54 @@ void ChartView::applyFonts() {
     if (legend->alignment() == Qt::AlignRight) {
         const int entries = static_cast<int>(m_barSets.size());
         const double room = height() - top - 8.0;
-        while (gf.pointSizeF() > 5 && entries * (QFontMetricsF(gf).height() + 6.5) > room)
+        while (gf.pointSizeF() > 5 && entries * (QFontMetricsF(gf).height() + 8.5) > room)
             gf.setPointSizeF(gf.pointSizeF() - 0.25);
     }
-    legend->setFont(gf);
-    legend->layout()->invalidate();
+    if (legend->font() != gf) {
+        legend->setFont(gf);
+        legend->layout()->invalidate();
+    }
     // A legend taller than the chart would have grown it past the view; keep it the view's size.
-    m_chart->resize(m_view->viewport()->size());
-    // Category labels that do not fit side by side stand on end.
-    const int categories = std::max<int>(1, m_axisX->count());
-    const double plot = m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : width() - 60.0;
-    const double cell = plot / categories - 8;
-    QFontMetricsF lm(lf);
-    auto widest = [&](const QStringList& labels) {
+    if (m_chart->size() != QSizeF(m_view->viewport()->size()))
+        m_chart->resize(m_view->viewport()->size());
+    // Category labels that do not fit side by side break at their blanks, in smaller type if
+    // need be, or else stand on end.
+    const double plot =
+        m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : width() - 60.0;
+    const double cell = plot / std::max<qsizetype>(1, m_labels.size()) - 12;
+    auto widest = [](const QStringList& labels, const QFont& f) {
+        const QFontMetricsF fm(f);
         double w = 0;
         for (const QString& c : labels)
             for (const QString& line : c.split(QStringLiteral("<br>")))
-                w = std::max(w, lm.horizontalAdvance(line));
+                w = std::max(w, fm.horizontalAdvance(line));
         return w;
     };
-    QStringList labels = m_axisX->categories();
-    if (widest(labels) > cell) {
+    QStringList shown = m_labels;
+    QFont axisFont = lf;
+    int angle = 0;
+    if (widest(shown, lf) > cell) {
         QStringList broken;
-        for (QString c : labels)
+        for (QString c : m_labels)
             broken << c.replace(QLatin1Char(' '), QStringLiteral("<br>"));
         QFont small = lf;
-        while (widest(broken) > cell && small.pointSizeF() > 5.5) {
+        while (widest(broken, small) > cell && small.pointSizeF() > 5.5)
             small.setPointSizeF(small.pointSizeF() - 0.25);
-            lm = QFontMetricsF(small);
-        }
-        if (widest(broken) <= cell && broken != labels) {
-            m_axisX->setLabelsFont(small);
-            m_axisX->clear();
-            m_axisX->append(broken);
-            labels = broken;
+        if (widest(broken, small) <= cell) {
+            shown = broken;
+            axisFont = small;
+        } else {
+            angle = -90;
         }
     }
-    m_axisX->setLabelsAngle(widest(labels) > cell ? -90 : 0);
+    if (m_axisX->labelsFont() != axisFont)
+        m_axisX->setLabelsFont(axisFont);
+    if (m_axisX->categories() != shown) {
+        m_axisX->clear();
+        m_axisX->append(shown);
+    }
+    if (m_axisX->labelsAngle() != angle)
+        m_axisX->setLabelsAngle(angle);
     placeTitles();
 }
 

@@ -66,6 +66,7 @@ private:
     std::vector<QLineSeries*> m_lowers; // kind 8: the lower edges (the edge below)
     std::vector<QAreaSeries*> m_areas;
     Shape m_shape;
+    QStringList m_labels; // the point labels, made distinct
     int m_redraws = 0;
     int m_thick = 0;
 };

@@ -78,8 +78,8 @@ void drawComparison(Context& ctx) {
     const Combo& measures = st.combo(2);
     const int m = measures.selected;
     silent([&] {
-        const QString entry = m >= 0 && m < measures.entries.size() ? measures.entries.at(m)
-                                                                    : QString();
+        const QString entry =
+            m >= 0 && m < measures.entries.size() ? measures.entries.at(m) : QString();
         g.setTitle(QStringLiteral("Energy Use by Fuel Type (") + entry + QLatin1Char(')'));
     });
     std::array<double, 4> base{}, cases{};
@@ -107,9 +107,9 @@ void drawComparison(Context& ctx) {
 
 void setBaseCommand(Context& ctx) {
     MainState& st = ctx.st;
-    const QString name = ctx.user.input(QStringLiteral("New Base"),
-                                        QStringLiteral("Enter a name for the new base:"),
-                                        st.listSelectedText());
+    const QString name =
+        ctx.user.input(QStringLiteral("New Base"), QStringLiteral("Enter a name for the new base:"),
+                       st.listSelectedText());
     if (name.isEmpty())
         return;
     ChartModel& g = st.chart(ChartId::Graph1);

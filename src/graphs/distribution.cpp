@@ -39,8 +39,8 @@ const Measure kMeasures[] = {
      u" (MBtus Per Bld)", true, [](double n, double e) { return quotient(e, n) / 1000; }},
     {u"MBtus Per Worker", u"], sum([nwker5]) as nblds, sum([mfbtu5]) as e from Main ",
      u" (MBtus Per Worker)", true, [](double n, double e) { return quotient(e, n) / 1000; }},
-    {u"TBtus Total Energy", u"], sum([mfbtu5]) as nblds from Main ", u" (TBtus Total Energy)", false,
-     [](double n, double) { return n / 1e9; }},
+    {u"TBtus Total Energy", u"], sum([mfbtu5]) as nblds from Main ", u" (TBtus Total Energy)",
+     false, [](double n, double) { return n / 1e9; }},
     {u"Energy Cost Per SqFt",
      u"], sum([sqft5]) as nblds, (sum([elexp]) + sum([ngexp]) + sum([fkexp]) + sum([stexp]) + "
      u"sum([hwexp])) as e from Main ",
@@ -60,11 +60,11 @@ struct Label {
 };
 
 const Label kPbaLabels[] = {
-    {u"01", u"Vacant"},        {u"02", u"Office"},          {u"03", u"Merc./Service"},
-    {u"04", u"Other"},         {u"05", u"Warehouse"},       {u"06", u"Food Sales"},
-    {u"07", u"Public Order"},  {u"08", u"Health Care"},     {u"12", u"Religious"},
-    {u"13", u"Public Assemb."}, {u"14", u"Education"},      {u"15", u"Food Service"},
-    {u"17", u"Lodging"},       {u"20", u"Parking"}};
+    {u"01", u"Vacant"},         {u"02", u"Office"},      {u"03", u"Merc./Service"},
+    {u"04", u"Other"},          {u"05", u"Warehouse"},   {u"06", u"Food Sales"},
+    {u"07", u"Public Order"},   {u"08", u"Health Care"}, {u"12", u"Religious"},
+    {u"13", u"Public Assemb."}, {u"14", u"Education"},   {u"15", u"Food Service"},
+    {u"17", u"Lodging"},        {u"20", u"Parking"}};
 const char16_t* const kRegionLabels[] = {u"Northeast", u"Midwest", u"South", u"West"};
 const char16_t* const kVintageLabels[] = {u"1899",  u"00-09", u"10-19", u"20-29",
                                           u"30-39", u"40-49", u"50-59", u"60-69",
@@ -162,9 +162,9 @@ void drawDistribution(Context& ctx, const QString& kind, const QString& column) 
     }
 
     const Combo& list = st.combo(2);
-    const QString entry =
-        list.selected >= 0 && list.selected < list.entries.size() ? list.entries.at(list.selected)
-                                                                  : QString();
+    const QString entry = list.selected >= 0 && list.selected < list.entries.size()
+                              ? list.entries.at(list.selected)
+                              : QString();
     const Measure* measure = findMeasure(entry);
     QString statement;
     silent([&] { statement = distributionStatement(column, entry, clause); });

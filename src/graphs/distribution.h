@@ -7,6 +7,5 @@ void prepareSplitChart(Context& ctx);
 void drawDistribution(Context& ctx, const QString& kind, const QString& column);
 /// The grouped statement of a distribution for a measure entry and a short WHERE clause (the
 /// empty text when unrestricted). Throws Error for an unknown measure.
-QString distributionStatement(const QString& column, const QString& measure,
-                              const QString& clause);
+QString distributionStatement(const QString& column, const QString& measure, const QString& clause);
 } // namespace kesta

@@ -18,10 +18,10 @@ const QStringList& energyEntries() {
 
 const QStringList& distributionEntries() {
     static const QStringList e = {
-        QStringLiteral("Total Sq. Ft."),        QStringLiteral("Number of Buildings"),
+        QStringLiteral("Total Sq. Ft."),         QStringLiteral("Number of Buildings"),
         QStringLiteral("Average Building Size"), QStringLiteral("KBtus Per SqFt"),
-        QStringLiteral("MBtus Per Bld"),        QStringLiteral("MBtus Per Worker"),
-        QStringLiteral("TBtus Total Energy"),   QStringLiteral("Energy Cost Per SqFt")};
+        QStringLiteral("MBtus Per Bld"),         QStringLiteral("MBtus Per Worker"),
+        QStringLiteral("TBtus Total Energy"),    QStringLiteral("Energy Cost Per SqFt")};
     return e;
 }
 
@@ -120,7 +120,9 @@ void selectCombo(Context& ctx, int n, int index) {
         combo3Click(ctx);
 }
 
-void redrawSelectedChart(Context& ctx) { dispatch(ctx, QStringLiteral("REGION5")); }
+void redrawSelectedChart(Context& ctx) {
+    dispatch(ctx, QStringLiteral("REGION5"));
+}
 
 void constructionDateChoice(Context& ctx) {
     if (ctx.st.boxes.ticked(G::PBA, 0))

@@ -17,14 +17,20 @@ struct Activity {
     const char16_t* code;
     const char16_t* name;
 };
-const Activity kActivities[] = {
-    {u"01", u"Vacant"},           {u"02", u"Office"},
-    {u"03", u"Mercantile and Service"}, {u"04", u"Other"},
-    {u"05", u"Warehouse and Storage"},  {u"06", u"Food Sales"},
-    {u"07", u"Public Order and Safety"}, {u"08", u"Health Care"},
-    {u"12", u"Religious Worship"}, {u"13", u"Public Assembly"},
-    {u"14", u"Education"},        {u"15", u"Food Service"},
-    {u"17", u"Lodging"},          {u"20", u"Parking Garage"}};
+const Activity kActivities[] = {{u"01", u"Vacant"},
+                                {u"02", u"Office"},
+                                {u"03", u"Mercantile and Service"},
+                                {u"04", u"Other"},
+                                {u"05", u"Warehouse and Storage"},
+                                {u"06", u"Food Sales"},
+                                {u"07", u"Public Order and Safety"},
+                                {u"08", u"Health Care"},
+                                {u"12", u"Religious Worship"},
+                                {u"13", u"Public Assembly"},
+                                {u"14", u"Education"},
+                                {u"15", u"Food Service"},
+                                {u"17", u"Lodging"},
+                                {u"20", u"Parking Garage"}};
 
 QString activityName(const QString& code) {
     for (const Activity& a : kActivities)
@@ -87,7 +93,9 @@ double pointValue(const Snapshot& rs, int fuel, int measure) {
 }
 
 // The point of a row: its construction-date class, used as an integer.
-int classPoint(const Snapshot& rs) { return static_cast<int>(rs.number(u"yrconc5")); }
+int classPoint(const Snapshot& rs) {
+    return static_cast<int>(rs.number(u"yrconc5"));
+}
 
 QString shortClause(const MainState& st) {
     QString clause;

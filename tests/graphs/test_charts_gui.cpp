@@ -12,12 +12,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QLegendMarker>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QStackedBarSeries>
 #include <QTest>
-#include <iostream>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace kesta;
 using namespace kesta::test;
@@ -85,8 +85,8 @@ TEST_F(ChartsGui, DistributionWithFourteenBars) {
     const char* codes[14] = {"01", "02", "03", "04", "05", "06", "07",
                              "08", "12", "13", "14", "15", "17", "20"};
     for (int i = 0; i < 28; ++i) {
-        Record r{QLatin1String(codes[i % 14]), 1 + i % 4, 1 + i % 11, 100.0 + i,
-                 (100.0 + i) * (2000 + 900 * (i % 14)), 10.0 * i, {}, {}};
+        Record r{QLatin1String(codes[i % 14]),          1 + i % 4, 1 + i % 11, 100.0 + i,
+                 (100.0 + i) * (2000 + 900 * (i % 14)), 10.0 * i,  {},         {}};
         for (int f = 0; f < 5; ++f) {
             r.btu[f] = r.sqft * (f + 1) * (3 + i % 5);
             r.exp[f] = r.btu[f] / 100;
@@ -145,8 +145,7 @@ TEST_F(ChartsGui, ZoomCoversTheWindowAndReturns) {
     const QRect normal = g1->geometry();
     EXPECT_TRUE(g1->isVisible());
     EXPECT_FALSE(graphs->chart(ChartId::Graph2)->isVisible());
-    QTest::mouseDClick(g1->findChild<QChartView*>()->viewport(),
-                       Qt::LeftButton);
+    QTest::mouseDClick(g1->findChild<QChartView*>()->viewport(), Qt::LeftButton);
     EXPECT_EQ(p.st().chart(ChartId::Graph1).width(), 12000);
     EXPECT_EQ(g1->parentWidget(), &window);
     EXPECT_GT(g1->width(), 1100);

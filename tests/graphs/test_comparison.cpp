@@ -14,11 +14,14 @@ namespace {
 void fillGrids(MainState& st) {
     for (int row = 2; row <= 5; ++row) {
         for (int col = 1; col <= 4; ++col)
-            st.grid(0).setCell(row, col, QStringLiteral("%1,%2.%3").arg(col).arg(row * 111).arg(col * 10 + row));
+            st.grid(0).setCell(
+                row, col, QStringLiteral("%1,%2.%3").arg(col).arg(row * 111).arg(col * 10 + row));
         st.grid(1).setCell(row, 3, QStringLiteral(".%1").arg(row * 11));
     }
 }
-double consumption(int row, int col) { return col * 1000 + row * 111 + (col * 10 + row) / 100.0; }
+double consumption(int row, int col) {
+    return col * 1000 + row * 111 + (col * 10 + row) / 100.0;
+}
 
 struct MeasureCase {
     int index;
@@ -28,15 +31,25 @@ struct MeasureCase {
 };
 
 const MeasureCase kCases[] = {
-    {0, "Energy Use by Fuel Type (KBtus Per SqFt)", {38.31, 31.92, 4.0, 5.45},
+    {0,
+     "Energy Use by Fuel Type (KBtus Per SqFt)",
+     {38.31, 31.92, 4.0, 5.45},
      [](int r) { return consumption(r, 3); }},
-    {1, "Energy Use by Fuel Type (Mbtus Per Bld)", {543, 452, 57, 77},
+    {1,
+     "Energy Use by Fuel Type (Mbtus Per Bld)",
+     {543, 452, 57, 77},
      [](int r) { return consumption(r, 2); }},
-    {2, "Energy Use by Fuel Type (MBtus Per Worker)", {36.62, 30.52, 3.82, 5.21},
+    {2,
+     "Energy Use by Fuel Type (MBtus Per Worker)",
+     {36.62, 30.52, 3.82, 5.21},
      [](int r) { return consumption(r, 4); }},
-    {3, "Energy Use by Fuel Type (TBtus Total Energy)", {2609, 2174, 272, 371},
+    {3,
+     "Energy Use by Fuel Type (TBtus Total Energy)",
+     {2609, 2174, 272, 371},
      [](int r) { return consumption(r, 1); }},
-    {4, "Energy Cost by Fuel Type ($ Per Sq. Ft.)", {0.85, 0.15, 0.02, 0.03},
+    {4,
+     "Energy Cost by Fuel Type ($ Per Sq. Ft.)",
+     {0.85, 0.15, 0.02, 0.03},
      [](int r) { return r * 0.11; }},
 };
 
@@ -90,9 +103,8 @@ TEST(Comparison, StartupPreparationReportsProgress) {
     SurveyProgram p;
     MainState& st = p.st();
     std::vector<std::pair<QString, int>> calls;
-    QObject::connect(&st, &MainState::gaugeChanged, &st, [&] {
-        calls.emplace_back(st.gauge.caption, st.gauge.barWidth / 40);
-    });
+    QObject::connect(&st, &MainState::gaugeChanged, &st,
+                     [&] { calls.emplace_back(st.gauge.caption, st.gauge.barWidth / 40); });
     prepareComparisonChart(p.ctx());
     const int expected[8] = {52, 56, 60, 64, 74, 78, 82, 86};
     ASSERT_EQ(calls.size(), 8u);

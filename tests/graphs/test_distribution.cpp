@@ -3,9 +3,9 @@
 #include "results/numfmt.h"
 #include "survey.h"
 
-#include <gtest/gtest.h>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace kesta;
@@ -36,13 +36,12 @@ double expected(const QString& measure, const Sums& s) {
     return s.cost / s.sqft;
 }
 
-const char* const kMeasures[] = {"Total Sq. Ft.",      "Number of Buildings",
-                                 "Average Building Size", "KBtus Per SqFt",
-                                 "MBtus Per Bld",      "MBtus Per Worker",
-                                 "TBtus Total Energy", "Energy Cost Per SqFt"};
-const char* const kUnits[] = {" (Million SqFt)",     " (No. of Blds.)",    " (Avg. Size of Blds.)",
-                              " (KBtus Per SqFt)",   " (MBtus Per Bld)",   " (MBtus Per Worker)",
-                              " (TBtus Total Energy)", " (Energy Cost Per SqFt)"};
+const char* const kMeasures[] = {
+    "Total Sq. Ft.", "Number of Buildings", "Average Building Size", "KBtus Per SqFt",
+    "MBtus Per Bld", "MBtus Per Worker",    "TBtus Total Energy",    "Energy Cost Per SqFt"};
+const char* const kUnits[] = {
+    " (Million SqFt)",  " (No. of Blds.)",     " (Avg. Size of Blds.)", " (KBtus Per SqFt)",
+    " (MBtus Per Bld)", " (MBtus Per Worker)", " (TBtus Total Energy)", " (Energy Cost Per SqFt)"};
 
 struct Kind {
     int type; // graph-type index
@@ -70,8 +69,8 @@ QString pbaLabel(const QString& k) {
 const Kind kKinds[] = {
     {2, "Distribution by Principal Building Activity", [](const Record& r) { return r.pba; },
      pbaLabel},
-    {3, "Distribution by Census Region",
-     [](const Record& r) { return QString::number(r.region); }, regionLabel},
+    {3, "Distribution by Census Region", [](const Record& r) { return QString::number(r.region); },
+     regionLabel},
     {4, "Distribution by Construction Date",
      [](const Record& r) { return QStringLiteral("%1").arg(r.yr, 2, 10, QLatin1Char('0')); },
      [](const QString& k) { return vintageLabel(k); }},

@@ -19,14 +19,17 @@ TEST(Selector, MeasureListFamilies) {
     SurveyProgram p;
     MainState& st = p.st();
     EXPECT_EQ(st.combo(2).entries,
-              QStringList({QStringLiteral("KBtus Per SqFt"), QStringLiteral("Mbtus Per Bld"), QStringLiteral("MBtus Per Worker"),
-                           QStringLiteral("TBtus Total Energy"), QStringLiteral("Energy Cost Per SqFt")}));
+              QStringList({QStringLiteral("KBtus Per SqFt"), QStringLiteral("Mbtus Per Bld"),
+                           QStringLiteral("MBtus Per Worker"), QStringLiteral("TBtus Total Energy"),
+                           QStringLiteral("Energy Cost Per SqFt")}));
     const int before = st.chart(ChartId::Graph2).drawCount();
     selectCombo(p.ctx(), 0, 3);
     EXPECT_EQ(st.combo(2).entries,
-              QStringList({QStringLiteral("Total Sq. Ft."), QStringLiteral("Number of Buildings"), QStringLiteral("Average Building Size"),
-                           QStringLiteral("KBtus Per SqFt"), QStringLiteral("MBtus Per Bld"), QStringLiteral("MBtus Per Worker"),
-                           QStringLiteral("TBtus Total Energy"), QStringLiteral("Energy Cost Per SqFt")}));
+              QStringList({QStringLiteral("Total Sq. Ft."), QStringLiteral("Number of Buildings"),
+                           QStringLiteral("Average Building Size"),
+                           QStringLiteral("KBtus Per SqFt"), QStringLiteral("MBtus Per Bld"),
+                           QStringLiteral("MBtus Per Worker"), QStringLiteral("TBtus Total Energy"),
+                           QStringLiteral("Energy Cost Per SqFt")}));
     EXPECT_EQ(st.combo(2).selected, 0);
     EXPECT_EQ(st.chart(ChartId::Graph2).drawCount(), before + 1); // once, through Combo3
     EXPECT_FALSE(st.combo(1).visible);
@@ -103,8 +106,10 @@ TEST(Zoom, TogglesTheChartOfTheGraphType) {
         ChartId chart;
         int startLeft;
     };
-    const Case cases[] = {{0, ChartId::Graph1, 5850}, {4, ChartId::Graph2, 5865},
-                          {1, ChartId::Graph2, 5865}, {6, ChartId::timegraph, 5850}};
+    const Case cases[] = {{0, ChartId::Graph1, 5850},
+                          {4, ChartId::Graph2, 5865},
+                          {1, ChartId::Graph2, 5865},
+                          {6, ChartId::timegraph, 5850}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         SurveyProgram p;
