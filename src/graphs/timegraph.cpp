@@ -171,6 +171,10 @@ void drawTimeAll(Context& ctx) {
         g.setSetCount(1);
         g.setCurrentSet(1);
         zeroSeries(g);
+        // The one series' legend entry is that of point 1; name it even when the oldest
+        // construction-date class has no buildings, so no earlier chart's name stays there.
+        g.setCurrentPoint(1);
+        g.setLegendText(QStringLiteral("All Activities"));
     });
     silent([&] {
         if (!rs)

@@ -117,6 +117,19 @@ TEST(TimeGraph, TwoActivitiesInCodeOrder) {
     expectSeries(g, 2, school, 1, 3);
 }
 
+TEST(TimeGraph, AllBuildingsNamesItsSeriesWithoutBuildingsOfTheFirstClass) {
+    SurveyProgram p;
+    tickActivities(p.st().boxes, {1, 7});
+    selectCombo(p.ctx(), 0, 6);
+    const ChartModel& g = p.st().chart(ChartId::timegraph);
+    ASSERT_EQ(g.legendText(1), QStringLiteral("Office"));
+    tickActivities(p.st().boxes, {1}); // schools only: none in the first class
+    drawTimeAll(p.ctx());
+    EXPECT_EQ(g.setCount(), 1);
+    EXPECT_EQ(g.legendText(1), QStringLiteral("All Activities"));
+    EXPECT_EQ(g.value(1, 1), 0.0);
+}
+
 TEST(TimeGraph, ActivityWithoutRowsStaysEmpty) {
     SurveyProgram p;
     tickActivities(p.st().boxes, {7, 8}); // Office and Parking Garage (none surveyed)
