@@ -123,7 +123,7 @@ TEST(TimeGraph, AllBuildingsNamesItsSeriesWithoutBuildingsOfTheFirstClass) {
     selectCombo(p.ctx(), 0, 6);
     const ChartModel& g = p.st().chart(ChartId::timegraph);
     ASSERT_EQ(g.legendText(1), QStringLiteral("Office"));
-    tickActivities(p.st().boxes, {1}); // schools only: none in the first class
+    p.st().boxes.set(G::PBA, 7, 0); // schools only: none in the first class
     drawTimeAll(p.ctx());
     EXPECT_EQ(g.setCount(), 1);
     EXPECT_EQ(g.legendText(1), QStringLiteral("All Activities"));
