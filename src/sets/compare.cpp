@@ -176,9 +176,7 @@ QString figureText(const Snapshot& row, const Figure& f) {
     if (!divisor || *divisor == 0)
         return {};
     // Same order of operations as the display, so halves round the same way.
-    const double v = f.div == Div::None        ? *x
-                     : f.div == Div::ShownSqft ? f.factor * *x / *divisor
-                                               : *x / *divisor * f.factor;
+    const double v = f.div == Div::None ? *x : *x / *divisor * f.factor;
     return f.fmt ? format(v, *f.fmt) : plainNumber(v);
 }
 

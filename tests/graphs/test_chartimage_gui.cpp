@@ -64,10 +64,31 @@ TEST_F(ChartImage, PngIsTwiceTheWidgetsSize) {
 
     // The program's own chart view saves the same way.
     ChartModel model(QStringLiteral("Graph1"), 3, 0, 0, 5895, 4080);
+    model.setPointCount(4);
+    model.setSetCount(2);
+    for (int set = 1; set <= 2; ++set)
+        for (int point = 1; point <= 4; ++point) {
+            model.setCurrentSet(set);
+            model.setCurrentPoint(point);
+            model.setValue(10.0 * point + set);
+            model.setPointLabel(QStringLiteral("Fuel %1").arg(point));
+        }
+    model.setTitle(QStringLiteral("Energy Use by Fuel Type (KBtus Per SqFt)"));
+    model.setCaption(QStringLiteral("Offices vs. All Buildings"));
     ChartView view(model, nullptr);
     view.resize(393, 272);
-    writeWidgetImage(view, file("graph1.png"), ImageKind::Png);
-    EXPECT_EQ(QImage(file("graph1.png")).size(), QSize(786, 544));
+    view.show();
+    model.drawRequest(2);
+    QApplication::processEvents();
+    const QString graph = buildDir() + QStringLiteral("/chartimage_graph1.png");
+    writeWidgetImage(view, graph, ImageKind::Png);
+    EXPECT_EQ(QImage(graph).size(), QSize(786, 544));
+    writeWidgetImage(view, file("graph1.svg"), ImageKind::Svg);
+    QFile svg(file("graph1.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray text = svg.readAll();
+    EXPECT_TRUE(text.contains("Energy Use by Fuel Type")); // the title and the caption come along
+    EXPECT_TRUE(text.contains("Offices vs. All Buildings"));
 }
 
 TEST_F(ChartImage, AQtChartsViewSavesWithItsTitleAndBars) {

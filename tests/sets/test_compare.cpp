@@ -1,6 +1,7 @@
 // Stored sets side by side: the names, the table of figures, the copy text and the chart values.
 #include "sets/compare.h"
 
+#include "sets/display.h"
 #include "sets/test_compare_fixture.h"
 
 #include <QSet>
@@ -85,6 +86,33 @@ TEST_F(Compare, FiguresAreFormattedAsTheDisplayFormatsThem) {
     // The expenditures grid has no primary electricity row.
     EXPECT_EQ(cell(t, "Primary Electricity, Total Energy ($Million)", 0),
               QStringLiteral("<no row>"));
+}
+
+// The table holds, figure for figure, what displaying each set writes into the panel and grids.
+TEST_F(Compare, TheTableMatchesTheDisplayOfEachSet) {
+    const QStringList names = {QStringLiteral("Untitled"), QStringLiteral("Offices"),
+                               QStringLiteral("No Workers"), QStringLiteral("Bob's \"Best\""),
+                               QStringLiteral("apple")};
+    const CompareTable t = compareTable(p.ctx, names);
+    for (int s = 0; s < names.size(); ++s) {
+        SCOPED_TRACE(names.at(s).toStdString());
+        p.st.setListEntries(names);
+        p.st.setListSelected(s);
+        displayStoredSet(p.ctx);
+        QStringList shown;
+        for (int b = 0; b < kPanelBoxes; ++b)
+            shown << p.st.panel(static_cast<PanelBox>(b));
+        for (int g = 0; g < 2; ++g)
+            for (int col = 1; col <= 4; ++col)
+                for (int row = g == 0 ? 1 : 2; row <= 7; ++row)
+                    shown << p.st.grid(g).cell(row, col);
+        for (int col = 1; col <= 3; ++col)
+            for (int row = 1; row <= 5; ++row)
+                shown << p.st.grid(2).cell(row, col);
+        ASSERT_EQ(shown.size(), t.rows.size());
+        for (int r = 0; r < t.rows.size(); ++r)
+            EXPECT_EQ(t.rows.at(r).at(s + 1), shown.at(r)) << t.rows.at(r).at(0).toStdString();
+    }
 }
 
 TEST_F(Compare, NamesAreFoundExactlyAndBoundAsParameters) {
