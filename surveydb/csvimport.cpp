@@ -78,7 +78,10 @@ public:
     }
 
     [[noreturn]] void error(int column, const std::string& what) const {
-        throw std::runtime_error(m_path.toStdString() + ", line " + std::to_string(m_line) +
+        errorAt(m_line, column, what);
+    }
+    [[noreturn]] void errorAt(int line, int column, const std::string& what) const {
+        throw std::runtime_error(m_path.toStdString() + ", line " + std::to_string(line) +
                                  ", column " + std::to_string(column) + ": " + what);
     }
 
@@ -170,7 +173,7 @@ void readCsv(const QString& path, const std::function<void(const Row&)>& out) {
         ++records;
     }
     if (records == 0)
-        in.error(2, "the file holds no records");
+        in.errorAt(2, 1, "the file holds no records");
 }
 
 } // namespace kesta::surveydb

@@ -397,8 +397,8 @@ void calibrateSqft(std::vector<Building>& bs, double target) {
     }
 }
 
-// Whole workers per building; the rounding is made up by a worker more or less in the
-// buildings that stand for the most others, until the national total is met.
+// Whole workers per building; the rounding is made up by a worker more or less in a few
+// buildings, those that stand for the most others first, until the national total is met.
 void fixWorkers(std::vector<Building>& bs, double target) {
     double sum = 0;
     for (Building& b : bs) {
@@ -413,11 +413,9 @@ void fixWorkers(std::vector<Building>& bs, double target) {
     for (size_t i : order) {
         Building& b = bs[i];
         const double gap = target - sum;
-        if (std::fabs(gap) < b.w / 2)
-            break;
-        if (gap < 0 && b.staff < 1)
-            continue;
         const double step = gap > 0 ? 1 : -1;
+        if (std::fabs(gap - step * b.w) >= std::fabs(gap) || (step < 0 && b.staff < 1))
+            continue;
         b.staff += step;
         sum += step * b.w;
     }
