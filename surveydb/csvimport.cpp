@@ -113,7 +113,8 @@ void readCsv(const QString& path, const std::function<void(const Row&)>& out) {
         for (int c = 0; c < kMainCount; ++c)
             if (lower(std::string(kMain[c].name)) == name) {
                 if (source[c] >= 0)
-                    in.error(static_cast<int>(f) + 1, "the column " + fields[f] + " is named twice");
+                    in.error(static_cast<int>(f) + 1,
+                             "the column " + fields[f] + " is named twice");
                 source[c] = static_cast<int>(f);
             }
     }
@@ -157,14 +158,14 @@ void readCsv(const QString& path, const std::function<void(const Row&)>& out) {
                 break;
             case Type::Integer:
                 if (!number(v, d) || d != std::floor(d))
-                    in.error(col, std::string(kMain[c].name) + " takes a whole number, not \"" +
-                                      v + "\"");
+                    in.error(col, std::string(kMain[c].name) + " takes a whole number, not \"" + v +
+                                      "\"");
                 row[c] = static_cast<long long>(d);
                 break;
             case Type::Real:
                 if (!number(v, d))
-                    in.error(col, std::string(kMain[c].name) + " takes a number, not \"" + v +
-                                      "\"");
+                    in.error(col,
+                             std::string(kMain[c].name) + " takes a number, not \"" + v + "\"");
                 row[c] = d;
                 break;
             }

@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
         }
         if (!ok || (a == QLatin1String("--records") && records < 100))
             return fail(QStringLiteral("%1 takes a whole number%2, not \"%3\"")
-                            .arg(a, a == QLatin1String("--records") ? QStringLiteral(" of at least 100")
-                                                                    : QString(),
+                            .arg(a,
+                                 a == QLatin1String("--records")
+                                     ? QStringLiteral(" of at least 100")
+                                     : QString(),
                                  v));
     }
 

@@ -15,7 +15,7 @@ namespace kesta::surveydb {
 namespace {
 
 constexpr int kActivities = 14;
-constexpr int kSizes = 8; // size classes, stored as sqftc5 2 to 9
+constexpr int kSizes = 8;  // size classes, stored as sqftc5 2 to 9
 constexpr int kAreas = 16; // geographic clusters of a census region
 
 // Activity: code, buildings (thousands, before scaling to the national total), size classes,
@@ -59,7 +59,7 @@ const int kAreaZone[4][kAreas] = {
     {2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5},
     {1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 4, 4, 5, 5},
 };
-const double kZoneHeat[5] = {60, 50, 38, 25, 14}; // kBtu/sqft for main heating
+const double kZoneHeat[5] = {60, 50, 38, 25, 14};    // kBtu/sqft for main heating
 const double kElPrice[4] = {.028, .020, .019, .022}; // dollars per kBtu, by region
 const double kNgPrice[4] = {.0059, .0045, .0046, .0050};
 const double kCertaintySqft = 1.5e6;
@@ -144,9 +144,10 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
     b.year = r.pick(yr) + 1;
 
     // Walls and roof.
+    // Walls: glass, metal, concrete, masonry, siding, other.
     int wall;
     if (s >= 5)
-        wall = r.pick({.10, .10, .22, .45, .03, .10}); // glass, metal, concrete, masonry, siding, other
+        wall = r.pick({.10, .10, .22, .45, .03, .10});
     else
         wall = r.pick({.01, .12, .04, .52, .23, .08});
     if (!std::strcmp(a.code, "05") && r.chance(0.3))
@@ -158,9 +159,10 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
         const int k = r.between(0, 10);
         b.wall = k == 0 ? "02" : two(6 + k); // 07 to 16
     }
+    // Roofs: built-up, shingles, metal, synthetic, slate, concrete, other.
     int roof;
     if (s >= 4)
-        roof = r.pick({.55, .03, .12, .18, .02, .05, .05}); // built-up, shingles, metal, synthetic, slate, concrete, other
+        roof = r.pick({.55, .03, .12, .18, .02, .05, .05});
     else
         roof = r.pick({.25, .35, .20, .06, .06, .01, .07});
     const char* roofCode[] = {"04", "03", "05", "06", "02", "07"};
@@ -320,13 +322,23 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
         b.otlt = "00";
     }
 
-    // Windows and demand-side measures.
+    // Windows and demand-side measures, in the order of the Dsm names.
     const double damp = !std::strcmp(a.code, "01") ? .3 : 1.0;
     const double big = large ? 1.0 : 0.0;
-    const std::array<double, 14> p{
-        .03 + .05 * big, .10 + .10 * big, .03 + .30 * big, .10 + .25 * big, .70, .45,
-        b.zone <= 2 ? .40 : .22, .22 + .2 * big + (b.zone >= 4 ? .1 : 0), .18, .04 + .08 * big,
-        heated ? .38 : 0, cooled ? .25 : 0, waterFuel != None ? .07 : 0, lit ? .25 : 0};
+    const std::array<double, 14> p{.03 + .05 * big,
+                                   .10 + .10 * big,
+                                   .03 + .30 * big,
+                                   .10 + .25 * big,
+                                   .70,
+                                   .45,
+                                   b.zone <= 2 ? .40 : .22,
+                                   .22 + .2 * big + (b.zone >= 4 ? .1 : 0),
+                                   .18,
+                                   .04 + .08 * big,
+                                   heated ? .38 : 0,
+                                   cooled ? .25 : 0,
+                                   waterFuel != None ? .07 : 0,
+                                   lit ? .25 : 0};
     for (int k = 0; k < 14; ++k)
         b.dsm[k] = r.chance(p[k] * damp);
 
@@ -339,7 +351,7 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
         b.floors = r.between(1, 6);
     b.aspect = r.uniform(1, 3);
     b.glass = (!std::strcmp(a.code, "02") && s >= 4) ? r.pick({.3, .35, .2, .15}) + 1
-                                                      : r.pick({.62, .26, .08, .04}) + 1;
+                                                     : r.pick({.62, .26, .08, .04}) + 1;
     b.noLength = r.chance(.01);
     if (s <= 1 && r.chance(.0008))
         b.floors = 995; // floors not known: the envelope tool leaves such buildings out
@@ -461,7 +473,8 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
     std::array<int, kSizes> alloc{};
     int given = 0;
     for (int c = 1; c < kSizes; ++c) {
-        alloc[c] = static_cast<int>(std::lround(kAllocation[c] * records / double(kDefaultRecords)));
+        alloc[c] =
+            static_cast<int>(std::lround(kAllocation[c] * records / double(kDefaultRecords)));
         given += alloc[c];
     }
     alloc[0] = records - given;
@@ -558,13 +571,13 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
     auto flag = [](bool yes) { return std::string(yes ? "1" : "2"); };
     const char* heatCols[] = {"HTPMPH5", "FURNAC5", "SLFCON5", "STHW5",
                               "BOILER5", "PKGHT5",  "OTHTEQ5"};
-    const char* coolCols[] = {"RCAC5", "HTPMPC5", "ACWNWL5", "CHWT5",
-                              "CHILLR5", "PKGCL5", "EVAPCL5", "OTCLEQ5"};
-    const char* useCols[] = {"elht15", "elht25", "elcool5", "elwatr5", "nght15", "nght25",
-                             "ngcool5", "ngwatr5", "fkht15", "fkht25", "fkcool5", "fkwatr5"};
-    const char* dsmCols[] = {"OCSN5", "TMCK5", "VAV5",   "ECN5",   "RIN5",   "WIN5",   "STW5",
-                             "TRG5",  "AWN5",  "BLDDSM5", "RDHTNF5", "RDCLNF5", "RDHWNF5",
-                             "RDLTNF5"};
+    const char* coolCols[] = {"RCAC5",   "HTPMPC5", "ACWNWL5", "CHWT5",
+                              "CHILLR5", "PKGCL5",  "EVAPCL5", "OTCLEQ5"};
+    const char* useCols[] = {"elht15",  "elht25",  "elcool5", "elwatr5", "nght15",  "nght25",
+                             "ngcool5", "ngwatr5", "fkht15",  "fkht25",  "fkcool5", "fkwatr5"};
+    const char* dsmCols[] = {"OCSN5",   "TMCK5",   "VAV5",    "ECN5",   "RIN5",
+                             "WIN5",    "STW5",    "TRG5",    "AWN5",   "BLDDSM5",
+                             "RDHTNF5", "RDCLNF5", "RDHWNF5", "RDLTNF5"};
     const char* pctCols[] = {"bulbp5", "fluorp5", "cflrp5", "hidp5", "otltp5"};
     const char* hasCols[] = {"bulbs", "fluors", "cflrs", "hids", "otlts"};
     const char* litCols[] = {"bulbsf", "fluorsf", "cflrsf", "hidsf", "otltsf"};
@@ -599,8 +612,7 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
         const std::array<double, 3> fuel{b.el, b.ng, b.fk};
         for (int k = 0; k < 12; ++k)
             set(useCols[k], flag(b.uses[k] && fuel[k / 4] > 0));
-        const double el = sq * b.el, ng = sq * b.ng, fk = sq * b.fk, st = sq * b.st,
-                     hw = sq * b.hw;
+        const double el = sq * b.el, ng = sq * b.ng, fk = sq * b.fk, st = sq * b.st, hw = sq * b.hw;
         set("elbtu5", el);
         set("ngbtu5", ng);
         set("fkbtu5", fk);

@@ -145,7 +145,9 @@ sqlite3* rawHandle(QSqlDatabase& db) {
 
 } // namespace
 
-Database Database::open(const Context& ctx) { return openFile(ctx.databasePath()); }
+Database Database::open(const Context& ctx) {
+    return openFile(ctx.databasePath());
+}
 
 Database Database::openFile(const QString& path) {
     const QFileInfo fi(path);
@@ -156,8 +158,8 @@ Database Database::openFile(const QString& path) {
     // A file without write permission is opened read-only even where the system would let us
     // write (as root), so that a protected file is never changed.
     const bool readOnly =
-        !fi.isWritable() || !(fi.permissions() & (QFile::WriteOwner | QFile::WriteUser |
-                                                  QFile::WriteGroup | QFile::WriteOther));
+        !fi.isWritable() ||
+        !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
     Database d;
     d.m_path = path;
     d.m_readOnly = readOnly;
@@ -227,8 +229,8 @@ void Database::raise(const QSqlError& e) const {
 }
 
 Database::Database(Database&& o) noexcept
-    : m_path(std::move(o.m_path)), m_connection(std::move(o.m_connection)),
-      m_db(std::move(o.m_db)), m_readOnly(o.m_readOnly) {
+    : m_path(std::move(o.m_path)), m_connection(std::move(o.m_connection)), m_db(std::move(o.m_db)),
+      m_readOnly(o.m_readOnly) {
     o.m_connection.clear();
 }
 
@@ -287,9 +289,15 @@ int Database::exec(const QString& statement, const QVariantList& params) const {
     return q.numRowsAffected();
 }
 
-void Database::begin() const { exec(QStringLiteral("BEGIN IMMEDIATE")); }
-void Database::commit() const { exec(QStringLiteral("COMMIT")); }
-void Database::rollback() const { exec(QStringLiteral("ROLLBACK")); }
+void Database::begin() const {
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+void Database::commit() const {
+    exec(QStringLiteral("COMMIT"));
+}
+void Database::rollback() const {
+    exec(QStringLiteral("ROLLBACK"));
+}
 
 bool SetsRecordset::findFirst(const QString& name) {
     const Snapshot s = m_db.snapshot(
@@ -313,11 +321,12 @@ void SetsRecordset::edit() {
 
 const SetsRecordset::ColumnType& SetsRecordset::columnType(const QString& column) {
     if (m_types.empty()) {
-        const Snapshot s = m_db.snapshot(QStringLiteral("select name, type from pragma_table_info('sets')"));
+        const Snapshot s =
+            m_db.snapshot(QStringLiteral("select name, type from pragma_table_info('sets')"));
         for (Snapshot r = s; !r.eof(); r.moveNext())
-            m_types.push_back({r.text(u"name"),
-                               r.text(u"type", true).contains(QLatin1String("TEXT"),
-                                                             Qt::CaseInsensitive)});
+            m_types.push_back(
+                {r.text(u"name"),
+                 r.text(u"type", true).contains(QLatin1String("TEXT"), Qt::CaseInsensitive)});
     }
     for (const ColumnType& t : m_types)
         if (t.name.compare(column, Qt::CaseInsensitive) == 0)
@@ -379,8 +388,7 @@ void SetsRecordset::update() {
             params << v;
         }
         sql = QStringLiteral("insert into sets (") + cols.join(QStringLiteral(", ")) +
-              QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) +
-              QLatin1Char(')');
+              QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else {
         if (m_rowid < 0)
             throw Error(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));

@@ -37,7 +37,8 @@ public:
     /// Null is a null QVariant. Throws Error for an unknown name or when there is no current row.
     QVariant field(QStringView name) const;
     bool isNull(QStringView name) const { return field(name).isNull(); }
-    /// The value as a number; Null or a text that is no number throws Error ("Invalid use of Null").
+    /// The value as a number; Null or a text that is no number throws Error ("Invalid use of
+    /// Null").
     double number(QStringView name) const;
     /// The value as text; Null throws Error unless `nullAsEmpty`.
     QString text(QStringView name, bool nullAsEmpty = false) const;

@@ -111,10 +111,10 @@ TEST_F(Engine, StatementShapes) {
         {R"(pba5 = "02")", 2},
     };
     for (const auto& f : filters)
-        EXPECT_EQ(one(QStringLiteral("select count(*) from main where ") +
-                      QString::fromUtf8(f.where))
-                      .toInt(),
-                  f.count)
+        EXPECT_EQ(
+            one(QStringLiteral("select count(*) from main where ") + QString::fromUtf8(f.where))
+                .toInt(),
+            f.count)
             << f.where;
 
     // Quotients of sums are never integer divisions.
@@ -143,8 +143,7 @@ TEST_F(Engine, StatementShapes) {
     EXPECT_THROW(g.field(u"pba5"), Error);
 
     // setname equality and ordering ignore letter case.
-    Snapshot sets =
-        db.snapshot(QStringLiteral("Select [setname] from sets order by [setname]"));
+    Snapshot sets = db.snapshot(QStringLiteral("Select [setname] from sets order by [setname]"));
     QStringList names;
     for (; !sets.eof(); sets.moveNext())
         names << sets.text(u"SetName");

@@ -171,10 +171,10 @@ TEST(SurveyDatabase, BehavesLikeASurveySample) {
          "end) - 1e-6 or sqft5 / adjwt5 > (case sqftc5 when 2 then 5000 when 3 then 10000 when 4 "
          "then 25000 when 5 then 50000 when 6 then 100000 when 7 then 200000 when 8 then 500000 "
          "else 1e8 end) + 1e-6"},
-        {"gas flags agree with gas use",
-         "(ngbtu5 > 0) <> (nght15 = \"1\" or nght25 = \"1\" or ngcool5 = \"1\" or ngwatr5 = \"1\")"},
-        {"oil flags agree with oil use",
-         "(fkbtu5 > 0) <> (fkht15 = \"1\" or fkht25 = \"1\" or fkcool5 = \"1\" or fkwatr5 = \"1\")"},
+        {"gas flags agree with gas use", "(ngbtu5 > 0) <> (nght15 = \"1\" or nght25 = \"1\" or "
+                                         "ngcool5 = \"1\" or ngwatr5 = \"1\")"},
+        {"oil flags agree with oil use", "(fkbtu5 > 0) <> (fkht15 = \"1\" or fkht25 = \"1\" or "
+                                         "fkcool5 = \"1\" or fkwatr5 = \"1\")"},
         {"electricity flags need electricity",
          "elbtu5 = 0 and (elht15 = \"1\" or elht25 = \"1\" or elcool5 = \"1\" or elwatr5 = \"1\")"},
         {"district energy needs district equipment",
@@ -222,7 +222,8 @@ TEST(SurveyDatabase, BehavesLikeASurveySample) {
     EXPECT_GT(count(db, QStringLiteral("hwbtu5 > 0")), 0);
 
     // Quoted codes reach number columns through numeric affinity.
-    EXPECT_EQ(count(db, QStringLiteral("[region5] = \"2\"")), count(db, QStringLiteral("region5 = 2")));
+    EXPECT_EQ(count(db, QStringLiteral("[region5] = \"2\"")),
+              count(db, QStringLiteral("region5 = 2")));
     EXPECT_EQ(count(db, QStringLiteral("[sqftc5] = \"02\" OR [sqftc5] = \"09\"")),
               count(db, QStringLiteral("sqftc5 in (2, 9)")));
     EXPECT_GT(count(db, QStringLiteral("[sqftc5] = \"09\"")), 0);
@@ -242,8 +243,10 @@ TEST(SurveyDatabase, BehavesLikeASurveySample) {
 
 TEST(SurveyDatabase, GeneratorIsDeterministic) {
     QTemporaryDir dir;
-    const QString a = dir.filePath(QStringLiteral("a.mdb")), b = dir.filePath(QStringLiteral("b.mdb")),
-                  c = dir.filePath(QStringLiteral("c.mdb")), d = dir.filePath(QStringLiteral("d.mdb"));
+    const QString a = dir.filePath(QStringLiteral("a.mdb")),
+                  b = dir.filePath(QStringLiteral("b.mdb")),
+                  c = dir.filePath(QStringLiteral("c.mdb")),
+                  d = dir.filePath(QStringLiteral("d.mdb"));
     ASSERT_EQ(makedb({QStringLiteral("--output"), a}).code, 0);
     EXPECT_EQ(mainHash(a), mainHash(test::bundledDatabase()));
     ASSERT_EQ(makedb({QStringLiteral("--output"), b, QStringLiteral("--seed"), QStringLiteral("7"),
@@ -266,18 +269,18 @@ TEST(SurveyDatabase, GeneratorIsDeterministic) {
     EXPECT_EQ(shown(s.number(u"electot") / 1e12, 3), 2.609);
 
     // Bad options: an error on stderr, a non-zero exit, nothing written.
-    for (const QStringList& args :
-         {QStringList{QStringLiteral("--records"), QStringLiteral("ten")},
-          QStringList{QStringLiteral("--records"), QStringLiteral("5")},
-          QStringList{QStringLiteral("--colour"), QStringLiteral("red")},
-          QStringList{QStringLiteral("--seed")}}) {
+    for (const QStringList& args : {QStringList{QStringLiteral("--records"), QStringLiteral("ten")},
+                                    QStringList{QStringLiteral("--records"), QStringLiteral("5")},
+                                    QStringList{QStringLiteral("--colour"), QStringLiteral("red")},
+                                    QStringList{QStringLiteral("--seed")}}) {
         const Outcome r = makedb(QStringList{QStringLiteral("--output"), d} + args);
         EXPECT_NE(r.code, 0) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(r.err.isEmpty());
         EXPECT_FALSE(QFile::exists(d));
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
-              3);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        3);
 }
 
 TEST(SurveyDatabase, CsvImport) {
@@ -298,7 +301,8 @@ TEST(SurveyDatabase, CsvImport) {
             QStringList row;
             for (const QString& c : s.columns()) {
                 const QVariant v = s.field(c);
-                row << (v.typeId() == QMetaType::QString ? QLatin1Char('"') + v.toString() + QLatin1Char('"')
+                row << (v.typeId() == QMetaType::QString
+                            ? QLatin1Char('"') + v.toString() + QLatin1Char('"')
                         : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
                                                           : v.toString());
             }
@@ -339,7 +343,8 @@ TEST(SurveyDatabase, CsvImport) {
         {lines[0] + "\n" + lines[1].left(lines[1].lastIndexOf(',')) + "\n",
          QStringLiteral("line 2, column %1").arg(header.size())},
         {QByteArray(lines[0]).replace("ADJWT5", "weight") + "\n" + lines[1] + "\n",
-         QStringLiteral("line 1, column %1: the header lacks the column adjwt5").arg(header.size() + 1)},
+         QStringLiteral("line 1, column %1: the header lacks the column adjwt5")
+             .arg(header.size() + 1)},
         {lines[0] + "\n", QStringLiteral("line 2, column 1: the file holds no records")},
         {lines[0] + "\n" + lines[1].left(lines[1].indexOf(',') + 1) + "\"unclosed\n",
          QStringLiteral("line 2, column 2: a quoted field has no closing quote")},
@@ -347,13 +352,16 @@ TEST(SurveyDatabase, CsvImport) {
     for (const auto& b : bad) {
         const Outcome r = badFile(b.content);
         EXPECT_NE(r.code, 0);
-        EXPECT_TRUE(r.err.contains(b.words)) << r.err.toStdString() << " / " << b.words.toStdString();
+        EXPECT_TRUE(r.err.contains(b.words))
+            << r.err.toStdString() << " / " << b.words.toStdString();
         EXPECT_EQ(mainHash(out), before);
     }
-    const Outcome missing = makedb({QStringLiteral("--from-csv"), dir.filePath(QStringLiteral("no.csv")),
-                                QStringLiteral("--output"), out});
+    const Outcome missing =
+        makedb({QStringLiteral("--from-csv"), dir.filePath(QStringLiteral("no.csv")),
+                QStringLiteral("--output"), out});
     EXPECT_NE(missing.code, 0);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("no.csv")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
-              3); // main.csv, bad.csv, kesta.mdb: no working folder left behind
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+        3); // main.csv, bad.csv, kesta.mdb: no working folder left behind
 }
