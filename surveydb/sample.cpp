@@ -143,7 +143,6 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
         yr = {0, 0, .5, 1, 1, 2, 5, 10, 20, 30, 10};
     b.year = r.pick(yr) + 1;
 
-    // Walls and roof.
     // Walls: glass, metal, concrete, masonry, siding, other.
     int wall;
     if (s >= 5)
