@@ -4,6 +4,8 @@
 #   scripts/setup.sh start   install what is missing, build, start the program
 #   scripts/setup.sh test    install what is missing, build, run the whole test suite
 #   scripts/setup.sh bench   install what is missing, build the benchmarks and run them
+#   scripts/setup.sh fuzz [SECONDS]   build the libFuzzer targets with clang, run each a while
+#   scripts/setup.sh sanitize   build the test suite with ASan and UBSan (clang), run it
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +13,7 @@ mode=${1:-start}
 build=${KESTA_BUILD:-$here/build}
 
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ clang cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-svg-dev
   libsqlite3-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
@@ -56,8 +58,38 @@ bench)
     QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$bb" "$b" --benchmark_min_time=0.2
   done
   ;;
+fuzz)
+  fb=${KESTA_FUZZ_BUILD:-$here/build-fuzz}
+  seconds=${2:-60}
+  cmake -S "$here" -B "$fb" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DKESTA_FUZZ=ON -DKESTA_WIDGETS=OFF -DKESTA_TESTS=OFF
+  cmake --build "$fb" -j "$jobs"
+  for f in "$fb"/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    mkdir -p "$fb/corpus/$name"
+    seeds=()
+    [ -d "$here/fuzz/seeds/$name" ] && seeds=("$here/fuzz/seeds/$name")
+    echo "== $name for ${seconds}s"
+    "$f" -max_total_time="$seconds" -print_final_stats=1 "$fb/corpus/$name" "${seeds[@]}"
+  done
+  ;;
+sanitize)
+  sb=${KESTA_SANITIZE_BUILD:-$here/build-asan}
+  cmake -S "$here" -B "$sb" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTA_SANITIZE=ON
+  cmake --build "$sb" -j "$jobs"
+  mkdir -p "$sb/xdg-runtime" && chmod 700 "$sb/xdg-runtime"
+  cd "$sb"
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$sb/xdg-runtime" \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+    LSAN_OPTIONS=suppressions="$here/tests/sanitizer/lsan.supp":print_suppressions=0 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure -j "$jobs"
+  ;;
 *)
-  echo "usage: $0 start|test|bench" >&2
+  echo "usage: $0 start|test|bench|fuzz|sanitize" >&2
   exit 2
   ;;
 esac

@@ -58,18 +58,4 @@ constexpr int mainIndex(std::string_view name) {
     return -1;
 }
 
-// The stored sets: results columns REAL, criteria lists TEXT, `fuel` TEXT so that a number 1
-// and a text "0" read back as "1" and "0"; names compare and sort without regard to case.
-inline constexpr std::string_view kSetsTable = R"(create table sets (
-  setname TEXT COLLATE NOCASE,
-  nblds REAL, bldcount REAL, nworkers REAL, sqft REAL,
-  PrimaryElec REAL, siteElec REAL, ng REAL, fk REAL, st REAL, mf REAL, hw REAL,
-  elexp REAL, ngexp REAL, fkexp REAL, stexp REAL, mfexp REAL, hwexp REAL,
-  bulbsblds REAL, bulbsf REAL, fluorblds REAL, fluorsf REAL, compactblds REAL, compactsf REAL,
-  hidsblds REAL, hidsf REAL, otherblds REAL, othersf REAL,
-  fuel TEXT,
-  electricity TEXT, gas TEXT, oil TEXT,
-  pbas TEXT, yrs TEXT, regs TEXT, sizes TEXT, zones TEXT, heating TEXT, cooling TEXT,
-  roofs TEXT, walls TEXT, lights TEXT, special TEXT, owner TEXT, dsms TEXT))";
-
 } // namespace kesta::surveydb

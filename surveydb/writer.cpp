@@ -1,5 +1,7 @@
 #include "writer.h"
 
+#include "sets/record.h"
+
 #include <QFile>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -83,7 +85,7 @@ void Writer::add(const Row& row) {
 
 void Writer::finish() {
     run("commit");
-    run(std::string(kSetsTable));
+    run(setsTableSchema().toStdString());
     sqlite3_finalize(m_insert);
     m_insert = nullptr;
     if (sqlite3_close(m_db) != SQLITE_OK)

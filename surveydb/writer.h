@@ -25,7 +25,7 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     void add(const Row& row);
-    /// Commits the rows, adds the indexes and the empty `sets` table, and closes the file.
+    /// Commits the rows, adds the empty `sets` table, and closes the file.
     void finish();
 
 private:

@@ -5,6 +5,8 @@
 namespace kesta {
 
 QString Context::path(const QString& name) const { return QDir(folder).filePath(name); }
-QString Context::databasePath() const { return path(kDatabaseName); }
+QString Context::databasePath() const {
+    return dataFolder.isEmpty() ? path(kDatabaseName) : QDir(dataFolder).filePath(kDatabaseName);
+}
 
 } // namespace kesta

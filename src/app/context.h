@@ -17,6 +17,8 @@ struct Context {
     MainState& st;
     User& user;
     QString folder; // the program's folder: its database, help pages and current folder
+    /// Where the database lives when not in the program's folder (see app/datafolder.h).
+    QString dataFolder = {};
     QString databasePath() const;
     QString path(const QString& name) const;
 };

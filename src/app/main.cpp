@@ -1,3 +1,4 @@
+#include "app/datafolder.h"
 #include "app/main_window.h"
 #include "app/prompts_view.h"
 #include "app/startup.h"
@@ -6,13 +7,18 @@
 #include <QDir>
 
 int main(int argc, char** argv) {
+    Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Electronic KESTA"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kesta.svg")));
     kesta::MainState st;
     kesta::DialogUser user;
-    kesta::Context ctx{st, user, QCoreApplication::applicationDirPath()};
+    const QString folder = QCoreApplication::applicationDirPath();
+    const kesta::DataFolder data = kesta::resolveDataFolder(folder);
+    kesta::Context ctx{st, user, folder, data.copied ? data.path : QString()};
+    QDir::setCurrent(folder);
     kesta::MainWindow window(ctx);
+    window.setDataNote(data.note);
     user.setParent(&window);
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
     window.showMaximized();

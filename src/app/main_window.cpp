@@ -40,6 +40,12 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
+    // The window's own font: a bold 8.25-point sans-serif (Liberation Sans stands in for the
+    // classic face and has its metrics).
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    setFont(font);
 
     m_gauge = new GaugeWindow(ctx.st, this);
 
@@ -64,7 +70,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     // Middle: grids on the left, the chart area on the right.
     auto* middle = new QHBoxLayout;
     m_grids = new GridsView(ctx, central);
-    middle->addWidget(m_grids, 0);
+    middle->addWidget(m_grids, 0, Qt::AlignTop);
     m_graphs = new GraphsView(ctx, central);
     m_graphs->setZoomArea(central);
     middle->addWidget(m_graphs, 1);
@@ -85,6 +91,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     for (QPushButton* b : {m_showblds, m_store, m_command1})
         cl->addWidget(b);
     m_criteria->setCornerWidget(corner, Qt::TopRightCorner);
+    m_criteria->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     outer->addWidget(m_criteria, 0);
 
     connect(m_showblds, &QPushButton::clicked, this, [this] { run(&showNewSet); });
@@ -182,7 +189,7 @@ QPushButton* MainWindow::button(const QString& name) const {
 
 void MainWindow::showAbout() {
     delete m_about;
-    m_about = new AboutDialog(this);
+    m_about = new AboutDialog(this, m_dataNote);
     m_ctx.st.aboutOpen = true;
     connect(m_about, &QObject::destroyed, this, [this] { m_ctx.st.aboutOpen = false; });
     m_about->show();
@@ -235,7 +242,12 @@ void MainWindow::syncWindows() {
         m_envelope->setVisible(st.envelope.visible);
     }
     if (!st.zonemap.open || st.zonemap.generation != m_mapGeneration) {
-        delete m_map;
+        // The dialog may be closing itself from one of its own handlers.
+        if (m_map) {
+            m_map->hide();
+            m_map->deleteLater();
+            m_map = nullptr;
+        }
         m_mapGeneration = -1;
     }
     if (st.zonemap.open && !m_map) {

@@ -47,6 +47,8 @@ public:
     QWidget* window(const QString& name) const;
 
     void showAbout();
+    /// Where the user's data lives, told in the About box when it is not the program's folder.
+    void setDataNote(const QString& note) { m_dataNote = note; }
     void showHelp();
 
 private:
@@ -74,6 +76,7 @@ private:
     int m_mapGeneration = -1;
     QPointer<HelpWindow> m_help;
     bool m_busyCursor = false;
+    QString m_dataNote;
 };
 
 } // namespace kesta

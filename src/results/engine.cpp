@@ -146,7 +146,22 @@ sqlite3* rawHandle(QSqlDatabase& db) {
 } // namespace
 
 Database Database::open(const Context& ctx) {
-    return openFile(ctx.databasePath());
+    Database d = openFile(ctx.databasePath());
+    d.requireTables();
+    return d;
+}
+
+void Database::requireTables() const {
+    Snapshot s = snapshot(QStringLiteral("select lower(name) as t from sqlite_master where "
+                                         "type = 'table' and lower(name) in ('main', 'sets')"));
+    bool hasMain = false, hasSets = false;
+    for (; !s.eof(); s.moveNext()) {
+        hasMain = hasMain || s.text(u"t") == QLatin1String("main");
+        hasSets = hasSets || s.text(u"t") == QLatin1String("sets");
+    }
+    if (!hasMain || !hasSets)
+        fail(m_path, QStringLiteral("is not a survey database: it has no table %1.")
+                         .arg(hasMain ? QStringLiteral("sets") : QStringLiteral("main")));
 }
 
 Database Database::openFile(const QString& path) {
@@ -182,20 +197,11 @@ Database Database::openFile(const QString& path) {
     // Double-quoted words are literals only after translateSql; never names by accident.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Reading the schema finds a file that is no database, or one that is locked.
     QSqlQuery q(d.m_db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select name from sqlite_master where type = 'table' and "
-                               "lower(name) in ('main', 'sets')")))
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
         d.raise(q.lastError());
-    bool hasMain = false, hasSets = false;
-    while (q.next()) {
-        const QString t = q.value(0).toString().toLower();
-        hasMain = hasMain || t == QLatin1String("main");
-        hasSets = hasSets || t == QLatin1String("sets");
-    }
-    if (!hasMain || !hasSets)
-        fail(path, QStringLiteral("is not a survey database: it has no table %1.")
-                       .arg(hasMain ? QStringLiteral("sets") : QStringLiteral("main")));
     return d;
 }
 

@@ -57,7 +57,11 @@ public:
     /// lacks the tables the program reads or is locked throws Error naming the file and the
     /// problem. Opening never creates a file and never writes to one.
     static Database open(const Context& ctx);
+    /// Opens any database file, as open() does, without asking for the program's tables (a
+    /// statement that needs a missing table or column throws Error naming the file).
     static Database openFile(const QString& path);
+    /// Throws Error naming the file when the table `main` or `sets` is missing.
+    void requireTables() const;
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;
     ~Database();

@@ -1,5 +1,228 @@
 #include "results/evaluate.h"
 
+#include "app/gauge.h"
+#include "criteria/composer.h"
+#include "graphs/selector.h"
+#include "results/engine.h"
+#include "results/numfmt.h"
+#include "sets/record.h"
+
+#include <cmath>
+#include <optional>
+
 namespace kesta {
-void showNewSet(Context&) {}
+namespace {
+
+// A sum of the result row, or a quotient of sums; nullopt stands for Null and for a quotient
+// without a usable divisor, both of which show as the empty text.
+using Num = std::optional<double>;
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kUntitled = QStringLiteral("Untitled");
+
+Num sum(const Snapshot& s, QStringView column) {
+    const QVariant v = s.field(column);
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && std::isfinite(d) ? Num(d) : std::nullopt;
+}
+
+Num div(Num a, Num b) {
+    if (!a || !b || *b == 0.0)
+        return std::nullopt;
+    return *a / *b;
+}
+
+Num mul(Num a, double k) {
+    return a ? Num(*a * k) : std::nullopt;
+}
+
+QString show(Num v, Fmt f) {
+    return v ? format(*v, f) : QString();
+}
+
+// B, F and W are used as the panel shows them: formatted, then read back.
+Num shown(Num v, Fmt f) {
+    if (!v)
+        return std::nullopt;
+    return readNumber(format(*v, f)).value_or(0.0);
+}
+
+struct Row {
+    Num total, perBuilding, perSqft, perWorker;
+};
+
+struct Sums {
+    Num sqft, workers, weight;
+};
+
+Row consumption(Num x, const Sums& s) {
+    return {div(x, 1e9), div(div(x, s.weight), 1000.0), div(x, s.sqft),
+            div(div(x, s.workers), 1000.0)};
+}
+
+Row expenditure(Num x, const Sums& s) {
+    return {div(x, 1e6), div(x, s.weight), div(x, s.sqft), div(x, s.workers)};
+}
+
+void writeRow(Grid& g, int row, const Row& v) {
+    g.setCell(row, 1, show(v.total, Fmt::Two));
+    g.setCell(row, 2, show(v.perBuilding, Fmt::Two));
+    g.setCell(row, 3, show(v.perSqft, Fmt::Two));
+    g.setCell(row, 4, show(v.perWorker, Fmt::Two));
+}
+
+// The total of a column is what the shown cells add up to, so that it agrees with the figures
+// a reader sees; a column with no number in it has no total.
+void writeShownTotal(Grid& g, int row, int firstRow, int lastRow) {
+    for (int c = 1; c <= 4; ++c) {
+        Num total;
+        for (int r = firstRow; r <= lastRow; ++r)
+            if (const auto v = readNumber(g.cell(r, c)))
+                total = total.value_or(0.0) + *v;
+        g.setCell(row, c, show(total, Fmt::Two));
+    }
+}
+
+QString smallSetMessage(const QString& count, bool one) {
+    QString text = one ? QStringLiteral("There is only ") + count +
+                             QStringLiteral(" building in your selection.")
+                       : QStringLiteral("There are only ") + count +
+                             QStringLiteral(" buildings in your selection.");
+    return text +
+           QStringLiteral("  This is an insufficient number to ensure statistical validity (20 "
+                          "is the minimum set size recommended by QVA).") +
+           kCrLf + kCrLf + QStringLiteral("Do want to continue anyway?");
+}
+
+struct Fuel {
+    const char16_t* consumption;
+    const char16_t* expenditure; // nullptr: all main fuels, totalled from the shown cells
+};
+constexpr Fuel kFuels[6] = {{u"electot", u"elExptot"}, {u"ngtot", u"ngExptot"},
+                            {u"fktot", u"fkExptot"},   {u"sttot", u"stExptot"},
+                            {u"hwtot", u"hwExptot"},   {u"mftot", nullptr}};
+
+struct Lighting {
+    const char16_t* buildings;
+    const char16_t* floorspace;
+};
+constexpr Lighting kLighting[5] = {{u"totbulbs", u"totbulbsf"},
+                                   {u"totfluors", u"totfluorsf"},
+                                   {u"totcflrs", u"totcflrsf"},
+                                   {u"tothids", u"tothidsf"},
+                                   {u"tototlts", u"tototltsf"}};
+
+constexpr double kPrimary = 3.02;
+
+// Steps after the query: the sample size test, then the panel, the grids, the chart and the
+// stored "Untitled" set. Returns early where the set is not to be shown.
+void showResult(Context& ctx, const Snapshot& s) {
+    MainState& st = ctx.st;
+    const Num nblds = s.eof() ? std::nullopt : sum(s, u"nblds");
+    if (!nblds) {
+        ctx.user.message(kAppTitle,
+                         QStringLiteral("Sorry, there are no buildings that meet your criteria."));
+        return;
+    }
+    const QString count = s.text(u"nblds");
+    if (*nblds < 20) {
+        const User::Reply r = ctx.user.message(
+            QStringLiteral("Insufficient Buildings"), smallSetMessage(count, *nblds == 1),
+            User::Buttons::YesNoCancel, User::Icon::Warning, User::Reply::Yes);
+        if (r != User::Reply::Yes)
+            return;
+        st.setTrashVisible(true);
+        st.setStoreEnabled(false);
+    } else {
+        st.setTrashVisible(false);
+        st.setStoreEnabled(true);
+    }
+
+    // Every quantity is read before the first text is written, so that a set is shown whole.
+    const Sums sums{sum(s, u"sqfttot"), sum(s, u"nwkertot"), sum(s, u"wttot")};
+    Row used[6], spent[5];
+    for (int i = 0; i < 6; ++i) {
+        used[i] = consumption(sum(s, kFuels[i].consumption), sums);
+        if (kFuels[i].expenditure)
+            spent[i] = expenditure(sum(s, kFuels[i].expenditure), sums);
+    }
+    Num lightBlds[5], lightFloor[5];
+    for (int i = 0; i < 5; ++i) {
+        lightBlds[i] = sum(s, kLighting[i].buildings);
+        lightFloor[i] = sum(s, kLighting[i].floorspace);
+    }
+
+    st.setPanel(PanelBox::bldcount, count);
+    Num B = shown(div(sums.weight, 1000.0), Fmt::One);
+    if (B)
+        B = static_cast<double>(static_cast<float>(*B)); // read back in single precision
+    const Num F = shown(div(sums.sqft, 1e6), Fmt::Whole);
+    const Num W = shown(div(sums.workers, 1000.0), Fmt::Whole);
+    st.setPanel(PanelBox::nworkers, show(div(sums.workers, 1000.0), Fmt::Whole));
+    st.setPanel(PanelBox::nbuildings, show(B, Fmt::Two));
+    st.setPanel(PanelBox::floorspace, show(div(sums.sqft, 1e6), Fmt::Whole));
+    st.setPanel(PanelBox::floorspaceperbld, show(div(F, B), Fmt::One));
+    st.setPanel(PanelBox::floorspaceperworker, show(mul(div(F, W), 1000.0), Fmt::One));
+
+    Grid& cons = st.grid(0);
+    writeRow(cons, 1,
+             {mul(used[0].total, kPrimary), mul(used[0].perBuilding, kPrimary),
+              mul(used[0].perSqft, kPrimary), mul(used[0].perWorker, kPrimary)});
+    for (int i = 0; i < 6; ++i)
+        writeRow(cons, i + 2, used[i]);
+
+    showgage(ctx, QStringLiteral("Getting Main Fuels Expenditure Data..."), 50);
+    Grid& exps = st.grid(1);
+    writeRow(exps, 1, {});
+    for (int i = 0; i < 5; ++i)
+        writeRow(exps, i + 2, spent[i]);
+    writeShownTotal(exps, 7, 2, 6);
+
+    showgage(ctx, QStringLiteral("Getting Lighting Data..."), 80);
+    Grid& light = st.grid(2);
+    for (int i = 0; i < 5; ++i) {
+        light.setCell(i + 1, 1, show(div(lightBlds[i], 1000.0), Fmt::Two));
+        light.setCell(i + 1, 2, show(div(lightFloor[i], 1e8), Fmt::Whole));
+        light.setCell(i + 1, 3, show(div(div(lightFloor[i], F), 1e6), Fmt::One));
+    }
+
+    for (int g = 0; g < 3; ++g)
+        st.grid(g).setCell(0, 0, kUntitled);
+
+    showgage(ctx, QStringLiteral("Setting Up Graphs..."), 90);
+    silent([&] { redrawSelectedChart(ctx); });
+    silent([&] { dostore(ctx, kUntitled); });
+}
+
+} // namespace
+
+void showNewSet(Context& ctx) {
+    ctx.st.setHourglass(true);
+    showgage(ctx, QStringLiteral("start"), 10);
+    showgage(ctx, QStringLiteral("Setting Query Definition..."), 10);
+    QString sql;
+    silent([&] { sql = makesql(ctx.st, u"long"); });
+    showgage(ctx, QStringLiteral("Beginning Query..."), 30);
+
+    // A set that cannot be evaluated must neither wipe out the one on screen nor be stored.
+    std::optional<Snapshot> result;
+    try {
+        const Database db = Database::open(ctx);
+        result = db.snapshot(sql);
+    } catch (const std::exception& e) {
+        ctx.user.message(kAppTitle, errorText(e));
+    }
+    if (result) {
+        showgage(ctx, QStringLiteral("Getting Main Fuels Consumption Data..."), 40);
+        result->moveFirst();
+        silent([&] { showResult(ctx, *result); });
+    }
+
+    ctx.st.setHourglass(false);
+    showgage(ctx, QStringLiteral("end"), 100);
+}
+
 } // namespace kesta

@@ -54,6 +54,10 @@ void roundDecimal(double v, int decimals, std::string& intPart, std::string& fra
     intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
 }
 
+bool ascii(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 } // namespace
 
 QString format(double v, Fmt f) {
@@ -95,7 +99,7 @@ std::optional<double> readNumber(const QString& text) {
     if (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))
         s += static_cast<char>(t[i++].unicode());
     bool digits = false;
-    for (; i < n && (t[i].isDigit() || t[i] == QLatin1Char(',')); ++i) {
+    for (; i < n && (ascii(t[i]) || t[i] == QLatin1Char(',')); ++i) {
         if (t[i] == QLatin1Char(','))
             continue;
         s += static_cast<char>(t[i].unicode());
@@ -104,7 +108,7 @@ std::optional<double> readNumber(const QString& text) {
     if (i < n && t[i] == QLatin1Char('.')) {
         s += '.';
         ++i;
-        for (; i < n && t[i].isDigit(); ++i) {
+        for (; i < n && ascii(t[i]); ++i) {
             s += static_cast<char>(t[i].unicode());
             digits = true;
         }
@@ -117,7 +121,7 @@ std::optional<double> readNumber(const QString& text) {
         if (j < n && (t[j] == QLatin1Char('-') || t[j] == QLatin1Char('+')))
             e += static_cast<char>(t[j++].unicode());
         bool ed = false;
-        for (; j < n && t[j].isDigit(); ++j) {
+        for (; j < n && ascii(t[j]); ++j) {
             e += static_cast<char>(t[j].unicode());
             ed = true;
         }
@@ -134,6 +138,8 @@ std::optional<double> readNumber(const QString& text) {
     return d;
 }
 
-QString plainNumber(double v) { return QString::number(v, 'g', 15); }
+QString plainNumber(double v) {
+    return QString::number(v, 'g', 15);
+}
 
 } // namespace kesta

@@ -23,7 +23,9 @@ std::optional<double> readNumber(const QString& text);
 
 /// The shown value of a text as the program itself reads it back: the number, or 0 when
 /// the text is empty or no number.
-inline double shownValue(const QString& text) { return readNumber(text).value_or(0.0); }
+inline double shownValue(const QString& text) {
+    return readNumber(text).value_or(0.0);
+}
 
 /// The plain text of a stored number without a format (no grouping, as many decimals as the
 /// number has, up to 15 significant digits).

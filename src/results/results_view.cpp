@@ -7,17 +7,23 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 
 namespace kesta {
 namespace {
 
-int px(int twips) { return (twips + 7) / 15; }
+int px(int twips) {
+    return (twips + 7) / 15;
+}
 
 Qt::Alignment qtAlign(Grid::Align a) {
     switch (a) {
-    case Grid::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case Grid::Align::Centre: return Qt::AlignCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case Grid::Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Grid::Align::Centre:
+        return Qt::AlignCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
@@ -25,25 +31,82 @@ const char* const kCaptions[kPanelBoxes] = {
     "No.Buildings ('000):",     "No. Bldings Surveyed:",          "No. Workers ('000):",
     "Total Floorspace (MSqFt)", "Floorspace Per Bld ('000 SqFt)", "Floorspace Per Worker (SqFt)"};
 
+// Paints the fixed heading row and column as raised heading cells, with wrapped text.
+class HeadingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.row() != 0 && index.column() != 0) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QRect r = option.rect;
+        const QPalette& pal = option.palette;
+        p->save();
+        p->fillRect(r, pal.color(QPalette::Button));
+        p->setPen(pal.color(QPalette::Light));
+        p->drawLine(r.topLeft(), r.topRight());
+        p->drawLine(r.topLeft(), r.bottomLeft());
+        p->setPen(pal.color(QPalette::Mid));
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->setPen(pal.color(QPalette::ButtonText));
+        p->setFont(option.font);
+        const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        p->drawText(r.adjusted(2, 1, -2, -1), int(align) | Qt::TextWordWrap,
+                    index.data(Qt::DisplayRole).toString());
+        p->restore();
+    }
+};
+
 } // namespace
+
+QFont windowFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    return f;
+}
+
+QFont gridFont() {
+    QFont f;
+    f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
+    f.setStyleHint(QFont::Serif);
+    f.setPointSizeF(8.25);
+    f.setBold(false); // explicitly, or the bold window font would carry over
+    return f;
+}
 
 GridView::GridView(Context& ctx, int id, QWidget* parent)
     : QTableWidget(ctx.st.grid(id).rows(), ctx.st.grid(id).cols(), parent), m_ctx(ctx), m_id(id) {
     setObjectName(QStringLiteral("grid1(%1)").arg(id));
     horizontalHeader()->hide();
     verticalHeader()->hide();
+    // The prescribed row heights are below the headers' own minimum for this font.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setWordWrap(true);
-    setFont(QFont(QStringLiteral("Times New Roman"), 8));
+    setTextElideMode(Qt::ElideNone);
+    setFont(gridFont());
+    setItemDelegate(new HeadingDelegate(this));
     const Grid& g = ctx.st.grid(id);
     for (int r = 0; r < g.rows(); ++r)
         for (int c = 0; c < g.cols(); ++c) {
-            auto* item = new QTableWidgetItem;
-            if (r == 0 || c == 0) {
-                item->setBackground(QColor(0xe8, 0xe8, 0xe8));
+            auto* item = new QTableWidgetItem(g.cell(r, c));
+            if (r == 0 || c == 0)
                 item->setFlags(Qt::ItemIsEnabled);
-            }
             setItem(r, c, item);
         }
     syncLayout();
@@ -87,7 +150,9 @@ void GridView::syncLayout() {
     for (int r = 0; r < g.rows(); ++r)
         if (g.rowHeight(r) > 0)
             setRowHeight(r, px(g.rowHeight(r)));
+    setFixedSize(sizeHint());
     updateGeometry();
+    emit layoutSynced();
 }
 
 void GridView::syncCell(int row, int col) {
@@ -115,45 +180,57 @@ QSize GridView::sizeHint() const {
 
 TrashPicture::TrashPicture(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("trash"));
-    setFixedSize(44, 48);
+    setFixedSize(34, 40);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setToolTip(QStringLiteral("Too few surveyed buildings for reliable estimates"));
     hide();
 }
 
 void TrashPicture::paintEvent(QPaintEvent*) {
-    // A waste bin with a warning mark: the figures of this set are not to be relied on.
+    // A waste bin with a warning badge: the figures of this set are not to be relied on.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor metal(0x70, 0x78, 0x80);
-    p.setPen(QPen(metal.darker(140), 1.5));
-    p.setBrush(QColor(0xc8, 0xcc, 0xd0));
+    p.scale(width() / 34.0, height() / 40.0);
+    const QColor edge(0x4a, 0x50, 0x58);
+    QLinearGradient body(4, 0, 26, 0);
+    body.setColorAt(0, QColor(0xb8, 0xbe, 0xc6));
+    body.setColorAt(0.45, QColor(0xee, 0xf0, 0xf3));
+    body.setColorAt(1, QColor(0x98, 0xa0, 0xaa));
+    p.setPen(QPen(edge, 1.2));
+    p.setBrush(body);
     QPainterPath bin;
-    bin.moveTo(9, 14);
-    bin.lineTo(35, 14);
-    bin.lineTo(32, 46);
-    bin.lineTo(12, 46);
+    bin.moveTo(4.5, 10);
+    bin.lineTo(25.5, 10);
+    bin.lineTo(23.5, 37.5);
+    bin.lineTo(6.5, 37.5);
     bin.closeSubpath();
     p.drawPath(bin);
-    p.drawRoundedRect(QRectF(6, 9, 32, 5), 1.5, 1.5);
-    p.drawRect(QRectF(18, 5, 8, 4));
-    for (int x : {16, 22, 28})
-        p.drawLine(QPointF(x, 18), QPointF(x - (x - 22) * 0.15, 42));
+    p.setPen(QPen(edge, 1.0));
+    for (double x : {10.5, 15.0, 19.5})
+        p.drawLine(QPointF(x, 13.5), QPointF(x + (x - 15.0) * -0.08, 34.5));
+    p.setPen(QPen(edge, 1.2));
+    p.setBrush(QColor(0xd4, 0xd8, 0xde));
+    p.drawRoundedRect(QRectF(2.5, 6.5, 25, 3.5), 1.2, 1.2);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(11.5, 3.5, 7, 3), 1, 1);
+
+    // The badge over the bin's lower right.
     QPainterPath tri;
-    tri.moveTo(22, 20);
-    tri.lineTo(34, 40);
-    tri.lineTo(10, 40);
+    tri.moveTo(24, 19.5);
+    tri.lineTo(33, 38.5);
+    tri.lineTo(15, 38.5);
     tri.closeSubpath();
-    p.setPen(QPen(QColor(0x80, 0x20, 0x00), 1.2));
-    p.setBrush(QColor(0xff, 0xc8, 0x00));
+    p.setPen(QPen(QColor(0x7a, 0x2e, 0x00), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(0xff, 0xc4, 0x1a));
     p.drawPath(tri);
-    p.setPen(QPen(Qt::black, 2.2));
-    p.drawLine(QPointF(22, 26), QPointF(22, 33));
-    p.drawPoint(QPointF(22, 37));
+    p.setPen(QPen(Qt::black, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(24, 25.5), QPointF(24, 32));
+    p.drawPoint(QPointF(24, 35.5));
 }
 
 PanelView::PanelView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("panel"));
+    setFont(windowFont());
     auto* lay = new QGridLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setHorizontalSpacing(6);
@@ -162,31 +239,37 @@ PanelView::PanelView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(panelBoxName(static_cast<PanelBox>(i))));
         edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit->setFixedWidth(96);
+        edit->setFixedWidth(88);
         edit->setText(ctx.st.panel(static_cast<PanelBox>(i)));
         auto* label = new QLabel(QLatin1String(kCaptions[i]), this);
         label->setBuddy(edit);
-        const int col = i < 3 ? 0 : 2;
-        lay->addWidget(label, i % 3, col, Qt::AlignRight);
+        const int col = i < 3 ? 0 : 3;
+        lay->addWidget(label, i % 3, col, Qt::AlignRight | Qt::AlignVCenter);
         lay->addWidget(edit, i % 3, col + 1);
         m_boxes[i] = edit;
     }
-    lay->setColumnMinimumWidth(1, 96);
-    lay->setColumnStretch(4, 1);
+    lay->setColumnMinimumWidth(2, 12);
+    lay->setColumnStretch(5, 1);
     connect(&ctx.st, &MainState::panelChanged, this,
             [this](int b) { m_boxes.at(b)->setText(m_ctx.st.panel(static_cast<PanelBox>(b))); });
 }
 
 GridsView::GridsView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("Tab2"));
+    setFont(windowFont());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     for (int i = 0; i < 3; ++i) {
         m_grids[i] = new GridView(ctx, i, this);
         addTab(m_grids[i], ctx.st.tab2Caption(i));
+        connect(m_grids[i], &GridView::layoutSynced, this, &GridsView::placeTrash);
     }
     setCurrentIndex(ctx.st.tab2Front());
     m_trash = new TrashPicture(this);
+    m_trash->setVisible(ctx.st.trashVisible());
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+        placeTrash();
         if (i >= 0 && i != m_ctx.st.tab2Front())
             m_ctx.st.setTab2Front(i);
     });
@@ -196,7 +279,7 @@ GridsView::GridsView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(
     });
     connect(&ctx.st, &MainState::flagsChanged, this, [this] {
         m_trash->setVisible(m_ctx.st.trashVisible());
-        m_trash->raise();
+        placeTrash();
     });
 }
 
@@ -205,8 +288,20 @@ void GridsView::resizeEvent(QResizeEvent* e) {
     placeTrash();
 }
 
+void GridsView::showEvent(QShowEvent* e) {
+    QTabWidget::showEvent(e);
+    placeTrash();
+}
+
 void GridsView::placeTrash() {
-    m_trash->move(width() - m_trash->width() - 6, 0);
+    // Over the grid, at the right end of its top-left cell, beside the name of the set.
+    GridView* g = qobject_cast<GridView*>(currentWidget());
+    if (!g || !m_trash)
+        return;
+    const QRect cell = g->visualItemRect(g->item(0, 0));
+    const QPoint topLeft = g->viewport()->mapTo(this, cell.topLeft());
+    m_trash->move(topLeft.x() + cell.width() - m_trash->width() - 3,
+                  topLeft.y() + (cell.height() - m_trash->height()) / 2);
     m_trash->raise();
 }
 

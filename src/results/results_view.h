@@ -12,6 +12,11 @@ class QLineEdit;
 
 namespace kesta {
 
+/// The font of the main window: a bold 8.25-point sans-serif.
+QFont windowFont();
+/// The font of the grids: Times New Roman 8.25 point (or its metric twin).
+QFont gridFont();
+
 class GridView final : public QTableWidget {
     Q_OBJECT
 public:
@@ -20,6 +25,10 @@ public:
     void syncCell(int row, int col);
     void syncSelection();
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void layoutSynced();
 
 private:
     Context& m_ctx;
@@ -56,6 +65,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void placeTrash();

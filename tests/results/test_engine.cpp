@@ -245,14 +245,16 @@ TEST(EngineFiles, BadDatabases) {
     EXPECT_EQ(fileHash(text), before);
     const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
     QFile(empty).open(QIODevice::WriteOnly);
-    expectError(empty, "no table main", [&] { Database::openFile(empty); });
+    expectError(empty, "no table main", [&] { Database::openFile(empty).requireTables(); });
     EXPECT_EQ(QFileInfo(empty).size(), 0);
     expectError(dir.path(), "cannot be read", [&] { Database::openFile(dir.path()); });
 
     // A table or a column missing.
     const QString noSets = makeFixture(dir.filePath(QStringLiteral("nosets.mdb")),
                                        {QStringLiteral("create table main (n INTEGER)")});
-    expectError(noSets, "no table sets", [&] { Database::openFile(noSets); });
+    expectError(noSets, "no table sets", [&] { Database::openFile(noSets).requireTables(); });
+    expectError(noSets, "no such table: sets",
+                [&] { Database::openFile(noSets).snapshot(QStringLiteral("select * from sets")); });
     const QString noColumn =
         makeFixture(dir.filePath(QStringLiteral("nocolumn.mdb")),
                     {QStringLiteral("create table main (n INTEGER)"),

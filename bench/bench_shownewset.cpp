@@ -1,0 +1,166 @@
+// Show New Set end to end through the core, and the engine alone running the same statement.
+//
+// Databases: the bundled kesta.mdb; a generated sample of 6,000 records with every summed
+// column (about the size of the survey sample); and, when KESTA_BENCH_BIGDB names one, a
+// large database.
+#include "app/gauge.h"
+#include "criteria/composer.h"
+#include "results/engine.h"
+#include "results/evaluate.h"
+#include "results/grids.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+
+using namespace kesta;
+
+namespace {
+
+// Answers yes to the small-set question and takes note of anything else.
+class YesUser final : public User {
+public:
+    Reply message(const QString&, const QString& text, Buttons buttons, Icon, Reply) override {
+        if (buttons != Buttons::YesNoCancel)
+            lastMessage = text;
+        return buttons == Buttons::YesNoCancel ? Reply::Yes : Reply::Ok;
+    }
+    QString input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<SaveAnswer> saveFile(const SaveRequest&) override { return std::nullopt; }
+    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
+    void setClipboard(const QString&) override {}
+    QString clipboard() override { return {}; }
+    [[noreturn]] void fatal(const QString& text) override {
+        std::fprintf(stderr, "fatal: %s\n", qPrintable(text));
+        std::abort();
+    }
+    QString lastMessage;
+};
+
+const char* const kColumns[] = {"adjwt5", "sqft5",  "nwker5", "elbtu5", "ngbtu5", "fkbtu5",
+                                "stbtu5", "hwbtu5", "mfbtu5", "elexp",  "ngexp",  "fkexp",
+                                "stexp",  "hwexp",  "bulbs",  "bulbsf", "fluors", "fluorsf",
+                                "cflrs",  "cflrsf", "hids",   "hidsf",  "otlts",  "otltsf"};
+
+void writeSample(const QString& path, int records) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery q(db);
+        QString defs = QStringLiteral("n real");
+        QString marks = QStringLiteral("?");
+        for (const char* c : kColumns) {
+            defs += QStringLiteral(", ") + QLatin1String(c) + QStringLiteral(" real");
+            marks += QStringLiteral(", ?");
+        }
+        q.exec(QStringLiteral("create table main (") + defs + QStringLiteral(", pba5 text)"));
+        q.exec(QStringLiteral("create table sets (setname text collate nocase)"));
+        db.transaction();
+        q.prepare(QStringLiteral("insert into main values (") + marks + QStringLiteral(", ?)"));
+        quint32 x = 12345;
+        for (int r = 0; r < records; ++r) {
+            q.bindValue(0, 1);
+            for (int c = 0; c < 24; ++c) {
+                x = x * 1664525u + 1013904223u;
+                q.bindValue(c + 1, double(x % 100000) * (c + 1));
+            }
+            q.bindValue(25, QStringLiteral("%1").arg(r % 14 + 1, 2, 10, QLatin1Char('0')));
+            q.exec();
+        }
+        db.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("gen"));
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    MainState st;
+    YesUser user;
+    Context ctx{st, user, dir.path()};
+};
+
+std::unique_ptr<Bench> programOn(const QString& database, int sampleRecords = 0) {
+    auto b = std::make_unique<Bench>();
+    const QString target = b->dir.filePath(QStringLiteral("kesta.mdb"));
+    if (sampleRecords)
+        writeSample(target, sampleRecords);
+    else if (!QFile::copy(database, target))
+        return nullptr;
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    prepareGrids(b->ctx);
+    showgage(b->ctx, QStringLiteral("end"), 100);
+    return b;
+}
+
+void runShowNewSet(benchmark::State& state, Bench* b) {
+    if (!b) {
+        state.SkipWithError("no database");
+        return;
+    }
+    b->user.lastMessage.clear();
+    for (auto _ : state)
+        showNewSet(b->ctx);
+    // A database the statement fails on is measured too, but said so.
+    if (!b->user.lastMessage.isEmpty())
+        state.SetLabel("message shown: " + b->user.lastMessage.toStdString());
+}
+
+void runEngine(benchmark::State& state, Bench* b) {
+    if (!b) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const QString sql = makesql(b->st, u"long");
+    for (auto _ : state) {
+        try {
+            const Database db = Database::open(b->ctx);
+            Snapshot s = db.snapshot(sql);
+            benchmark::DoNotOptimize(s.recordCount());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+}
+
+QString buildDir() {
+    return QStringLiteral(KESTA_BUILD_DIR);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    std::vector<std::pair<std::string, std::unique_ptr<Bench>>> dbs;
+    dbs.emplace_back("bundled", programOn(buildDir() + QStringLiteral("/kesta.mdb")));
+    dbs.emplace_back("sample6000", programOn(QString(), 6000));
+    if (const char* big = std::getenv("KESTA_BENCH_BIGDB"); big && *big)
+        dbs.emplace_back("big", programOn(QString::fromLocal8Bit(big)));
+
+    for (auto& [name, b] : dbs) {
+        Bench* p = b.get();
+        benchmark::RegisterBenchmark(("ShowNewSet/" + name).c_str(),
+                                     [p](benchmark::State& s) { runShowNewSet(s, p); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("EngineAlone/" + name).c_str(),
+                                     [p](benchmark::State& s) { runEngine(s, p); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The commands of kesta-script, carried out on the real main window as a person would.
+
+#include "app/context.h"
+#include "script/script_user.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+class QWidget;
+
+namespace kesta {
+class MainWindow;
+}
+
+namespace kesta::script {
+
+/// A line that cannot be parsed, or a command whose target does not exist (exit status 2).
+class ScriptError : public std::runtime_error {
+public:
+    explicit ScriptError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+/// Splits a line into words: blanks separate them, double quotes hold blanks, with the escapes
+/// \" \\ \t \r \n. A comment or blank line gives no words.
+QStringList splitWords(const QString& line);
+
+class Driver {
+public:
+    /// `print` receives each line of output (one JSON object).
+    Driver(MainWindow& window, Context& ctx, ScriptUser& user,
+           std::function<void(const QString&)> print);
+
+    /// Runs one command. Throws ScriptError for an unknown command or a missing target.
+    void run(const QStringList& words);
+
+private:
+    void click(const QStringList& w);
+    void key(const QStringList& w);
+    void press(const QStringList& w);
+    void menu(const QStringList& w);
+    void sort(const QStringList& w);
+    void select(const QStringList& w);
+    void popup(const QStringList& w);
+    void dblclick(const QStringList& w);
+    void tab(const QStringList& w);
+    void gridselect(const QStringList& w);
+    void answer(const QStringList& w);
+    void dump(const QStringList& w);
+
+    void frontTab(QWidget* tabs, int index);
+    QWidget* openWindow(const QString& name) const;
+    void settle();
+
+    MainWindow& m_window;
+    Context& m_ctx;
+    ScriptUser& m_user;
+    std::function<void(const QString&)> m_print;
+};
+
+} // namespace kesta::script

@@ -1,0 +1,207 @@
+// The main window as it opens: boxes, captions of tabs, menus and buttons, the progress gauge
+// and the About box.
+#include "app/about_dialog.h"
+#include "app/gauge.h"
+#include "app/gauge_window.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "criteria/criteria_view.h"
+#include "results/results_view.h"
+#include "support/fixture.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kesta;
+
+namespace {
+
+void ensureApp() {
+    if (QApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test_window";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt tears down its own globals at exit.
+    new QApplication(argc, argv);
+}
+
+struct Window {
+    Window() : win((ensureApp(), program.ctx)) {
+        unguarded(program.ctx, [&] { startup(program.ctx); });
+        win.show();
+        QCoreApplication::processEvents();
+    }
+    test::Program program;
+    MainWindow win;
+};
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions)
+        if (!a->isSeparator())
+            out << a->text();
+    return out;
+}
+
+QMenu* menuNamed(MainWindow& w, const char* name) {
+    return w.menuBar()->findChild<QMenu*>(QLatin1String(name));
+}
+
+QStringList strings(std::initializer_list<const char*> l) {
+    QStringList out;
+    for (const char* s : l)
+        out << QString::fromUtf8(s);
+    return out;
+}
+
+TEST(Window, OpensWithTheFourteenAnyBoxesTicked) {
+    Window w;
+    const QList<CriteriaBox*> boxes = w.win.criteria()->findChildren<CriteriaBox*>();
+    int count = 0;
+    for (const GroupDef& d : allGroups())
+        count += d.last - d.first + 1;
+    ASSERT_EQ(boxes.size(), count);
+    QStringList ticked;
+    for (CriteriaBox* b : boxes)
+        if (b->isChecked())
+            ticked << b->objectName();
+    ticked.sort();
+    QStringList want = strings({"PBA(0)", "owner(0)", "thesize(0)", "Theyr(0)", "theRegion(0)",
+                                "zone(0)", "HeatEquip(0)", "ac(0)", "Fuels(0)", "Material(0)",
+                                "roof(0)", "lighting(0)", "special(0)", "DSM(0)"});
+    want.sort();
+    EXPECT_EQ(ticked, want);
+}
+
+TEST(Window, CaptionsOfTabsMenusAndButtons) {
+    Window w;
+    QTabWidget* tab1 = w.win.criteria();
+    QStringList t1;
+    for (int i = 0; i < tab1->count(); ++i)
+        t1 << tab1->tabText(i);
+    EXPECT_EQ(t1, strings({"Activity/Owner", "Size/Vintage", "Region/Climate", "Heating/Cooling",
+                           "Fuels", "Envelope", "Lighting", "Windows/DSM"}));
+    EXPECT_EQ(tab1->currentIndex(), 7);
+    QTabWidget* tab2 = w.win.grids();
+    QStringList t2;
+    for (int i = 0; i < tab2->count(); ++i)
+        t2 << tab2->tabText(i);
+    EXPECT_EQ(t2, strings({"Consumption", "Expenditures", "Lighting"}));
+    EXPECT_EQ(tab2->currentIndex(), 1);
+
+    // The menu bar, left to right; the sort menu's caption is set by start-up.
+    QStringList bar = texts(w.win.menuBar()->actions());
+    ASSERT_EQ(bar.size(), 8);
+    bar[5] = QStringLiteral("<sort>");
+    EXPECT_EQ(bar, strings({"&File", "&Copy", "Export Set &Data", "&Zoom Graphic", "Show &Envelope",
+                            "<sort>", "Set &Base", "&Help"}));
+    EXPECT_EQ(w.win.menuBar()->actions().at(5)->menu(), w.win.sortMenu());
+    ASSERT_TRUE(menuNamed(w.win, "file"));
+    EXPECT_EQ(texts(menuNamed(w.win, "file")->actions()), strings({"E&xit"}));
+    ASSERT_TRUE(menuNamed(w.win, "copy"));
+    EXPECT_EQ(texts(menuNamed(w.win, "copy")->actions()),
+              strings({"&All Grids", "&Current Grid", "Current &Selection"}));
+    EXPECT_EQ(texts(w.win.sortMenu()->actions()),
+              strings({"&Alphabetical", "Number of &Blds", "Total &Floorspace", "&Total Energy",
+                       "Btus per &Sq.Ft.", "Btus per &Worker", "&Electricity per Sq. Ft.",
+                       "Natural &Gas per Sq. Ft.", "Fuel &Oil per Sq. Ft.", "Total E&lectricity",
+                       "Total &Natural Gas", "Total &Fuel Oil", "Energy &Cost per Sq. Ft.",
+                       "Total Energy C&ost"}));
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(w.win.sortItem(i)->isChecked(), i == 0) << "sort item " << i;
+    ASSERT_TRUE(menuNamed(w.win, "help"));
+    EXPECT_EQ(texts(menuNamed(w.win, "help")->actions()),
+              strings({"Contents", "About Electronic KESTA..."}));
+
+    const std::pair<const char*, const char*> buttons[] = {
+        {"showblds", "Show New Set"}, {"store", "Store New Set"}, {"Command1", "Show SQL"}};
+    for (auto [name, caption] : buttons) {
+        QPushButton* b = w.win.button(QLatin1String(name));
+        ASSERT_TRUE(b) << name;
+        EXPECT_EQ(b->text(), QLatin1String(caption));
+        EXPECT_TRUE(b->isVisible()) << name;
+    }
+    EXPECT_EQ(w.win.windowTitle(), QStringLiteral("Electronic KESTA"));
+}
+
+TEST(Window, GaugeFollowsItsMessages) {
+    Window w;
+    Context& ctx = w.program.ctx;
+    GaugeWindow* gage = w.win.gauge();
+    struct Seen {
+        bool open;
+        QString caption;
+        int width;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&ctx.st, &MainState::gaugeChanged, gage, [&] {
+        seen.push_back({ctx.st.gauge.open, gage->windowTitle(), ctx.st.gauge.barWidth});
+    });
+
+    showgage(ctx, QStringLiteral("start"), 10);
+    EXPECT_TRUE(gage->isVisible());
+    EXPECT_EQ(gage->windowTitle(), QStringLiteral("Form2"));
+    EXPECT_EQ(ctx.st.gauge.barWidth, 200);
+
+    showgage(ctx, QStringLiteral("Setting Up..."), 10);
+    EXPECT_EQ(gage->windowTitle(), QStringLiteral("Setting Up..."));
+    EXPECT_EQ(ctx.st.gauge.barWidth, 400);
+
+    // Messages of one or two characters move the bar and leave the caption.
+    for (const char* m : {"x", "ab"}) {
+        showgage(ctx, QLatin1String(m), 50);
+        EXPECT_EQ(gage->windowTitle(), QStringLiteral("Setting Up...")) << m;
+        EXPECT_EQ(ctx.st.gauge.barWidth, 2000) << m;
+    }
+    showgage(ctx, QStringLiteral("abc"), 100);
+    EXPECT_EQ(gage->windowTitle(), QStringLiteral("abc"));
+    EXPECT_EQ(ctx.st.gauge.barWidth, 4000);
+
+    seen.clear();
+    showgage(ctx, QStringLiteral("end"), 100);
+    EXPECT_FALSE(gage->isVisible());
+    ASSERT_FALSE(seen.empty());
+    // The last drawing before the gauge closes shows 3800 twips, not 4000.
+    EXPECT_TRUE(seen.front().open);
+    EXPECT_EQ(seen.front().caption, QStringLiteral("Finishing setup..."));
+    EXPECT_EQ(seen.front().width, 3800);
+    EXPECT_FALSE(seen.back().open);
+}
+
+QWidget* about(MainWindow& w) {
+    return w.window(QStringLiteral("About"));
+}
+
+TEST(Window, AboutBoxClosesByItselfAndOnContinue) {
+    Window w;
+    w.win.showAbout();
+    QWidget* box = about(w.win);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("About Electronic KESTA..."));
+    EXPECT_TRUE(w.program.st.aboutOpen);
+    QTest::qWait(AboutDialog::kTimeoutMs - 700);
+    EXPECT_TRUE(about(w.win)) << "closed before its timer fired";
+    QTest::qWait(700);
+    for (int i = 0; i < 100 && about(w.win); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(about(w.win));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w.program.st.aboutOpen);
+
+    w.win.showAbout();
+    ASSERT_TRUE(about(w.win));
+    auto* cont = about(w.win)->findChild<QPushButton*>(QStringLiteral("Continue"));
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->text(), QStringLiteral("Continue"));
+    QTest::mouseClick(cont, Qt::LeftButton);
+    EXPECT_FALSE(about(w.win));
+    EXPECT_TRUE(w.win.openWindows().isEmpty());
+}
+
+} // namespace
