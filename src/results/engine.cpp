@@ -1,10 +1,14 @@
 #include "results/engine.h"
 
+#include "results/numfmt.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -20,6 +24,7 @@ QString translateSql(const QString& s) {
             // A double-quoted literal; "" inside stands for one double quote.
             out += QLatin1Char('\'');
             ++i;
+            bool closed = false;
             for (; i < n; ++i) {
                 const QChar d = s.at(i);
                 if (d == QLatin1Char('"')) {
@@ -28,6 +33,7 @@ QString translateSql(const QString& s) {
                         ++i;
                         continue;
                     }
+                    closed = true;
                     break;
                 }
                 if (d == QLatin1Char('\''))
@@ -35,7 +41,9 @@ QString translateSql(const QString& s) {
                 else
                     out += d;
             }
-            out += QLatin1Char('\'');
+            // An unterminated literal stays unterminated, so the engine refuses the statement.
+            if (closed)
+                out += QLatin1Char('\'');
         } else if (c == QLatin1Char('\'')) {
             // Single-quoted literals pass through unchanged.
             out += c;
@@ -135,14 +143,26 @@ sqlite3* rawHandle(QSqlDatabase& db) {
     throw Error(QStringLiteral("The database %1 %2").arg(path, what));
 }
 
-QString queryError(const QSqlQuery& q) {
-    const QString t = q.lastError().databaseText();
-    return t.isEmpty() ? q.lastError().text() : t;
-}
-
 } // namespace
 
-Database Database::open(const Context& ctx) { return openFile(ctx.databasePath()); }
+Database Database::open(const Context& ctx) {
+    Database d = openFile(ctx.databasePath());
+    d.requireTables();
+    return d;
+}
+
+void Database::requireTables() const {
+    Snapshot s = snapshot(QStringLiteral("select lower(name) as t from sqlite_master where "
+                                         "type = 'table' and lower(name) in ('main', 'sets')"));
+    bool hasMain = false, hasSets = false;
+    for (; !s.eof(); s.moveNext()) {
+        hasMain = hasMain || s.text(u"t") == QLatin1String("main");
+        hasSets = hasSets || s.text(u"t") == QLatin1String("sets");
+    }
+    if (!hasMain || !hasSets)
+        fail(m_path, QStringLiteral("is not a survey database: it has no table %1.")
+                         .arg(hasMain ? QStringLiteral("sets") : QStringLiteral("main")));
+}
 
 Database Database::openFile(const QString& path) {
     const QFileInfo fi(path);
@@ -150,28 +170,73 @@ Database Database::openFile(const QString& path) {
         fail(path, QStringLiteral("cannot be found."));
     if (!fi.isFile() || !fi.isReadable())
         fail(path, QStringLiteral("cannot be read."));
+    // A file without write permission is opened read-only even where the system would let us
+    // write (as root), so that a protected file is never changed.
+    const bool readOnly =
+        !fi.isWritable() ||
+        !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
     Database d;
     d.m_path = path;
+    d.m_readOnly = readOnly;
     d.m_connection = QStringLiteral("kesta-%1").arg(++g_connections);
     d.m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.m_connection);
-    d.m_db.setDatabaseName(path);
-    // Never create a file that is not there; the check above covers the race-free case.
-    d.m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    // A URI with mode=rw (or ro) never creates a missing file, even when it vanished after the
+    // check above.
+    d.m_db.setDatabaseName(QStringLiteral("file:") +
+                           QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) +
+                           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+    d.m_db.setConnectOptions(readOnly
+                                 ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_URI;"
+                                                  "QSQLITE_OPEN_READONLY")
+                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_URI"));
     if (!d.m_db.open())
-        fail(path, QStringLiteral("cannot be opened: ") + d.m_db.lastError().text());
-    if (sqlite3* raw = rawHandle(d.m_db)) {
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    }
+        fail(path, QStringLiteral("cannot be opened: ") + d.m_db.lastError().driverText());
+    sqlite3* raw = rawHandle(d.m_db);
+    if (!raw)
+        fail(path, QStringLiteral("cannot be opened: the SQLite driver gives no handle."));
+    // Double-quoted words are literals only after translateSql; never names by accident.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Reading the schema finds a file that is no database, or one that is locked.
     QSqlQuery q(d.m_db);
-    if (!q.exec(QStringLiteral("select name from sqlite_master where type = 'table'")))
-        fail(path, QStringLiteral("is not a survey database: ") + queryError(q));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
+        d.raise(q.lastError());
     return d;
 }
 
+void Database::raise(const QSqlError& e) const {
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const int code = e.nativeErrorCode().toInt() & 0xff;
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        fail(m_path, QStringLiteral("is locked by another program; try again when it is done."));
+    case SQLITE_READONLY:
+        fail(m_path, QStringLiteral("is read-only; the change cannot be saved."));
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        fail(m_path, QStringLiteral("cannot be changed or read: ") + text);
+    case SQLITE_NOTADB:
+        fail(m_path, QStringLiteral("is not a database."));
+    case SQLITE_CORRUPT:
+        fail(m_path, QStringLiteral("is damaged: ") + text);
+    case SQLITE_FULL:
+        fail(m_path, QStringLiteral("cannot grow: the disk is full."));
+    case SQLITE_IOERR:
+        fail(m_path, QStringLiteral("cannot be read or written: ") + text);
+    default:
+        break;
+    }
+    if (text.startsWith(QLatin1String("no such column")) ||
+        text.startsWith(QLatin1String("no such table")))
+        fail(m_path, QStringLiteral("lacks something the program reads (%1).").arg(text));
+    throw Error(text);
+}
+
 Database::Database(Database&& o) noexcept
-    : m_path(std::move(o.m_path)), m_connection(std::move(o.m_connection)),
-      m_db(std::move(o.m_db)) {
+    : m_path(std::move(o.m_path)), m_connection(std::move(o.m_connection)), m_db(std::move(o.m_db)),
+      m_readOnly(o.m_readOnly) {
     o.m_connection.clear();
 }
 
@@ -195,11 +260,11 @@ Snapshot Database::snapshot(const QString& statement, const QVariantList& params
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(translateSql(statement)))
-        throw Error(queryError(q));
+        raise(q.lastError());
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params.at(i));
     if (!q.exec())
-        throw Error(queryError(q));
+        raise(q.lastError());
     const QSqlRecord rec = q.record();
     QStringList cols;
     const int n = rec.count();
@@ -215,24 +280,30 @@ Snapshot Database::snapshot(const QString& statement, const QVariantList& params
         rows.push_back(std::move(row));
     }
     if (q.lastError().isValid())
-        throw Error(queryError(q));
+        raise(q.lastError());
     return Snapshot(std::move(cols), std::move(rows));
 }
 
 int Database::exec(const QString& statement, const QVariantList& params) const {
     QSqlQuery q(m_db);
     if (!q.prepare(translateSql(statement)))
-        throw Error(queryError(q));
+        raise(q.lastError());
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, params.at(i));
     if (!q.exec())
-        throw Error(queryError(q));
+        raise(q.lastError());
     return q.numRowsAffected();
 }
 
-void Database::begin() const { exec(QStringLiteral("BEGIN IMMEDIATE")); }
-void Database::commit() const { exec(QStringLiteral("COMMIT")); }
-void Database::rollback() const { exec(QStringLiteral("ROLLBACK")); }
+void Database::begin() const {
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+void Database::commit() const {
+    exec(QStringLiteral("COMMIT"));
+}
+void Database::rollback() const {
+    exec(QStringLiteral("ROLLBACK"));
+}
 
 bool SetsRecordset::findFirst(const QString& name) {
     const Snapshot s = m_db.snapshot(
@@ -254,13 +325,60 @@ void SetsRecordset::edit() {
     m_values.clear();
 }
 
+const SetsRecordset::ColumnType& SetsRecordset::columnType(const QString& column) {
+    if (m_types.empty()) {
+        const Snapshot s =
+            m_db.snapshot(QStringLiteral("select name, type from pragma_table_info('sets')"));
+        for (Snapshot r = s; !r.eof(); r.moveNext())
+            m_types.push_back(
+                {r.text(u"name"),
+                 r.text(u"type", true).contains(QLatin1String("TEXT"), Qt::CaseInsensitive)});
+    }
+    for (const ColumnType& t : m_types)
+        if (t.name.compare(column, Qt::CaseInsensitive) == 0)
+            return t;
+    throw Error(QStringLiteral("Item not found in this collection: ") + column);
+}
+
 void SetsRecordset::setValue(const QString& column, const QVariant& value) {
+    const ColumnType& type = columnType(column);
+    QVariant stored = value;
+    if (value.isNull() || !value.isValid()) {
+        stored = QVariant();
+    } else if (!type.text) {
+        // Number columns take the texts of the panel and grids: grouped digits, and the empty
+        // text that "#,##" shows for zero.
+        if (value.typeId() == QMetaType::QString) {
+            const QString t = value.toString().trimmed();
+            if (t.isEmpty()) {
+                stored = 0.0;
+            } else if (const auto d = readNumber(t)) {
+                stored = *d;
+            } else {
+                throw Error(QStringLiteral("Data type conversion error: the column %1 takes a "
+                                           "number, not \"%2\".")
+                                .arg(type.name, value.toString()));
+            }
+        } else {
+            bool ok = false;
+            stored = value.toDouble(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("Data type conversion error: the column %1 takes a "
+                                           "number.")
+                                .arg(type.name));
+        }
+    } else if (value.typeId() == QMetaType::Double) {
+        // A whole number written to a text column reads back as "1", not "1.0".
+        const double d = value.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)))
+            stored = QString::number(static_cast<qint64>(d));
+    }
     for (auto& [c, v] : m_values)
-        if (c.compare(column, Qt::CaseInsensitive) == 0) {
-            v = value;
+        if (c.compare(type.name, Qt::CaseInsensitive) == 0) {
+            v = stored;
             return;
         }
-    m_values.emplace_back(column, value);
+    m_values.emplace_back(type.name, stored);
 }
 
 void SetsRecordset::update() {
@@ -276,8 +394,7 @@ void SetsRecordset::update() {
             params << v;
         }
         sql = QStringLiteral("insert into sets (") + cols.join(QStringLiteral(", ")) +
-              QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) +
-              QLatin1Char(')');
+              QStringLiteral(") values (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else {
         if (m_rowid < 0)
             throw Error(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));

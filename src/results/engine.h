@@ -6,6 +6,7 @@
 #include "app/context.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,7 +37,8 @@ public:
     /// Null is a null QVariant. Throws Error for an unknown name or when there is no current row.
     QVariant field(QStringView name) const;
     bool isNull(QStringView name) const { return field(name).isNull(); }
-    /// The value as a number; Null or a text that is no number throws Error ("Invalid use of Null").
+    /// The value as a number; Null or a text that is no number throws Error ("Invalid use of
+    /// Null").
     double number(QStringView name) const;
     /// The value as text; Null throws Error unless `nullAsEmpty`.
     QString text(QStringView name, bool nullAsEmpty = false) const;
@@ -52,9 +54,14 @@ private:
 class Database {
 public:
     /// Opens `kesta.mdb` in the program's folder. A file that is missing, is not a database,
-    /// or lacks the tables the program reads throws Error naming the file and the problem.
+    /// lacks the tables the program reads or is locked throws Error naming the file and the
+    /// problem. Opening never creates a file and never writes to one.
     static Database open(const Context& ctx);
+    /// Opens any database file, as open() does, without asking for the program's tables (a
+    /// statement that needs a missing table or column throws Error naming the file).
     static Database openFile(const QString& path);
+    /// Throws Error naming the file when the table `main` or `sets` is missing.
+    void requireTables() const;
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;
     ~Database();
@@ -69,13 +76,18 @@ public:
     void rollback() const;
 
     QString path() const { return m_path; }
+    /// True when the file has no write permission: it is read, and every change fails.
+    bool readOnly() const { return m_readOnly; }
     QSqlDatabase& handle() { return m_db; }
 
 private:
     Database() = default;
+    /// Throws the error of a failed statement; problems of the file name the file.
+    [[noreturn]] void raise(const QSqlError& e) const;
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;
+    bool m_readOnly = false;
 };
 
 /// An all-or-nothing change: rolled back unless committed.
@@ -112,6 +124,9 @@ public:
     bool noMatch() const { return m_rowid < 0; }
     void addNew();
     void edit(); // the row found last
+    /// Converts the value to the column's type: a text written to a number column is read as
+    /// the screen shows numbers (grouped digits; the empty text is 0); a text that is no number
+    /// throws Error and leaves the column as it was. An unknown column throws Error.
     void setValue(const QString& column, const QVariant& value);
     /// Saves the new or edited row in one statement.
     void update();
@@ -119,7 +134,13 @@ public:
     void deleteCurrent();
 
 private:
+    struct ColumnType {
+        QString name;
+        bool text = false;
+    };
+    const ColumnType& columnType(const QString& column);
     Database& m_db;
+    std::vector<ColumnType> m_types;
     qint64 m_rowid = -1;
     bool m_adding = false;
     std::vector<std::pair<QString, QVariant>> m_values;

@@ -1,0 +1,316 @@
+#include "results/engine.h"
+
+#include "support/fixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace kesta;
+
+namespace {
+
+// A small database with the column types of the survey database, made with SQLite alone.
+QString makeFixture(const QString& path, const QStringList& statements) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    for (const QString& s : statements) {
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, &err), SQLITE_OK)
+            << (err ? err : "") << " in " << s.toStdString();
+        sqlite3_free(err);
+    }
+    sqlite3_close(db);
+    return path;
+}
+
+const QStringList kSmall = {
+    QStringLiteral("create table main (n INTEGER, adjwt5 REAL, sqft5 REAL, PBA5 TEXT, "
+                   "region5 INTEGER, sqftc5 INTEGER, yrconc5 INTEGER, bulbp5 INTEGER, "
+                   "WLCNS5 TEXT, ngbtu5 REAL)"),
+    QStringLiteral("insert into main values (1, 10, 1000, '02', 2, 2, 3, 25, '05', null), "
+                   "(1, 20, 3000, '14', 3, 9, 5, 0, '12', 5), "
+                   "(1, 30, 6000, '02', 2, 3, 10, 80, '16', 7)"),
+    QStringLiteral("create table sets (setname TEXT COLLATE NOCASE, nblds REAL, sqft REAL, "
+                   "fuel TEXT, pbas TEXT, electricity TEXT)"),
+    QStringLiteral("insert into sets (setname, nblds, sqft) values ('beta', 2, 4), "
+                   "('Alpha', 3, 2), ('gamma', 1, 0)"),
+};
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class Engine : public ::testing::Test {
+protected:
+    void SetUp() override { path = makeFixture(dir.filePath(QStringLiteral("kesta.mdb")), kSmall); }
+    QVariant one(const QString& sql) {
+        Database db = Database::openFile(path);
+        const Snapshot s = db.snapshot(sql);
+        return s.recordCount() ? s.field(s.columns().at(0)) : QVariant();
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+} // namespace
+
+TEST(TranslateSql, Cases) {
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {R"(select * from main where PBA5 = "02")", "select * from main where PBA5 = '02'"},
+        {R"([setname] = "say ""hi""")", R"([setname] = 'say "hi"')"},
+        {R"([setname] = "O'Hara")", "[setname] = 'O''Hara'"},
+        {R"(x = '"kept"')", R"(x = '"kept"')"},
+        {R"(x = "")", "x = ''"},
+        {R"([odd "name"] = "v")", R"([odd "name"] = 'v')"},
+        {R"(Select DISTINCTROW [PBA5] from main)", "Select DISTINCT [PBA5] from main"},
+        {R"(select distinctrow pba5 from main)", "select DISTINCT pba5 from main"},
+        {R"(select DISTINCTROWS from main)", "select DISTINCTROWS from main"},
+        {R"(select "DISTINCTROW" from main)", "select 'DISTINCTROW' from main"},
+        {R"(WLCNS5 Between "07" and "16")", "WLCNS5 Between '07' and '16'"},
+        {R"(x = "open)", "x = 'open"}, // left unterminated: the engine refuses it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(translateSql(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}
+
+TEST_F(Engine, StatementShapes) {
+    // A sum over no rows is Null, not 0.
+    Database db = Database::openFile(path);
+    Snapshot none = db.snapshot(QStringLiteral(
+        "Select sum([n]) as nblds, sum([adjwt5]) as wttot from main WHERE ((PBA5 = \"99\"))"));
+    ASSERT_EQ(none.recordCount(), 1);
+    EXPECT_TRUE(none.isNull(u"NBLDS"));
+    EXPECT_THROW(none.number(u"nblds"), Error);
+    // Nulls of single records are left out.
+    EXPECT_EQ(one(QStringLiteral("select sum([ngbtu5]) from main")).toDouble(), 12);
+
+    // Number codes compare with quoted codes; percentages with numbers.
+    const struct {
+        const char* where;
+        int count;
+    } filters[] = {
+        {R"([region5] = "2")", 2},
+        {R"([REGION5] = "3" OR [region5] = "2")", 3},
+        {R"([sqftc5] = "02" OR [sqftc5] = "09")", 2},
+        {R"([sqftc5] = "03")", 1},
+        {R"([yrconc5] = 3 OR [YRCONC5] = 5)", 2},
+        {R"(bulbp5 between 1 and 25)", 1},
+        {R"(bulbp5 between 25 and  50)", 1},
+        {R"(bulbp5 > 75)", 1},
+        {R"(WLCNS5 = "02" or WLCNS5 Between "07" and "16")", 2},
+        {R"(pba5 = "02")", 2},
+    };
+    for (const auto& f : filters)
+        EXPECT_EQ(
+            one(QStringLiteral("select count(*) from main where ") + QString::fromUtf8(f.where))
+                .toInt(),
+            f.count)
+            << f.where;
+
+    // Quotients of sums are never integer divisions.
+    EXPECT_DOUBLE_EQ(one(QStringLiteral("select sum([sqft5])/sum([adjwt5]) from main")).toDouble(),
+                     10000.0 / 60);
+    EXPECT_DOUBLE_EQ(one(QStringLiteral("select [sqft] / [nblds] from sets where [setname] = "
+                                        "\"beta\""))
+                         .toDouble(),
+                     2.0);
+    EXPECT_DOUBLE_EQ(one(QStringLiteral("select sum([nblds])/sum([sqft]) from sets")).toDouble(),
+                     1.0);
+
+    // Group by, Order by desc, field names in any case.
+    Snapshot g = db.snapshot(QStringLiteral(
+        "Select [pba5], sum([sqft5]) as Floor from main Group by [pba5] Order by [pba5] desc"));
+    g.moveLast();
+    g.moveFirst();
+    ASSERT_EQ(g.recordCount(), 2);
+    EXPECT_EQ(g.text(u"PBA5"), QStringLiteral("14"));
+    EXPECT_EQ(g.number(u"floor"), 3000);
+    g.moveNext();
+    EXPECT_EQ(g.text(u"pba5"), QStringLiteral("02"));
+    g.moveNext();
+    EXPECT_TRUE(g.eof());
+    EXPECT_THROW(g.moveNext(), Error);
+    EXPECT_THROW(g.field(u"pba5"), Error);
+
+    // setname equality and ordering ignore letter case.
+    Snapshot sets = db.snapshot(QStringLiteral("Select [setname] from sets order by [setname]"));
+    QStringList names;
+    for (; !sets.eof(); sets.moveNext())
+        names << sets.text(u"SetName");
+    EXPECT_EQ(names, QStringList({QStringLiteral("Alpha"), QStringLiteral("beta"),
+                                  QStringLiteral("gamma")}));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from sets where [setname] = \"ALPHA\"")).toInt(),
+              1);
+    EXPECT_THROW(sets.field(u"nosuch"), Error);
+}
+
+TEST_F(Engine, DoubleQuotedWordsAreNeverLiterals) {
+    Database db = Database::openFile(path);
+    // Straight to SQLite, without the translation: the fallback that would read "x" as a
+    // literal is switched off on the connection.
+    QSqlQuery q(db.handle());
+    EXPECT_FALSE(q.exec(QStringLiteral("select \"nosuch\" from main")));
+    EXPECT_TRUE(q.exec(QStringLiteral("select \"PBA5\" from main")));
+}
+
+TEST_F(Engine, SetsRecordset) {
+    Database db = Database::openFile(path);
+    SetsRecordset rs(db);
+    const QString odd = QStringLiteral("Offices \"North\" ' ; drop table sets; --");
+    EXPECT_FALSE(rs.findFirst(odd));
+    EXPECT_TRUE(rs.noMatch());
+    rs.addNew();
+    rs.setValue(QStringLiteral("setname"), odd);
+    rs.setValue(QStringLiteral("NBLDS"), QStringLiteral("4,805.25"));
+    rs.setValue(QStringLiteral("sqft"), QString()); // "#,##" shows zero as the empty text
+    rs.setValue(QStringLiteral("fuel"), 1);
+    rs.setValue(QStringLiteral("pbas"), QStringLiteral("2,7,10"));
+    rs.setValue(QStringLiteral("electricity"), QStringLiteral(""));
+    EXPECT_THROW(rs.setValue(QStringLiteral("nosuch"), 1), Error);
+    rs.update();
+
+    ASSERT_TRUE(rs.findFirst(odd.toUpper()));
+    Snapshot s = db.snapshot(QStringLiteral("select * from sets where [setname] = ?"), {odd});
+    ASSERT_EQ(s.recordCount(), 1);
+    EXPECT_EQ(s.number(u"nblds"), 4805.25);
+    EXPECT_EQ(s.field(u"sqft").toDouble(), 0.0);
+    EXPECT_FALSE(s.isNull(u"sqft"));
+    EXPECT_EQ(s.text(u"fuel"), QStringLiteral("1"));
+    EXPECT_EQ(s.text(u"pbas"), QStringLiteral("2,7,10"));
+    EXPECT_FALSE(s.isNull(u"electricity")); // the empty text is a value
+    EXPECT_EQ(s.text(u"electricity"), QString());
+
+    // Edit: a value the column refuses leaves it as it was; the rest is saved.
+    rs.edit();
+    EXPECT_THROW(rs.setValue(QStringLiteral("nblds"), QStringLiteral("n/a")), Error);
+    rs.setValue(QStringLiteral("fuel"), QStringLiteral("0"));
+    rs.setValue(QStringLiteral("sqft"), 2.0);
+    rs.update();
+    s = db.snapshot(QStringLiteral("select * from sets where [setname] = ?"), {odd});
+    EXPECT_EQ(s.number(u"nblds"), 4805.25);
+    EXPECT_EQ(s.text(u"fuel"), QStringLiteral("0"));
+    EXPECT_EQ(s.number(u"sqft"), 2.0);
+
+    // Null stays distinct from 0 and from the empty text.
+    rs.edit();
+    rs.setValue(QStringLiteral("pbas"), QVariant());
+    rs.update();
+    s = db.snapshot(QStringLiteral("select pbas, fuel from sets where [setname] = ?"), {odd});
+    EXPECT_TRUE(s.isNull(u"pbas"));
+    EXPECT_THROW(s.text(u"pbas"), Error);
+    EXPECT_EQ(s.text(u"pbas", true), QString());
+
+    rs.deleteCurrent();
+    EXPECT_FALSE(rs.findFirst(odd));
+    EXPECT_EQ(db.snapshot(QStringLiteral("select count(*) as c from sets")).number(u"c"), 3);
+    EXPECT_THROW(rs.edit(), Error);
+}
+
+TEST(EngineFiles, BadDatabases) {
+    QTemporaryDir dir;
+    auto expectError = [](const QString& file, const char* words, auto&& action) {
+        try {
+            action();
+            ADD_FAILURE() << "no error for " << words;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().contains(file)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(words))) << e.text().toStdString();
+        }
+    };
+
+    // Missing: no file is made.
+    const QString missing = dir.filePath(QStringLiteral("missing.mdb"));
+    expectError(missing, "cannot be found", [&] { Database::openFile(missing); });
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // Not a database, or an empty file: reported, and left exactly as it was.
+    const QString text = dir.filePath(QStringLiteral("text.mdb"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("Name,Value\nThis is no database at all, 1\n").repeated(200));
+    }
+    const QByteArray before = fileHash(text);
+    expectError(text, "is not a database", [&] { Database::openFile(text); });
+    EXPECT_EQ(fileHash(text), before);
+    const QString empty = dir.filePath(QStringLiteral("empty.mdb"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    expectError(empty, "no table main", [&] { Database::openFile(empty).requireTables(); });
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    expectError(dir.path(), "cannot be read", [&] { Database::openFile(dir.path()); });
+
+    // A table or a column missing.
+    const QString noSets = makeFixture(dir.filePath(QStringLiteral("nosets.mdb")),
+                                       {QStringLiteral("create table main (n INTEGER)")});
+    expectError(noSets, "no table sets", [&] { Database::openFile(noSets).requireTables(); });
+    expectError(noSets, "no such table: sets",
+                [&] { Database::openFile(noSets).snapshot(QStringLiteral("select * from sets")); });
+    const QString noColumn =
+        makeFixture(dir.filePath(QStringLiteral("nocolumn.mdb")),
+                    {QStringLiteral("create table main (n INTEGER)"),
+                     QStringLiteral("create table sets (setname TEXT COLLATE NOCASE)")});
+    expectError(noColumn, "bldlen5", [&] {
+        Database::openFile(noColumn).snapshot(QStringLiteral("select sum([bldlen5]) from main"));
+    });
+
+    // Read-only: read, never written, and the refusal names the file.
+    const QString ro = makeFixture(dir.filePath(QStringLiteral("ro.mdb")), kSmall);
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray roBefore = fileHash(ro);
+    {
+        Database db = Database::openFile(ro);
+        EXPECT_TRUE(db.readOnly());
+        EXPECT_EQ(db.snapshot(QStringLiteral("select count(*) as c from main")).number(u"c"), 3);
+        SetsRecordset rs(db);
+        ASSERT_TRUE(rs.findFirst(QStringLiteral("alpha")));
+        rs.edit();
+        rs.setValue(QStringLiteral("nblds"), 9);
+        expectError(ro, "read-only", [&] { rs.update(); });
+        expectError(ro, "read-only", [&] { rs.deleteCurrent(); });
+    }
+    EXPECT_EQ(fileHash(ro), roBefore);
+
+    // Locked by another connection that holds a write lock.
+    const QString locked = makeFixture(dir.filePath(QStringLiteral("locked.mdb")), kSmall);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    expectError(locked, "locked", [&] { Database::openFile(locked); });
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    // A lock taken after opening: the change is refused, the next one succeeds.
+    {
+        Database db = Database::openFile(locked);
+        ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        SetsRecordset rs(db);
+        rs.addNew();
+        rs.setValue(QStringLiteral("setname"), QStringLiteral("x"));
+        expectError(locked, "locked", [&] { rs.update(); });
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        rs.addNew();
+        rs.setValue(QStringLiteral("setname"), QStringLiteral("x"));
+        rs.update();
+        EXPECT_TRUE(rs.findFirst(QStringLiteral("X")));
+    }
+    sqlite3_close(other);
+}
+
+TEST(EngineFiles, OpensByRelativeNameInTheProgramFolder) {
+    test::Program p;
+    Database db = Database::open(p.ctx);
+    EXPECT_EQ(db.path(), p.folder.file(QStringLiteral("kesta.mdb")));
+    Snapshot s = db.snapshot(QStringLiteral("Select [setname] from sets order by [setname]"));
+    s.moveLast();
+    s.moveFirst();
+    EXPECT_GE(s.recordCount(), 0);
+    EXPECT_FALSE(Database::open(p.ctx).readOnly());
+}
