@@ -67,6 +67,9 @@ inline void writeSetsDatabase(const QString& path,
         create += QLatin1Char(')');
         if (!q.exec(create))
             throw std::runtime_error(q.lastError().text().toStdString());
+        // The program opens only databases that hold the survey table too.
+        if (!q.exec(QStringLiteral("create table main (n integer)")))
+            throw std::runtime_error(q.lastError().text().toStdString());
         const QStringList all =
             QStringList{QStringLiteral("setname")} + kSetsResultColumns + kSetsCriteriaColumns;
         QStringList marks;
