@@ -17,6 +17,7 @@
 namespace kesta {
 
 class MainState;
+struct Reliability; // results/reliability.h
 
 /// States (0 or 1) of every criteria box, by group and index.
 class Criteria {
@@ -176,6 +177,13 @@ public:
     ZoneMapState zonemap;
     void windowsUpdated() { emit windowsChanged(); }
 
+    // Sampling errors of the set on screen; null while none are known.
+    const Reliability* reliability() const { return m_reliability.get(); }
+    void setReliability(std::shared_ptr<const Reliability> r) {
+        m_reliability = std::move(r);
+        emit reliabilityChanged();
+    }
+
 signals:
     void boxChanged(int group, int index);
     void tabCaptionChanged(int tab);
@@ -191,6 +199,7 @@ signals:
     void sortMenuChanged();
     void gaugeChanged();
     void windowsChanged();
+    void reliabilityChanged();
 
 private:
     friend class Grid;
@@ -206,6 +215,7 @@ private:
     int m_listSelected = -1;
     QString m_sortCaption;
     int m_sortChecked = 0;
+    std::shared_ptr<const Reliability> m_reliability;
 };
 
 } // namespace kesta
