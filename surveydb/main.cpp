@@ -1,4 +1,7 @@
 // kesta-makedb: builds the survey database kesta.mdb.
+#include "samplesets.h"
+#include "sets/record.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
@@ -14,14 +17,21 @@ int main(int argc, char** argv) {
             out = args[i + 1];
     QFile::remove(out);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
         db.setDatabaseName(out);
         if (!db.open())
             return 1;
         QSqlQuery q(db);
         q.exec(QStringLiteral("create table main (n integer)"));
-        q.exec(QStringLiteral("create table sets (setname text collate nocase)"));
+        q.exec(kesta::setsTableSchema());
     }
     QSqlDatabase::removeDatabase(QStringLiteral("gen"));
+    try {
+        kesta::surveydb::writeStoredSets(out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kesta-makedb: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

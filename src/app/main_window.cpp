@@ -264,7 +264,12 @@ void MainWindow::syncWindows() {
         m_envelope->setVisible(st.envelope.visible);
     }
     if (!st.zonemap.open || st.zonemap.generation != m_mapGeneration) {
-        delete m_map;
+        // The dialog may be closing itself from one of its own handlers.
+        if (m_map) {
+            m_map->hide();
+            m_map->deleteLater();
+            m_map = nullptr;
+        }
         m_mapGeneration = -1;
     }
     if (st.zonemap.open && !m_map) {

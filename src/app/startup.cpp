@@ -1,5 +1,56 @@
 #include "app/startup.h"
 
+#include "app/gauge.h"
+#include "graphs/comparison.h"
+#include "graphs/distribution.h"
+#include "graphs/selector.h"
+#include "graphs/timegraph.h"
+#include "results/grids.h"
+#include "sets/display.h"
+#include "sets/setslist.h"
+
+#include <QDir>
+
 namespace kesta {
-void startup(Context&) {}
+
+void startup(Context& ctx) {
+    MainState& st = ctx.st;
+    // The list selections below would otherwise draw charts and display sets before the
+    // window is ready.
+    st.starting = true;
+    if (!QDir::setCurrent(ctx.folder))
+        throw Error(QStringLiteral("Path not found: ") + ctx.folder);
+
+    showgage(ctx, QStringLiteral("start"), 10);
+    showgage(ctx, QStringLiteral("Setting Up..."), 10);
+    selectCombo(ctx, 0, 0);
+    selectCombo(ctx, 1, 0);
+    fillMeasureList(ctx, QStringLiteral("energy"));
+    resetBase(ctx);
+    showgage(ctx, QStringLiteral("Beginning Query"), 15);
+    prepareGridsLayout(ctx); // reports "Scanning Tables" and "Creating Grids"
+    prepareGridsHeadings(ctx);
+    prepareComparisonChart(ctx); // reports "Creating Graphs"
+    prepareSplitChart(ctx);
+    prepareLightingGrid(ctx);
+    st.maximised = true;
+
+    const SortOrder& alphabetical = sortOrders()[0];
+    loadSetsList(ctx, QString::fromUtf16(alphabetical.expr), QString::fromUtf16(alphabetical.dir));
+    if (!st.listEntries().isEmpty())
+        selectSetsEntry(ctx, 0);
+    st.setSortMenu(QString::fromUtf16(alphabetical.caption), 0);
+
+    prepareTimeChart(ctx);
+    showgage(ctx, QStringLiteral("Assembling Main Screen"), 90);
+
+    st.starting = false;
+    if (st.listSelected() >= 0) {
+        Hourglass pointer(st);
+        displayStoredSet(ctx);
+    }
+    showgage(ctx, QStringLiteral("Creating Indices"), 95);
+    showgage(ctx, QStringLiteral("end"), 100);
+}
+
 } // namespace kesta

@@ -1,6 +1,7 @@
 #include "criteria/rules.h"
 
 #include "criteria/catalogue.h"
+#include "tools/definitions.h"
 
 namespace kesta {
 namespace {
@@ -101,7 +102,7 @@ void applyRule(Context& ctx, G g, int i) {
 void boxReleased(Context& ctx, G g, int index, Qt::MouseButton button, Qt::KeyboardModifiers) {
     // The right button over an activity box shows its definition instead of a rule.
     if (g == G::PBA && button == Qt::RightButton)
-        return;
+        return showDefinition(ctx, index);
     applyRule(ctx, g, index);
 }
 

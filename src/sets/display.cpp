@@ -1,5 +1,164 @@
 #include "sets/display.h"
 
+#include "criteria/rules.h"
+#include "graphs/selector.h"
+#include "results/engine.h"
+#include "results/numfmt.h"
+#include "sets/restore.h"
+
+#include <optional>
+
 namespace kesta {
-void displayStoredSet(Context&) {}
+
+namespace {
+
+using Value = std::optional<double>;
+
+/// A stored number; no value (Null or no record) is nullopt.
+Value stored(const std::optional<Snapshot>& rec, const char* column) {
+    if (!rec)
+        throw Error(QStringLiteral("No current record."));
+    const QVariant v = rec->field(QString::fromLatin1(column));
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? Value(d) : std::nullopt;
+}
+
+Value quotient(Value a, Value b) {
+    if (!a || !b || *b == 0)
+        return std::nullopt;
+    return *a / *b;
+}
+
+Value times(Value a, double f) {
+    return a ? Value(*a * f) : std::nullopt;
+}
+
+/// A missing value or a quotient without a divisor shows as the empty text, so nothing of the
+/// set shown before stays in that box or cell.
+QString shown(Value v, Fmt f) {
+    return v ? format(*v, f) : QString();
+}
+QString plain(Value v) {
+    return v ? plainNumber(*v) : QString();
+}
+
+struct FuelRow {
+    int row;
+    const char* column;
+};
+constexpr FuelRow kConsumption[] = {{1, "PrimaryElec"}, {2, "siteElec"}, {3, "ng"}, {4, "fk"},
+                                    {5, "st"},          {6, "hw"},       {7, "mf"}};
+constexpr FuelRow kExpenditures[] = {{2, "elexp"}, {3, "ngexp"}, {4, "fkexp"},
+                                     {5, "stexp"}, {6, "hwexp"}, {7, "mfexp"}};
+struct LightRow {
+    const char* blds;
+    const char* sf;
+};
+constexpr LightRow kLighting[] = {{"bulbsblds", "bulbsf"},
+                                  {"fluorblds", "fluorsf"},
+                                  {"compactblds", "compactsf"},
+                                  {"hidsblds", "hidsf"},
+                                  {"otherblds", "othersf"}};
+
+/// Fills a fuel grid column by column, column 1 for all rows first. `sqftFactor` is 1000 in
+/// the consumption grid and 1 in the expenditures grid.
+template <size_t N>
+void fillFuelGrid(MainState& st, int g, const FuelRow (&rows)[N],
+                  const std::optional<Snapshot>& rec, double sqftFactor) {
+    Grid& grid = st.grid(g);
+    for (int col = 1; col <= 4; ++col)
+        for (const FuelRow& r : rows)
+            silent([&] {
+                const Value x = stored(rec, r.column);
+                Value v;
+                switch (col) {
+                case 1:
+                    v = x;
+                    break;
+                case 2:
+                    v = times(quotient(x, stored(rec, "nblds")), 1000);
+                    break;
+                case 3:
+                    v = times(quotient(x, stored(rec, "sqft")), sqftFactor);
+                    break;
+                default:
+                    v = times(quotient(x, stored(rec, "nworkers")), 1000);
+                    break;
+                }
+                grid.setCell(r.row, col, shown(v, Fmt::Two));
+            });
+}
+
+} // namespace
+
+void displayStoredSet(Context& ctx) {
+    MainState& st = ctx.st;
+    if (st.starting)
+        return;
+    std::optional<Hourglass> pointer;
+    silent([&] { pointer.emplace(st); });
+    silent([&] { setchex(ctx); });
+
+    const QString name = st.listSelectedText();
+    std::optional<Snapshot> rec;
+    silent([&] {
+        Database db = Database::open(ctx);
+        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"), {name});
+        s.moveFirst();
+        if (!s.eof())
+            rec = std::move(s);
+    });
+
+    auto panel = [&](PanelBox b, const char* column, Fmt f) {
+        silent([&] { st.setPanel(b, shown(stored(rec, column), f)); });
+    };
+    panel(PanelBox::nbuildings, "nblds", Fmt::One);
+    panel(PanelBox::bldcount, "bldcount", Fmt::Whole);
+    panel(PanelBox::nworkers, "nworkers", Fmt::Whole);
+    panel(PanelBox::floorspace, "sqft", Fmt::Whole);
+
+    Value shownFloorspace;
+    silent([&] { shownFloorspace = shownValue(st.panel(PanelBox::floorspace)); });
+    silent([&] {
+        st.setPanel(PanelBox::floorspaceperbld,
+                    shown(quotient(stored(rec, "sqft"), stored(rec, "nblds")), Fmt::One));
+    });
+    silent([&] {
+        st.setPanel(
+            PanelBox::floorspaceperworker,
+            shown(times(quotient(stored(rec, "sqft"), stored(rec, "nworkers")), 1000), Fmt::One));
+    });
+
+    fillFuelGrid(st, 0, kConsumption, rec, 1000);
+    silent([&] { st.grid(0).setCell(0, 0, name); });
+    fillFuelGrid(st, 1, kExpenditures, rec, 1);
+    silent([&] { st.grid(1).setCell(0, 0, name); });
+
+    Grid& light = st.grid(2);
+    for (int r = 0; r < 5; ++r) {
+        const LightRow& l = kLighting[r];
+        silent([&] { light.setCell(r + 1, 1, plain(stored(rec, l.blds))); });
+        silent([&] { light.setCell(r + 1, 2, plain(stored(rec, l.sf))); });
+        silent([&] {
+            light.setCell(
+                r + 1, 3,
+                shown(times(quotient(stored(rec, l.sf), shownFloorspace), 100), Fmt::One));
+        });
+    }
+    silent([&] { light.setCell(0, 0, name); });
+
+    silent([&] { redrawSelectedChart(ctx); });
+    silent([&] {
+        const bool enough = shownValue(st.panel(PanelBox::bldcount)) > 9;
+        st.setTrashVisible(!enough);
+        st.setStoreEnabled(enough);
+    });
+    pointer.reset();
+    for (int tab = 0; tab < kCriteriaTabs; ++tab)
+        silent([&] { refreshmarker(st, tab); });
+}
+
 } // namespace kesta

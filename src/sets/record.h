@@ -16,6 +16,18 @@ struct CriteriaColumn {
 };
 std::span<const CriteriaColumn> criteriaColumns();
 
+/// Results columns of `sets`, in the order `dostore` writes them, with the box or cell each is
+/// written from (grid -1: the panel box `box`).
+struct ResultsColumn {
+    const char* column; // "nblds"
+    int grid, row, col;
+    PanelBox box;
+};
+std::span<const ResultsColumn> resultsColumns();
+
+/// The statement that creates an empty table `sets` with every column the program uses.
+QString setsTableSchema();
+
 /// The criteria list of one column: "0", the ticked indices joined by ",", or the empty text.
 QString criteriaList(const Criteria& boxes, const CriteriaColumn& c);
 

@@ -1,6 +1,225 @@
 #include "sets/restore.h"
 
+#include "results/engine.h"
+
+#include <optional>
+
 namespace kesta {
-void setchex(Context&) {}
-void restoreGroup(Context&, const QString&, const QString&) {}
+
+namespace {
+
+enum class Reading { Split, Digits, Walk };
+
+struct Box {
+    G group;
+    int index;
+};
+
+/// One group restore routine: the boxes it unticks (an optional box, a range, an optional
+/// box, in that order), the box that "0" ticks, the group the indices name, its reading and
+/// the title of its messages.
+struct RestoreRoutine {
+    const char* column;
+    std::optional<Box> before;
+    G group;
+    int from, to;
+    std::optional<Box> after;
+    Box zero;
+    Reading reading;
+    const char* title;
+};
+
+const RestoreRoutine kRoutines[] = {
+    {"pbas", {}, G::PBA, 1, 14, Box{G::PBA, 0}, {G::PBA, 0}, Reading::Split, "setpbas"},
+    {"yrs", {}, G::Theyr, 1, 11, Box{G::Theyr, 0}, {G::Theyr, 0}, Reading::Split, "setyrserr"},
+    {"regs",
+     {},
+     G::theRegion,
+     1,
+     4,
+     Box{G::theRegion, 0},
+     {G::theRegion, 0},
+     Reading::Digits,
+     "setregs"},
+    {"sizes",
+     {},
+     G::thesize,
+     0,
+     8,
+     Box{G::thesize, 0},
+     {G::thesize, 0},
+     Reading::Digits,
+     "setsizes"},
+    {"zones", {}, G::zone, 1, 5, Box{G::zone, 0}, {G::zone, 0}, Reading::Digits, "setregs"},
+    {"cooling", {}, G::ac, 1, 8, Box{G::ac, 0}, {G::ac, 0}, Reading::Digits, "setcool"},
+    {"electricity",
+     Box{G::Fuels, 0},
+     G::Electricity,
+     0,
+     4,
+     {},
+     {G::Electricity, 0},
+     Reading::Digits,
+     "setelec"},
+    {"gas", Box{G::Fuels, 0}, G::Gas, 0, 4, {}, {G::Gas, 0}, Reading::Digits, "setgas"},
+    {"oil", Box{G::Fuels, 0}, G::Oil, 0, 4, {}, {G::Oil, 0}, Reading::Digits, "setoil"},
+    {"heating",
+     {},
+     G::HeatEquip,
+     1,
+     7,
+     Box{G::HeatEquip, 0},
+     {G::HeatEquip, 0},
+     Reading::Digits,
+     "setroofs"},
+    {"walls",
+     {},
+     G::Material,
+     1,
+     6,
+     Box{G::Material, 0},
+     {G::Material, 0},
+     Reading::Digits,
+     "setregs"},
+    {"roofs", {}, G::roof, 1, 7, Box{G::roof, 0}, {G::roof, 0}, Reading::Digits, "setroofs"},
+    {"special",
+     Box{G::special, 0},
+     G::special,
+     1,
+     5,
+     {},
+     {G::special, 0},
+     Reading::Walk,
+     "setlights"},
+    {"lights",
+     Box{G::lighting, 0},
+     G::bulbs,
+     1,
+     25,
+     {},
+     {G::lighting, 0},
+     Reading::Walk,
+     "setlights"},
+    {"owner", {}, G::owner, 0, 4, Box{G::owner, 0}, {G::owner, 0}, Reading::Digits, "setowner"},
+    {"dsms", {}, G::DSM, 1, 16, Box{G::DSM, 0}, {G::DSM, 0}, Reading::Split, "setdsm"},
+};
+
+const RestoreRoutine& routine(const QString& column) {
+    for (const RestoreRoutine& r : kRoutines)
+        if (column.compare(QLatin1String(r.column), Qt::CaseInsensitive) == 0)
+            return r;
+    throw Error(QStringLiteral("Item not found in this collection: ") + column);
+}
+
+/// The box an index text names; a text that is no decimal number names none.
+int indexOf(const QString& part) {
+    bool ok = false;
+    const int i = part.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw Error(QStringLiteral("Type mismatch"));
+    return i;
+}
+
+void tick(Criteria& b, G g, const QString& part) {
+    b.set(g, indexOf(part), 1);
+}
+
+void run(Context& ctx, const RestoreRoutine& r, const QString& list) {
+    Criteria& b = ctx.st.boxes;
+    const QString title = QLatin1String(r.title);
+    auto step = [&](auto&& f) { reported(ctx, title, f); };
+    if (r.before)
+        step([&] { b.set(r.before->group, r.before->index, 0); });
+    for (int i = r.from; i <= r.to; ++i)
+        step([&] { b.set(r.group, i, 0); });
+    if (r.after)
+        step([&] { b.set(r.after->group, r.after->index, 0); });
+
+    switch (r.reading) {
+    case Reading::Split:
+        for (const QString& part : list.split(QLatin1Char(',')))
+            step([&] { tick(b, r.group, part); });
+        break;
+    case Reading::Digits:
+        for (int pos = 0; pos < list.size(); pos += 2)
+            step([&] { tick(b, r.group, list.mid(pos, 1)); });
+        break;
+    case Reading::Walk: {
+        if (list == QLatin1String("0")) {
+            step([&] { b.set(r.zero.group, r.zero.index, 1); });
+            break;
+        }
+        QString rest = list;
+        // One round per odd position, as many as a list of one-digit indices would need;
+        // surplus rounds tick the last box again.
+        for (int pos = 0; pos < list.size(); pos += 2)
+            step([&] {
+                const int comma = rest.indexOf(QLatin1Char(','));
+                if (comma >= 0) {
+                    const QString part = rest.left(comma);
+                    rest = rest.mid(comma + 1);
+                    tick(b, r.group, part);
+                } else {
+                    tick(b, r.group, rest);
+                }
+            });
+        break;
+    }
+    }
+}
+
+} // namespace
+
+void restoreGroup(Context& ctx, const QString& column, const QString& list) {
+    run(ctx, routine(column), list);
+}
+
+void setchex(Context& ctx) {
+    if (ctx.st.starting)
+        return;
+    const QString title = QStringLiteral("setchex");
+    std::optional<Snapshot> rec;
+    reported(ctx, title, [&] {
+        Database db = Database::open(ctx);
+        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"),
+                                 {ctx.st.listSelectedText()});
+        s.moveFirst();
+        rec = std::move(s);
+    });
+    auto restore = [&](const char* column) {
+        QString list;
+        bool read = false;
+        reported(ctx, title, [&] {
+            if (!rec)
+                throw Error(QStringLiteral("Object variable or With block variable not set"));
+            list = rec->text(QString::fromLatin1(column));
+            read = true;
+        });
+        if (read)
+            run(ctx, routine(QLatin1String(column)), list);
+    };
+    for (const char* c : {"pbas", "yrs", "regs", "sizes", "zones", "cooling"})
+        restore(c);
+
+    reported(ctx, title, [&] {
+        if (!rec)
+            throw Error(QStringLiteral("Object variable or With block variable not set"));
+        const QString fuel = rec->text(u"fuel");
+        Criteria& b = ctx.st.boxes;
+        for (int i = 0; i <= 4; ++i)
+            for (G g : {G::Electricity, G::Gas, G::Oil})
+                b.set(g, i, 0);
+        if (fuel == QLatin1String("0")) {
+            for (const char* c : {"electricity", "gas", "oil"})
+                if (!rec->isNull(QString::fromLatin1(c)))
+                    restore(c);
+        } else {
+            b.set(G::Fuels, 0, 1);
+        }
+    });
+
+    for (const char* c : {"heating", "walls", "roofs", "special", "lights", "owner", "dsms"})
+        restore(c);
+}
+
 } // namespace kesta

@@ -1,11 +1,202 @@
 #include "sets/setslist.h"
 
+#include "results/engine.h"
+#include "sets/display.h"
+
+#include <optional>
+
 namespace kesta {
-std::span<const SortOrder> sortOrders() { return {}; }
-void loadSetsList(Context&, const QString&, const QString&) {}
-void sortCommand(Context&, int) {}
-void selectSetsEntry(Context& ctx, int index) { ctx.st.setListSelected(index); }
-void setsListMouseDown(Context&, Qt::MouseButton, Qt::KeyboardModifiers) {}
-void renameSet(Context&) {}
-void deleteSet(Context&) {}
+
+namespace {
+
+constexpr SortOrder kSortOrders[] = {
+    {u"&Alphabetical", u"&Sort by (Alphabetical)", u"[setname]", u" asc"},
+    {u"Number of &Blds", u"&Sort by (Number of Buildings)", u"[nblds]", u" desc"},
+    {u"Total &Floorspace", u"&Sort by (Floorspace)", u"[sqft]", u" desc"},
+    {u"&Total Energy", u"&Sort by (Total Energy)", u"[MF]", u" desc"},
+    {u"Btus per &Sq.Ft.", u"&Sort by (Btus per Sq.Ft)", u"([mf] / [sqft])", u" desc"},
+    {u"Btus per &Worker", u"&Sort by (Btus per Worker)", u"([mf] / [nworkers])", u" desc"},
+    {u"&Electricity per Sq. Ft.", u"&Sort by (Electricity per Sq.Ft.)", u"([siteElec] / [sqft])",
+     u" desc"},
+    {u"Natural &Gas per Sq. Ft.", u"&Sort by (Natural Gas per Sq.Ft.)", u"([NG] / [sqft])",
+     u" desc"},
+    {u"Fuel &Oil per Sq. Ft.", u"&Sort by (Fuel Oil per Sq.Ft.)", u"([fk] / [sqft])", u" desc"},
+    {u"Total E&lectricity", u"&Sort by (Total Electricity)", u"[siteElec]", u" desc"},
+    {u"Total &Natural Gas", u"&Sort by (Total Natural Gas)", u"[NG]", u" desc"},
+    {u"Total &Fuel Oil", u"&Sort by (Total Fuel Oil)", u"([fk])", u" desc"},
+    {u"Energy &Cost per Sq. Ft.", u"&Sort by (Energy Cost per Sq.Ft.)", u"([mfexp]/[sqft])",
+     u" desc"},
+    {u"Total Energy C&ost", u"&Sort by (Total Energy Cost)", u"([mfexp])", u" desc"},
+};
+
+const QString kUntitled = QStringLiteral("Untitled");
+const QString kAllBuildings = QStringLiteral("All Buildings");
+const QString kInvalid = QStringLiteral("Invalid Request");
+
+/// Fills the list from a snapshot of names; returns the last row equal to `remembered`.
+int fillList(MainState& st, Snapshot& s, const QString& remembered) {
+    QStringList entries;
+    entries.reserve(s.recordCount());
+    int found = -1;
+    s.moveLast();
+    s.moveFirst();
+    for (int i = 0; i < s.recordCount(); ++i) {
+        const QString n = s.text(u"setname", true);
+        if (n == remembered)
+            found = i;
+        entries << n;
+        if (!s.eof())
+            s.moveNext();
+    }
+    st.setListEntries(entries);
+    return found;
+}
+
+/// Selects the found entry or the first; an empty list has nothing to select.
+void selectFound(Context& ctx, int found) {
+    if (ctx.st.listEntries().isEmpty())
+        return;
+    selectSetsEntry(ctx, found < 0 ? 0 : found);
+}
+
+} // namespace
+
+std::span<const SortOrder> sortOrders() {
+    return kSortOrders;
+}
+
+QString setsListStatement(const QString& expr, const QString& dir) {
+    return QStringLiteral("Select [setname] from sets order by ") + expr + dir;
+}
+
+void loadSetsList(Context& ctx, const QString& expr, const QString& dir) {
+    const QString remembered = ctx.st.listSelectedText();
+    Database db = Database::open(ctx);
+    const QString sql = setsListStatement(expr, dir);
+    ctx.user.setClipboard(sql);
+    Snapshot s = db.snapshot(sql);
+    selectFound(ctx, fillList(ctx.st, s, remembered));
+}
+
+int reloadSetsAlphabetically(Context& ctx, const QString& name) {
+    Database db = Database::open(ctx);
+    Snapshot s = db.snapshot(QStringLiteral("Select [setname] from sets order by [setname]"));
+    return fillList(ctx.st, s, name);
+}
+
+void sortCommand(Context& ctx, int i) {
+    const SortOrder& o = kSortOrders[static_cast<size_t>(i)];
+    ctx.st.setSortMenu(QString::fromUtf16(o.caption), i);
+    loadSetsList(ctx, QString::fromUtf16(o.expr), QString::fromUtf16(o.dir));
+}
+
+void selectSetsEntry(Context& ctx, int index) {
+    ctx.st.setListSelected(index);
+    Hourglass pointer(ctx.st);
+    displayStoredSet(ctx);
+}
+
+void setsListMouseDown(Context& ctx, Qt::MouseButton, Qt::KeyboardModifiers mods) {
+    if ((mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != Qt::ShiftModifier)
+        return;
+    Context* c = &ctx;
+    ctx.user.popup(QStringLiteral("popupmsg2"),
+                   {QStringLiteral("Rename"), QStringLiteral("Delete")}, [c](int item) {
+                       unguarded(*c, [&] {
+                           if (item == 0)
+                               renameSet(*c);
+                           else if (item == 1)
+                               deleteSet(*c);
+                       });
+                   });
+}
+
+namespace {
+
+/// The name of the selected set, or nothing when it is one of the two protected sets (after
+/// the refusal) or when it has no row any more.
+std::optional<QString> selectedSet(Context& ctx, SetsRecordset& rs) {
+    const QString name = ctx.st.listSelectedText();
+    if (name == kUntitled || name == kAllBuildings) {
+        ctx.user.message(kInvalid, QStringLiteral("Sorry, the '") + name +
+                                       QStringLiteral("' building set cannot be renamed or "
+                                                      "deleted."));
+        return std::nullopt;
+    }
+    if (!rs.findFirst(name))
+        return std::nullopt;
+    return name;
+}
+
+void reloadInCurrentOrder(Context& ctx) {
+    sortCommand(ctx, ctx.st.sortChecked());
+}
+
+} // namespace
+
+void deleteSet(Context& ctx) {
+    Database db = Database::open(ctx);
+    SetsRecordset rs(db);
+    const std::optional<QString> found = selectedSet(ctx, rs);
+    if (!found)
+        return;
+    const QString& name = *found;
+    const User::Reply r = ctx.user.message(
+        QStringLiteral("Delete Data Set"),
+        QStringLiteral("Are you sure you want to Permanently Remove the ") + name +
+            QStringLiteral(" data set from the list?\r\n\r\nThis action CANNOT be undone (NOTE: "
+                           "The underlying data are not affected)."),
+        User::Buttons::YesNoCancel, User::Icon::Exclamation, User::Reply::Yes);
+    if (r != User::Reply::Yes)
+        return;
+    {
+        Transaction change(db);
+        rs.deleteCurrent();
+        change.commit();
+    }
+    reloadInCurrentOrder(ctx);
+}
+
+void renameSet(Context& ctx) {
+    Database db = Database::open(ctx);
+    SetsRecordset rs(db);
+    const std::optional<QString> found = selectedSet(ctx, rs);
+    if (!found)
+        return;
+    const QString& name = *found;
+    const QString answer = ctx.user.input(
+        QStringLiteral("Rename Data Set"),
+        QStringLiteral("Enter a new name for the ") + name + QStringLiteral(" data set:"), name);
+    if (answer.size() < 3)
+        return;
+    // Two sets of one name could never be told apart (every lookup ignores letter case), and
+    // the two protected names belong to the program.
+    if (answer.compare(kUntitled, Qt::CaseInsensitive) == 0 ||
+        answer.compare(kAllBuildings, Qt::CaseInsensitive) == 0) {
+        ctx.user.message(kInvalid, QStringLiteral("Sorry, the '") + answer +
+                                       QStringLiteral("' building set cannot be replaced."));
+        return;
+    }
+    const Snapshot others = db.snapshot(
+        QStringLiteral("Select [setname] from sets where [setname] = ? and not ([setname] = ?)"),
+        {answer, name});
+    if (others.recordCount() > 0) {
+        ctx.user.message(kInvalid, QStringLiteral("Sorry, a building set named '") + answer +
+                                       QStringLiteral("' already exists."));
+        return;
+    }
+    {
+        Transaction change(db);
+        rs.edit();
+        rs.setValue(QStringLiteral("setname"), answer);
+        rs.update();
+        change.commit();
+    }
+    reloadInCurrentOrder(ctx);
+    const QStringList entries = ctx.st.listEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries.at(i) == answer)
+            selectSetsEntry(ctx, i);
+}
+
 } // namespace kesta

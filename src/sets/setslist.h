@@ -8,12 +8,15 @@
 namespace kesta {
 
 struct SortOrder {
-    const char16_t* item;     // "&Alphabetical"
-    const char16_t* caption;  // "&Sort by (Alphabetical)"
-    const char16_t* expr;     // "[setname]"
-    const char16_t* dir;      // " asc"
+    const char16_t* item;    // "&Alphabetical"
+    const char16_t* caption; // "&Sort by (Alphabetical)"
+    const char16_t* expr;    // "[setname]"
+    const char16_t* dir;     // " asc"
 };
 std::span<const SortOrder> sortOrders();
+
+/// The list statement for an ordering expression and direction, as the clipboard shows it.
+QString setsListStatement(const QString& expr, const QString& dir);
 
 void loadSetsList(Context& ctx, const QString& expr, const QString& dir);
 /// Item `i` (0-13) of the sort menu `sort1`.
@@ -24,5 +27,9 @@ void selectSetsEntry(Context& ctx, int index);
 void setsListMouseDown(Context& ctx, Qt::MouseButton button, Qt::KeyboardModifiers mods);
 void renameSet(Context& ctx);
 void deleteSet(Context& ctx);
+
+/// The store routine's own reload: every set name alphabetically, without touching the
+/// clipboard. Returns the index of the entry that equals `name` exactly, or -1.
+int reloadSetsAlphabetically(Context& ctx, const QString& name);
 
 } // namespace kesta

@@ -22,18 +22,14 @@ SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent),
 void SetsListView::mousePressEvent(QMouseEvent* e) {
     const Qt::MouseButton b = e->button();
     const Qt::KeyboardModifiers m = e->modifiers();
-    const QPoint pos = e->position().toPoint();
-    if ((m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier) {
-        // Shift opens the stored-set commands; the selection stays as it is.
-        e->accept();
-        unguarded(m_ctx, [&] { setsListMouseDown(m_ctx, b, m); });
-        return;
-    }
-    if (b == Qt::LeftButton)
+    // With Shift the press only opens the stored-set commands: the selection stays as it is,
+    // so they act on the set on screen. Other buttons than the left one select nothing.
+    const bool shiftOnly =
+        (m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier;
+    if (b == Qt::LeftButton && !shiftOnly)
         QListWidget::mousePressEvent(e);
     else
         e->accept();
-    Q_UNUSED(pos);
     unguarded(m_ctx, [&] { setsListMouseDown(m_ctx, b, m); });
 }
 

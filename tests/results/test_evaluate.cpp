@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kesta;
 using namespace kesta::test;
@@ -41,6 +42,17 @@ struct Evaluation : ::testing::Test {
     std::vector<std::pair<bool, bool>> flags;   // trash and store, at every change of either
     std::vector<std::pair<QString, int>> gauge; // caption and bar while the gauge is open
     std::vector<bool> pointer;
+    // The texts as the evaluation itself wrote them, taken when "Untitled" reaches the last
+    // top-left cell: afterwards the stored set is displayed again from its record.
+    std::optional<std::pair<std::array<QString, kPanelBoxes>, std::array<std::vector<QString>, 3>>>
+        written;
+
+    QString panelText(PanelBox b) const {
+        return written ? written->first[static_cast<int>(b)] : p.st.panel(b);
+    }
+    QString cellText(int g, int r, int c) const {
+        return written ? written->second[g][r * p.st.grid(g).cols() + c] : p.st.grid(g).cell(r, c);
+    }
 
     void SetUp() override {
         writeFixtureDatabase(p.folder.file(QStringLiteral("kesta.mdb")));
@@ -52,6 +64,18 @@ struct Evaluation : ::testing::Test {
                 flags.push_back(now);
             if (pointer.empty() || pointer.back() != p.st.hourglass())
                 pointer.push_back(p.st.hourglass());
+        });
+        QObject::connect(&p.st, &MainState::cellChanged, &p.st, [this](int g, int r, int c) {
+            if (written || g != 2 || r != 0 || c != 0 ||
+                p.st.grid(2).cell(0, 0) != QLatin1String("Untitled"))
+                return;
+            written.emplace();
+            for (int b = 0; b < kPanelBoxes; ++b)
+                written->first[b] = p.st.panel(static_cast<PanelBox>(b));
+            for (int k = 0; k < 3; ++k)
+                for (int row = 0; row < p.st.grid(k).rows(); ++row)
+                    for (int col = 0; col < p.st.grid(k).cols(); ++col)
+                        written->second[k].push_back(p.st.grid(k).cell(row, col));
         });
         QObject::connect(&p.st, &MainState::gaugeChanged, &p.st, [this] {
             if (p.st.gauge.open)
@@ -70,12 +94,13 @@ struct Evaluation : ::testing::Test {
         shownFlags = {p.st.trashVisible(), p.st.storeEnabled()};
         gauge.clear();
         pointer.clear();
+        written.reset();
         showNewSet(p.ctx);
     }
 
     void expectRow(int grid, int row, std::array<const char*, 4> cells) {
         for (int c = 1; c <= 4; ++c)
-            EXPECT_EQ(s(p.st.grid(grid).cell(row, c)), cells[c - 1])
+            EXPECT_EQ(s(cellText(grid, row, c)), cells[c - 1])
                 << "grid " << grid << " row " << row << " column " << c;
     }
 
@@ -94,12 +119,12 @@ constexpr int kOffice = 7, kFoodSales = 2, kFoodService = 3, kHealthCare = 4, kL
 TEST_F(Evaluation, OneSetFillsEveryBoxAndCell) {
     show(kOffice);
     EXPECT_TRUE(p.user.prompts.empty());
-    EXPECT_EQ(s(p.st.panel(PanelBox::nbuildings)), "123.50"); // 123.456 read back as 123.5
-    EXPECT_EQ(s(p.st.panel(PanelBox::bldcount)), "20");
-    EXPECT_EQ(s(p.st.panel(PanelBox::nworkers)), "5,432");
-    EXPECT_EQ(s(p.st.panel(PanelBox::floorspace)), "2,346");
-    EXPECT_EQ(s(p.st.panel(PanelBox::floorspaceperbld)), "19.0");     // 2346 / 123.5
-    EXPECT_EQ(s(p.st.panel(PanelBox::floorspaceperworker)), "431.9"); // 2346 / 5432 x 1000
+    EXPECT_EQ(s(panelText(PanelBox::nbuildings)), "123.50"); // 123.456 read back as 123.5
+    EXPECT_EQ(s(panelText(PanelBox::bldcount)), "20");
+    EXPECT_EQ(s(panelText(PanelBox::nworkers)), "5,432");
+    EXPECT_EQ(s(panelText(PanelBox::floorspace)), "2,346");
+    EXPECT_EQ(s(panelText(PanelBox::floorspaceperbld)), "19.0");     // 2346 / 123.5
+    EXPECT_EQ(s(panelText(PanelBox::floorspaceperworker)), "431.9"); // 2346 / 5432 x 1000
 
     expectRow(0, 1, {"298.27", "2,416.02", "127.16", "54.91"});
     expectRow(0, 2, {"98.77", "800.01", "42.11", "18.18"});
@@ -125,12 +150,12 @@ TEST_F(Evaluation, OneSetFillsEveryBoxAndCell) {
                                         {"1.50", "12", ".5"}};
     for (int r = 1; r <= 5; ++r)
         for (int c = 1; c <= 3; ++c)
-            EXPECT_EQ(s(p.st.grid(2).cell(r, c)), lighting[r - 1][c - 1])
+            EXPECT_EQ(s(cellText(2, r, c)), lighting[r - 1][c - 1])
                 << "lighting row " << r << " column " << c;
 
     for (int g = 0; g < 3; ++g)
-        EXPECT_EQ(s(p.st.grid(g).cell(0, 0)), "Untitled");
-    EXPECT_EQ(s(p.st.grid(0).cell(7, 0)), "Total Main Fuels"); // headings untouched
+        EXPECT_EQ(s(cellText(g, 0, 0)), "Untitled");
+    EXPECT_EQ(s(cellText(0, 7, 0)), "Total Main Fuels"); // headings untouched
     EXPECT_FALSE(p.st.trashVisible());
     EXPECT_TRUE(p.st.storeEnabled());
 
@@ -210,8 +235,8 @@ TEST_F(Evaluation, TwentyBuildingsNeedNoWarning) {
     ASSERT_TRUE(p.st.trashVisible());
     show(kHealthCare);
     EXPECT_TRUE(p.user.prompts.empty());
-    EXPECT_EQ(s(p.st.panel(PanelBox::bldcount)), "20");
-    EXPECT_EQ(s(p.st.panel(PanelBox::nbuildings)), "20.00");
+    EXPECT_EQ(s(panelText(PanelBox::bldcount)), "20");
+    EXPECT_EQ(s(panelText(PanelBox::nbuildings)), "20.00");
     EXPECT_FALSE(p.st.trashVisible());
     EXPECT_TRUE(p.st.storeEnabled());
 }
@@ -220,11 +245,11 @@ TEST_F(Evaluation, SetWithoutWorkersLeavesNoStaleText) {
     show(kOffice);
     show(kLodging);
     EXPECT_TRUE(p.user.prompts.empty());
-    EXPECT_EQ(s(p.st.panel(PanelBox::nbuildings)), "20.00");
-    EXPECT_EQ(s(p.st.panel(PanelBox::nworkers)), "");
-    EXPECT_EQ(s(p.st.panel(PanelBox::floorspace)), "200");
-    EXPECT_EQ(s(p.st.panel(PanelBox::floorspaceperbld)), "10.0");
-    EXPECT_EQ(s(p.st.panel(PanelBox::floorspaceperworker)), "");
+    EXPECT_EQ(s(panelText(PanelBox::nbuildings)), "20.00");
+    EXPECT_EQ(s(panelText(PanelBox::nworkers)), "");
+    EXPECT_EQ(s(panelText(PanelBox::floorspace)), "200");
+    EXPECT_EQ(s(panelText(PanelBox::floorspaceperbld)), "10.0");
+    EXPECT_EQ(s(panelText(PanelBox::floorspaceperworker)), "");
 
     expectRow(0, 1, {"120.80", "6,040.00", "604.00", ""});
     expectRow(0, 2, {"40.00", "2,000.00", "200.00", ""});
@@ -234,7 +259,7 @@ TEST_F(Evaluation, SetWithoutWorkersLeavesNoStaleText) {
     expectRow(1, 6, {"", "", "", ""});
     // Steam and the others still add up; a column without a single number has no total.
     expectRow(1, 7, {"530.00", "26,500.00", "2.65", ""});
-    EXPECT_EQ(s(p.st.grid(2).cell(1, 3)), "50.0");
+    EXPECT_EQ(s(cellText(2, 1, 3)), "50.0");
 }
 
 TEST_F(Evaluation, DatabaseFailureKeepsThePreviousSet) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace kesta::test {
@@ -51,7 +52,17 @@ std::optional<User::SaveAnswer> QueuedUser::saveFile(const SaveRequest& r) {
     prompts.push_back({QStringLiteral("file"), r.title, r.defaultName, a});
     if (a == QLatin1String("cancel"))
         return std::nullopt;
-    return SaveAnswer{a, r.filterIndex};
+    // The filter whose pattern matches the chosen name's extension, else the last catch-all.
+    const QString suffix = QFileInfo(a).suffix().toLower();
+    int chosen = r.filterIndex;
+    for (int i = 0; i < r.filters.size(); ++i) {
+        if (r.filters.at(i).contains(QStringLiteral("(*.*)")))
+            chosen = i;
+    }
+    for (int i = 0; i < r.filters.size(); ++i)
+        if (!suffix.isEmpty() && r.filters.at(i).contains(QStringLiteral("(*.") + suffix + u')'))
+            chosen = i;
+    return SaveAnswer{a, chosen};
 }
 
 void QueuedUser::popup(const QString& menuName, const QStringList& items,

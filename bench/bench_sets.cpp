@@ -1,0 +1,102 @@
+// The sets list with many stored sets, and one store as Show New Set runs it.
+#include "results/engine.h"
+#include "sets/record.h"
+#include "sets/setslist.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <optional>
+#include <stdexcept>
+
+using namespace kesta;
+
+namespace {
+
+class BenchUser final : public User {
+public:
+    Reply message(const QString&, const QString& text, Buttons, Icon, Reply) override {
+        throw std::runtime_error(text.toStdString());
+    }
+    QString input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<SaveAnswer> saveFile(const SaveRequest&) override { return std::nullopt; }
+    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
+    void setClipboard(const QString& t) override { m_clip = t; }
+    QString clipboard() override { return m_clip; }
+    [[noreturn]] void fatal(const QString& t) override {
+        throw std::runtime_error(t.toStdString());
+    }
+
+private:
+    QString m_clip;
+};
+
+/// A folder whose database holds `n` stored sets with spread-out results.
+struct Folder {
+    QTemporaryDir dir;
+    QString path() const { return dir.path(); }
+    explicit Folder(int n, const QString& from = QString()) {
+        const QString db = dir.filePath(QStringLiteral("kesta.mdb"));
+        if (!from.isEmpty() && QFile::copy(from, db)) {
+            QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+        } else {
+            QFile f(db);
+            if (!f.open(QIODevice::WriteOnly))
+                throw std::runtime_error("cannot create the database");
+        }
+        Database d = Database::openFile(db);
+        // A database without the stored sets' columns gets them.
+        const Snapshot cols = d.snapshot(QStringLiteral("pragma table_info(sets)"));
+        if (cols.recordCount() < 40) {
+            d.exec(QStringLiteral("drop table if exists sets"));
+            d.exec(setsTableSchema());
+        }
+        Transaction t(d);
+        for (int i = 0; i < n; ++i) {
+            const double v = (i * 7919) % 10007 + 1;
+            d.exec(QStringLiteral("insert into sets ([setname], [nblds], [sqft], [mf], [nworkers], "
+                                  "[siteElec], [ng], [fk], [mfexp], [bldcount], [fuel], [pbas], "
+                                  "[yrs], [regs], [sizes], [zones], [heating], [cooling], "
+                                  "[electricity], [gas], [oil], [roofs], [walls], [lights], "
+                                  "[special], [owner], [dsms]) values (?, ?, ?, ?, ?, ?, ?, ?, "
+                                  "?, 25, '1', '2,7', '0', '0', '0', '0', '0', '0', '', '', '', "
+                                  "'0', '0', '0', '0', '0', '0')"),
+                   {QStringLiteral("Set %1").arg(i, 5, 10, QLatin1Char('0')), v, v * 3 + 1, v * 5,
+                    v / 2 + 1, v * 1.5, v / 3, v / 7, v * 11});
+        }
+        t.commit();
+    }
+};
+
+void BM_LoadSetsList(benchmark::State& state) {
+    const int order = static_cast<int>(state.range(0));
+    Folder f(10000);
+    MainState st;
+    BenchUser user;
+    Context ctx{st, user, f.path()};
+    loadSetsList(ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
+    for (auto _ : state)
+        sortCommand(ctx, order); // load, select and display the set selected before
+    state.SetLabel(QString::fromUtf16(sortOrders()[order].item).toStdString());
+}
+BENCHMARK(BM_LoadSetsList)->Arg(0)->Arg(3)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond);
+
+void BM_StoreReloadDisplay(benchmark::State& state) {
+    Folder f(0, QStringLiteral(KESTA_BUILD_DIR "/kesta.mdb"));
+    MainState st;
+    BenchUser user;
+    Context ctx{st, user, f.path()};
+    st.setPanel(PanelBox::nbuildings, QStringLiteral("4,806.40"));
+    st.setPanel(PanelBox::bldcount, QStringLiteral("6751"));
+    st.grid(0).setCell(7, 1, QStringLiteral("5,431.93"));
+    for (auto _ : state)
+        dostore(ctx, QStringLiteral("Untitled"));
+    const Snapshot n =
+        Database::open(ctx).snapshot(QStringLiteral("Select count(*) as n from sets"));
+    state.counters["sets"] = n.field(u"n").toDouble();
+}
+BENCHMARK(BM_StoreReloadDisplay)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

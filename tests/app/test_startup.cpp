@@ -1,0 +1,86 @@
+#include "app/startup.h"
+#include "sets/setsfixture.h"
+#include "sets/setslist.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace kesta;
+using namespace kesta::test;
+
+namespace {
+
+TEST(Startup, OpensOnTheAlphabeticallyFirstStoredSet) {
+    SetsProgram p;
+    insertSet(p.db(), QStringLiteral("Warehouses, Midwest"), {{"pbas", "12"}, {"regs", "2"}});
+    insertSet(p.db(), QStringLiteral("all buildings"), {{"nblds", 4806.4}, {"bldcount", 6751}});
+    insertSet(p.db(), QStringLiteral("Offices"), {{"pbas", "7"}});
+    // Nothing may be shown before the flag is cleared: count the displays by their writes.
+    int namesWritten = 0;
+    QObject::connect(&p.st, &MainState::cellChanged, &p.st, [&](int g, int r, int c) {
+        if (g == 0 && r == 0 && c == 0) {
+            EXPECT_FALSE(p.st.starting);
+            ++namesWritten;
+        }
+    });
+    std::vector<std::pair<QString, int>> gauge;
+    QObject::connect(&p.st, &MainState::gaugeChanged, &p.st, [&] {
+        if (p.st.gauge.open)
+            gauge.emplace_back(p.st.gauge.caption, p.st.gauge.barWidth);
+    });
+    const QString before = QDir::currentPath();
+    startup(p.ctx);
+
+    EXPECT_FALSE(p.st.starting);
+    EXPECT_TRUE(p.st.maximised);
+    EXPECT_FALSE(p.st.gauge.open);
+    EXPECT_FALSE(p.st.hourglass());
+    EXPECT_EQ(QDir::currentPath(), QDir(p.folder.path()).canonicalPath());
+    EXPECT_EQ(p.st.sortCaption(), QStringLiteral("&Sort by (Alphabetical)"));
+    EXPECT_EQ(p.st.sortChecked(), 0);
+    EXPECT_EQ(p.user.clipboardText,
+              QStringLiteral("Select [setname] from sets order by [setname] asc"));
+    EXPECT_EQ(p.st.listEntries(),
+              (QStringList{QStringLiteral("all buildings"), QStringLiteral("Offices"),
+                           QStringLiteral("Warehouses, Midwest")}));
+    EXPECT_EQ(p.st.listSelected(), 0);
+    EXPECT_EQ(namesWritten, 1);
+    EXPECT_EQ(p.st.grid(0).cell(0, 0), QStringLiteral("all buildings"));
+    EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("4,806.4"));
+    EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6,751"));
+    EXPECT_TRUE(p.st.boxes.ticked(G::PBA, 0));
+    EXPECT_TRUE(p.user.prompts.empty());
+    QDir::setCurrent(before);
+
+    // The milestones of the sequence itself, in order (the grids and charts add their own).
+    const std::pair<const char*, int> milestones[] = {{"Form2", 200},
+                                                      {"Setting Up...", 400},
+                                                      {"Beginning Query", 600},
+                                                      {"Assembling Main Screen", 3600},
+                                                      {"Creating Indices", 3800},
+                                                      {"Finishing setup...", 3800}};
+    size_t at = 0;
+    for (const auto& [caption, width] : gauge)
+        if (at < std::size(milestones) && caption == QLatin1String(milestones[at].first) &&
+            width == milestones[at].second)
+            ++at;
+    EXPECT_EQ(at, std::size(milestones));
+    EXPECT_EQ(gauge.front().first, QStringLiteral("Form2"));
+    EXPECT_EQ(gauge.back().first, QStringLiteral("Finishing setup..."));
+}
+
+TEST(Startup, FailsWithoutADatabase) {
+    Program p{QString()};
+    const QString before = QDir::currentPath();
+    try {
+        startup(p.ctx);
+        FAIL() << "start-up went on without a database";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("kesta.mdb"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("cannot be found"))) << e.text().toStdString();
+    }
+    EXPECT_TRUE(p.st.listEntries().isEmpty());
+    QDir::setCurrent(before);
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+#include "sets/restore.h"
+#include "sets/setslist.h"
+#include "setsfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kesta;
+using namespace kesta::test;
+
+namespace {
+
+using Boxes = std::vector<std::pair<G, int>>;
+
+Boxes ticked(const Criteria& b, const std::vector<G>& groups) {
+    Boxes out;
+    for (G g : groups)
+        for (const BoxDef& box : groupDef(g).boxes)
+            if (b.ticked(g, box.index))
+                out.emplace_back(g, box.index);
+    return out;
+}
+
+struct ReadCase {
+    const char* column;
+    const char* list;
+    G group;
+    Boxes before;      // ticked before the restore
+    Boxes after;       // ticked in the group (and its any box's group) afterwards
+    const char* error; // title of the one message expected, or nullptr
+};
+
+const ReadCase kReads[] = {
+    {"pbas",
+     "2,7,10",
+     G::PBA,
+     {{G::PBA, 0}, {G::PBA, 3}},
+     {{G::PBA, 2}, {G::PBA, 7}, {G::PBA, 10}},
+     nullptr},
+    {"pbas", "0", G::PBA, {{G::PBA, 5}}, {{G::PBA, 0}}, nullptr},
+    {"pbas", "", G::PBA, {{G::PBA, 0}}, {}, "setpbas"},
+    {"pbas", "3,99", G::PBA, {}, {{G::PBA, 3}}, "setpbas"},
+    {"yrs", "1,11", G::Theyr, {{G::Theyr, 0}}, {{G::Theyr, 1}, {G::Theyr, 11}}, nullptr},
+    {"yrs", "x", G::Theyr, {}, {}, "setyrserr"},
+    {"cooling", "1,5", G::ac, {{G::ac, 0}, {G::ac, 8}}, {{G::ac, 1}, {G::ac, 5}}, nullptr},
+    {"regs", "", G::theRegion, {{G::theRegion, 0}}, {}, nullptr},
+    {"zones", "1,9", G::zone, {}, {{G::zone, 1}}, "setregs"},
+    {"walls", "1,x", G::Material, {}, {{G::Material, 1}}, "setregs"},
+    {"heating", "2,3", G::HeatEquip, {}, {{G::HeatEquip, 2}, {G::HeatEquip, 3}}, nullptr},
+    {"roofs", "9", G::roof, {{G::roof, 0}}, {}, "setroofs"},
+    {"sizes", "0", G::thesize, {{G::thesize, 8}}, {{G::thesize, 0}}, nullptr},
+    {"owner", "1,3", G::owner, {{G::owner, 0}}, {{G::owner, 1}, {G::owner, 3}}, nullptr},
+    {"dsms", "3,14", G::DSM, {{G::DSM, 0}}, {{G::DSM, 3}, {G::DSM, 14}}, nullptr},
+    {"dsms", "17", G::DSM, {}, {}, "setdsm"},
+    {"electricity", "0", G::Electricity, {{G::Fuels, 0}}, {{G::Electricity, 0}}, nullptr},
+    {"gas", "2,4", G::Gas, {{G::Gas, 1}}, {{G::Gas, 2}, {G::Gas, 4}}, nullptr},
+    {"oil", "5", G::Oil, {}, {}, "setoil"},
+    {"lights", "0", G::bulbs, {{G::bulbs, 3}, {G::bulbs, 20}}, {{G::lighting, 0}}, nullptr},
+    {"lights",
+     "1,12,25",
+     G::bulbs,
+     {{G::lighting, 0}},
+     {{G::bulbs, 1}, {G::bulbs, 12}, {G::bulbs, 25}},
+     nullptr},
+    {"lights", "", G::bulbs, {{G::lighting, 0}}, {}, nullptr},
+    {"lights", "30", G::bulbs, {}, {}, "setlights"},
+    {"special", "2,5", G::special, {{G::special, 0}}, {{G::special, 2}, {G::special, 5}}, nullptr},
+    {"special", "0", G::special, {{G::special, 1}}, {{G::special, 0}}, nullptr},
+};
+
+TEST(Restore, EachReadingTicksExactlyTheListedBoxes) {
+    for (const ReadCase& c : kReads) {
+        SetsProgram p;
+        Criteria& b = p.st.boxes;
+        const G any = groupDef(c.group).anyGroup;
+        const std::vector<G> groups =
+            any == c.group ? std::vector<G>{c.group} : std::vector<G>{any, c.group};
+        for (auto [g, i] : ticked(b, groups))
+            b.set(g, i, 0);
+        if (groupDef(c.group).kind == GroupKind::FuelUse)
+            b.set(G::Fuels, 0, 0);
+        for (auto [g, i] : c.before)
+            b.set(g, i, 1);
+        restoreGroup(p.ctx, QString::fromLatin1(c.column), QString::fromLatin1(c.list));
+        const std::string where = std::string(c.column) + " \"" + c.list + "\"";
+        EXPECT_EQ(ticked(b, groups), c.after) << where;
+        if (groupDef(c.group).kind == GroupKind::FuelUse) {
+            EXPECT_FALSE(b.ticked(G::Fuels, 0)) << where;
+        }
+        if (c.error) {
+            ASSERT_EQ(p.user.prompts.size(), 1u) << where;
+            EXPECT_EQ(p.user.prompts[0].title, QString::fromLatin1(c.error)) << where;
+        } else {
+            EXPECT_TRUE(p.user.prompts.empty()) << where;
+        }
+    }
+}
+
+TEST(Restore, AnIndexBeyondTheGroupIsReportedWithTheEngineText) {
+    SetsProgram p;
+    restoreGroup(p.ctx, QStringLiteral("pbas"), QStringLiteral("3,99"));
+    ASSERT_EQ(p.user.prompts.size(), 1u);
+    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("Control array element '99' doesn't exist"));
+}
+
+TEST(Restore, UntickingFollowsEachRoutinesOrder) {
+    struct Case {
+        const char* column;
+        Boxes before;
+        Boxes changes; // boxes that changed, in order
+    };
+    const Case cases[] = {
+        {"sizes",
+         {{G::thesize, 0}, {G::thesize, 2}, {G::thesize, 8}},
+         {{G::thesize, 0}, {G::thesize, 2}, {G::thesize, 8}}},
+        {"pbas",
+         {{G::PBA, 0}, {G::PBA, 2}, {G::PBA, 14}},
+         {{G::PBA, 2}, {G::PBA, 14}, {G::PBA, 0}}},
+        {"special", {{G::special, 0}, {G::special, 1}}, {{G::special, 0}, {G::special, 1}}},
+        {"electricity",
+         {{G::Fuels, 0}, {G::Electricity, 0}, {G::Electricity, 3}},
+         {{G::Fuels, 0}, {G::Electricity, 0}, {G::Electricity, 3}}},
+        {"lights", {{G::lighting, 0}, {G::bulbs, 4}}, {{G::lighting, 0}, {G::bulbs, 4}}},
+    };
+    for (const Case& c : cases) {
+        SetsProgram p;
+        for (auto [g, i] : c.before)
+            p.st.boxes.set(g, i, 1);
+        Boxes seen;
+        QObject::connect(&p.st, &MainState::boxChanged, &p.st,
+                         [&](int g, int i) { seen.emplace_back(static_cast<G>(g), i); });
+        restoreGroup(p.ctx, QString::fromLatin1(c.column), QStringLiteral("1"));
+        seen.pop_back(); // the tick of box 1
+        EXPECT_EQ(seen, c.changes) << c.column;
+    }
+}
+
+struct FuelCase {
+    const char* name;
+    Values stored;
+    bool fuelsBefore;
+    Boxes after; // ticked among Fuels, Electricity, Gas and Oil
+};
+
+const FuelCase kFuels[] = {
+    {"any fuel", {{"fuel", "1"}, {"electricity", "2"}}, false, {{G::Fuels, 0}}},
+    {"uses",
+     {{"fuel", "0"}, {"electricity", "0"}, {"gas", "2"}, {"oil", ""}},
+     true,
+     {{G::Electricity, 0}, {G::Gas, 2}}},
+    {"no lists keep Fuels", {{"fuel", "0"}}, true, {{G::Fuels, 0}}},
+};
+
+TEST(Setchex, FuelColumnsFollowTheFuelFlag) {
+    for (const FuelCase& c : kFuels) {
+        SetsProgram p;
+        Values v = c.stored;
+        if (qstrcmp(c.name, "no lists keep Fuels") == 0)
+            for (const char* col : {"electricity", "gas", "oil"})
+                v.emplace_back(col, Stored(QVariant()));
+        insertSet(p.db(), QStringLiteral("Set"), v);
+        p.st.setListEntries({QStringLiteral("Set")});
+        p.st.setListSelected(0);
+        p.st.boxes.set(G::Fuels, 0, c.fuelsBefore ? 1 : 0);
+        p.st.boxes.set(G::Oil, 3, 1);
+        p.st.boxes.set(G::Gas, 1, 1);
+        setchex(p.ctx);
+        EXPECT_EQ(ticked(p.st.boxes, {G::Fuels, G::Electricity, G::Gas, G::Oil}), c.after)
+            << c.name;
+        EXPECT_TRUE(p.user.prompts.empty()) << c.name;
+    }
+}
+
+TEST(Setchex, EveryAnyBoxStoredTicksExactlyTheAnyBoxes) {
+    SetsProgram p;
+    insertSet(p.db(), QStringLiteral("All Buildings"));
+    for (const GroupDef& d : allGroups())
+        for (const BoxDef& box : d.boxes)
+            p.st.boxes.set(d.id, box.index, box.index == 0 ? 0 : 1);
+    p.st.setListEntries({QStringLiteral("All Buildings")});
+    p.st.setListSelected(0);
+    setchex(p.ctx);
+    const Criteria fresh;
+    for (const GroupDef& d : allGroups())
+        for (const BoxDef& box : d.boxes)
+            EXPECT_EQ(p.st.boxes.state(d.id, box.index), fresh.state(d.id, box.index))
+                << d.qname().toStdString() << box.index;
+    EXPECT_TRUE(p.user.prompts.empty());
+}
+
+TEST(Setchex, MissingRecordOrValueIsReportedUnderSetchex) {
+    SetsProgram p;
+    insertSet(p.db(), QStringLiteral("Holes"), {{"pbas", Stored(QVariant())}});
+    p.st.setListEntries({QStringLiteral("Holes"), QStringLiteral("Gone")});
+    p.st.setListSelected(0);
+    p.st.boxes.set(G::PBA, 4, 1);
+    setchex(p.ctx);
+    ASSERT_EQ(p.user.prompts.size(), 1u);
+    EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("setchex"));
+    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("Invalid use of Null"));
+    EXPECT_TRUE(p.st.boxes.ticked(G::PBA, 4)); // the group without a list is left alone
+
+    p.user.prompts.clear();
+    p.st.setListSelected(1);
+    setchex(p.ctx);
+    EXPECT_EQ(p.user.prompts.size(), 14u); // thirteen lists and the fuel flag
+    for (const auto& m : p.user.prompts)
+        EXPECT_EQ(m.title, QStringLiteral("setchex"));
+
+    p.user.prompts.clear();
+    p.st.starting = true;
+    setchex(p.ctx);
+    EXPECT_TRUE(p.user.prompts.empty());
+}
+
+} // namespace
