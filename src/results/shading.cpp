@@ -106,11 +106,17 @@ int cellFlag(const Reliability& r, int grid, int row, int col) {
     return f ? f->flag : 0;
 }
 
+namespace {
+const QLocale& english() {
+    static const QLocale l(QLocale::English, QLocale::UnitedStates);
+    return l;
+}
+} // namespace
+
 QString readableNumber(double v) {
     if (std::isnan(v))
         return QStringLiteral("n/a");
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(v, 'f', decimalsFor(v, 4, 6));
+    return english().toString(v, 'f', decimalsFor(v, 4, 6));
 }
 
 QString readablePercent(double v) {
@@ -126,7 +132,7 @@ QString figureTip(const Figure& f) {
            readablePercent(f.rse) + QStringLiteral(")\n");
     tip += QStringLiteral("95% interval: ") + readableNumber(f.low) + QStringLiteral(" to ") +
            readableNumber(f.high) + QLatin1Char('\n');
-    tip += QStringLiteral("Surveyed buildings: ") + readableNumber(f.n) + QLatin1Char('\n');
+    tip += QStringLiteral("Surveyed buildings: ") + english().toString(f.n) + QLatin1Char('\n');
     tip += QStringLiteral("Design effect: ") +
            (std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2));
     if (f.flag == 2)
