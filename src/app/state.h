@@ -90,12 +90,15 @@ struct Gauge {
     int redraws = 0;       // how often both bars were redrawn
 };
 
+/// Entries of the export list `List2`: the five sections and the reliability table.
+inline constexpr int kExportEntries = 6;
+
 /// The export window's state, kept while the program runs.
 struct ExportState {
     bool loaded = false;
     bool visible = false;
     QString note;
-    std::array<bool, 5> selected{};
+    std::array<bool, kExportEntries> selected{};
 };
 
 /// The envelope window's fields.

@@ -65,7 +65,8 @@ void ReliabilityWindow::sync() {
     }
     const QString set = m_ctx.st.grid(0).cell(0, 0);
     const QString note = designNote(r->design);
-    m_note->setText(QStringLiteral("Set: ") + set + (note.isEmpty() ? QString() : QStringLiteral(". ") + note + QLatin1Char('.')));
+    m_note->setText(QStringLiteral("Set: ") + set +
+                    (note.isEmpty() ? QString() : QStringLiteral(". ") + note + QLatin1Char('.')));
     const std::vector<ReliabilityRow> rows = reliabilityRows(m_ctx.st, *r);
     m_table->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {

@@ -291,8 +291,7 @@ void PanelView::syncShading() {
         const Figure* f = r ? panelFigure(*r, static_cast<PanelBox>(i)) : nullptr;
         const QColor shade = f ? shadingColour(f->flag) : QColor();
         QPalette pal = box->palette();
-        pal.setColor(QPalette::Base,
-                     shade.isValid() ? shade : palette().color(QPalette::Base));
+        pal.setColor(QPalette::Base, shade.isValid() ? shade : palette().color(QPalette::Base));
         box->setPalette(pal);
         box->setToolTip(f ? figureTip(*f) : QString());
     }

@@ -159,8 +159,8 @@ QString designNote(const DesignNote& d) {
 std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliability& r) {
     std::vector<ReliabilityRow> rows;
     for (size_t i = 0; i < r.panel.size(); ++i)
-        rows.push_back({i < 5 ? QLatin1String(kPanelNames[i]) : capitalised(r.panel[i].label),
-                        r.panel[i]});
+        rows.push_back(
+            {i < 5 ? QLatin1String(kPanelNames[i]) : capitalised(r.panel[i].label), r.panel[i]});
     for (int g = 0; g < 3; ++g) {
         const Grid& grid = st.grid(g);
         for (size_t row = 0; row < r.grids[g].size(); ++row)
@@ -172,11 +172,10 @@ std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliabili
                 const QString rowHeading = gr < grid.rows() ? grid.cell(gr, 0) : QString();
                 const QString colHeading = gc < grid.cols() ? grid.cell(0, gc) : QString();
                 // Before the grids have their headings the figure names itself.
-                const QString name =
-                    rowHeading.isEmpty() || colHeading.isEmpty()
-                        ? capitalised(f.label)
-                        : st.tab2Caption(g) + QStringLiteral(": ") + rowHeading +
-                              QStringLiteral(", ") + colHeading;
+                const QString name = rowHeading.isEmpty() || colHeading.isEmpty()
+                                         ? capitalised(f.label)
+                                         : st.tab2Caption(g) + QStringLiteral(": ") + rowHeading +
+                                               QStringLiteral(", ") + colHeading;
                 rows.push_back({name, f});
             }
     }
@@ -184,10 +183,14 @@ std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliabili
 }
 
 QStringList reliabilityHeadings() {
-    return {QStringLiteral("Figure"),   QStringLiteral("Estimate"),
-            QStringLiteral("SE"),       QStringLiteral("RSE (%)"),
-            QStringLiteral("95% Low"),  QStringLiteral("95% High"),
-            QStringLiteral("Surveyed Buildings"), QStringLiteral("Design Effect")};
+    return {QStringLiteral("Figure"),
+            QStringLiteral("Estimate"),
+            QStringLiteral("SE"),
+            QStringLiteral("RSE (%)"),
+            QStringLiteral("95% Low"),
+            QStringLiteral("95% High"),
+            QStringLiteral("Surveyed Buildings"),
+            QStringLiteral("Design Effect")};
 }
 
 QStringList reliabilityCells(const ReliabilityRow& row) {
@@ -207,16 +210,15 @@ QString reliabilityText(const MainState& st, const Reliability& r, const QString
     QString text = reliabilityHeadings().join(tab) + lineBreak;
     for (const ReliabilityRow& row : reliabilityRows(st, r)) {
         const Figure& f = row.figure;
-        const QStringList cells = {row.name,
-                                   plain(f.estimate),
-                                   plain(f.se),
-                                   std::isnan(f.rse) ? QStringLiteral("n/a")
-                                                     : QString::number(f.rse, 'f', 2),
-                                   plain(f.low),
-                                   plain(f.high),
-                                   QString::number(f.n),
-                                   std::isnan(f.deff) ? QStringLiteral("n/a")
-                                                      : QString::number(f.deff, 'f', 3)};
+        const QStringList cells = {
+            row.name,
+            plain(f.estimate),
+            plain(f.se),
+            std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 2),
+            plain(f.low),
+            plain(f.high),
+            QString::number(f.n),
+            std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 3)};
         text += cells.join(tab) + lineBreak;
     }
     return text;

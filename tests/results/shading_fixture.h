@@ -32,11 +32,11 @@ inline QString writeDesignDatabase(const QString& path, bool design = true) {
         for (int u = 1; u <= 6; ++u)
             for (int b = 0; b < 5; ++b, ++k) {
                 const double w = 50 + 450 * next();
-                const QString pba = k % 15 == 7   ? QStringLiteral("06")
+                const QString pba = k % 15 == 7  ? QStringLiteral("06")
                                     : k % 3 == 0 ? QStringLiteral("14")
                                                  : QStringLiteral("02");
                 QVariantList v;
-                v << 1 << w;                           // n, adjwt5
+                v << 1 << w; // n, adjwt5
                 const double sqft = 2000 + 60000 * next();
                 v << w * sqft << w * (5 + 80 * next()); // sqft5, nwker5
                 const double el = sqft * (20 + 40 * next()) * 1000;
@@ -58,8 +58,8 @@ inline QString writeDesignDatabase(const QString& path, bool design = true) {
                 QStringList marks;
                 for (int i = 0; i < v.size(); ++i)
                     marks << QStringLiteral("?");
-                db.exec(QStringLiteral("insert into main values (") +
-                            marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                db.exec(QStringLiteral("insert into main values (") + marks.join(QLatin1Char(',')) +
+                            QLatin1Char(')'),
                         v);
             }
     t.commit();

@@ -1,10 +1,12 @@
 #include "results/shading.h"
 
 #include "criteria/composer.h"
+#include "export/exportfile.h"
+#include "export/text.h"
 #include "results/evaluate.h"
-#include "results/shading_fixture.h"
 #include "results/grids.h"
 #include "results/numfmt.h"
+#include "results/shading_fixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -219,8 +221,10 @@ TEST(Shading, TableNamesEveryFigureByItsHeadings) {
     const std::vector<ReliabilityRow> rows = reliabilityRows(d.p.st, *r);
     ASSERT_EQ(rows.size(), 5u + 28u + 24u + 15u);
     EXPECT_EQ(rows[0].name, QStringLiteral("Buildings ('000)"));
-    EXPECT_EQ(rows[5].name, QStringLiteral("Consumption: Primary Electricity, Total Energy (T_Btus)"));
-    EXPECT_EQ(rows[33].name, QStringLiteral("Expenditures: Site Electricity, Total Energy ($Million)"));
+    EXPECT_EQ(rows[5].name,
+              QStringLiteral("Consumption: Primary Electricity, Total Energy (T_Btus)"));
+    EXPECT_EQ(rows[33].name,
+              QStringLiteral("Expenditures: Site Electricity, Total Energy ($Million)"));
     EXPECT_EQ(rows.back().name,
               QStringLiteral("Lighting: Other, Percent of Total Floorspace Lighted with Equip."));
 
@@ -240,13 +244,37 @@ TEST(Shading, TableNamesEveryFigureByItsHeadings) {
     EXPECT_EQ(first[6], QStringLiteral("120"));
 }
 
+TEST(Shading, ExportAppendsTheTableWhenItsEntryIsSelected) {
+    DesignProgram d;
+    showExport(d.p.ctx);
+    d.p.st.exportWin.selected = {false, false, false, false, false, true};
+    EXPECT_EQ(exportText(d.p.ctx, false), QStringLiteral("Export Note: ") + kNL + kNL);
+
+    showNewSet(d.p.ctx);
+    settle();
+    ASSERT_NE(d.p.st.reliability(), nullptr);
+    const QString table = reliabilityText(d.p.st, *d.p.st.reliability(), kNL);
+    EXPECT_EQ(exportText(d.p.ctx, false), QStringLiteral("Export Note: ") + kNL + kNL +
+                                              QStringLiteral("Reliability of the Estimates") + kNL +
+                                              table + kNL);
+    // The five sections come first, unchanged.
+    d.p.st.exportWin.selected = {false, true, false, false, false, false};
+    const QString sections = exportText(d.p.ctx, false);
+    d.p.st.exportWin.selected[5] = true;
+    EXPECT_TRUE(exportText(d.p.ctx, false).startsWith(sections));
+}
+
 TEST(Shading, ReadableNumbersAndTips) {
     struct Case {
         double v;
         const char* text;
     };
-    const Case cases[] = {{1234.567, "1,235"}, {12.3456, "12.35"}, {0.0123456, "0.01235"},
-                          {0, "0"},            {-45.678, "-45.68"}, {87654321, "87,654,321"},
+    const Case cases[] = {{1234.567, "1,235"},
+                          {12.3456, "12.35"},
+                          {0.0123456, "0.01235"},
+                          {0, "0"},
+                          {-45.678, "-45.68"},
+                          {87654321, "87,654,321"},
                           {NAN, "n/a"}};
     for (const Case& c : cases)
         EXPECT_EQ(readableNumber(c.v), QLatin1String(c.text)) << c.v;
@@ -264,12 +292,12 @@ TEST(Shading, ReadableNumbersAndTips) {
     f.deff = NAN;
     f.flag = 1;
     EXPECT_EQ(figureTip(f).toStdString(), std::string("Total consumption of natural gas\n"
-                                           "Estimate: 1,235\n"
-                                           "Standard error: 432.1 (RSE 35.0%)\n"
-                                           "95% interval: 387.6 to 2,081\n"
-                                           "Surveyed buildings: 12\n"
-                                           "Design effect: n/a\n"
-                                           "RSE 25-50%"));
+                                                      "Estimate: 1,235\n"
+                                                      "Standard error: 432.1 (RSE 35.0%)\n"
+                                                      "95% interval: 387.6 to 2,081\n"
+                                                      "Surveyed buildings: 12\n"
+                                                      "Design effect: n/a\n"
+                                                      "RSE 25-50%"));
 }
 
 // ---- the bundled survey ----

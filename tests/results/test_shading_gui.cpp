@@ -72,7 +72,8 @@ QImage withTip(QWidget& window, QWidget* anchor, const QString& tip) {
     QImage shot = window.grab().toImage();
     QLabel label(tip);
     label.setFont(windowFont());
-    label.setStyleSheet(QStringLiteral("background: #ffffe1; border: 1px solid black; padding: 3px;"));
+    label.setStyleSheet(
+        QStringLiteral("background: #ffffe1; border: 1px solid black; padding: 3px;"));
     label.adjustSize();
     QPainter painter(&shot);
     const QPoint at = anchor->mapTo(&window, QPoint(anchor->width() / 2, anchor->height() / 2));
