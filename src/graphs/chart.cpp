@@ -54,9 +54,15 @@ void ChartModel::setValue(double v) {
     put(m_values[m_set], m_point, v);
 }
 
-void ChartModel::setPointLabel(const QString& t) { put(m_labels, m_point, t); }
-void ChartModel::setLegendText(const QString& t) { put(m_legends, m_point, t); }
-void ChartModel::setColour(int c) { put(m_colours, m_point, c); }
+void ChartModel::setPointLabel(const QString& t) {
+    put(m_labels, m_point, t);
+}
+void ChartModel::setLegendText(const QString& t) {
+    put(m_legends, m_point, t);
+}
+void ChartModel::setColour(int c) {
+    put(m_colours, m_point, c);
+}
 
 void ChartModel::setKind(int k) {
     if (k != 3 && k != 6 && k != 8)
@@ -70,10 +76,18 @@ void ChartModel::setTextElement(int e) {
     m_element = e;
 }
 
-void ChartModel::setTextSize(int percent) { m_sizes[m_element] = percent; }
-void ChartModel::setTextStyle(int style) { m_styles[m_element] = style; }
-int ChartModel::textSize(int e) const { return e >= 1 && e <= 4 ? m_sizes[e] : 0; }
-int ChartModel::textStyle(int e) const { return e >= 1 && e <= 4 ? m_styles[e] : 0; }
+void ChartModel::setTextSize(int percent) {
+    m_sizes[m_element] = percent;
+}
+void ChartModel::setTextStyle(int style) {
+    m_styles[m_element] = style;
+}
+int ChartModel::textSize(int e) const {
+    return e >= 1 && e <= 4 ? m_sizes[e] : 0;
+}
+int ChartModel::textStyle(int e) const {
+    return e >= 1 && e <= 4 ? m_styles[e] : 0;
+}
 
 void ChartModel::drawRequest(int code) {
     if (code != 2)
@@ -108,8 +122,14 @@ double ChartModel::value(int set, int point) const {
         return 0.0;
     return get(m_values[set], point, 0.0);
 }
-QString ChartModel::pointLabel(int point) const { return get(m_labels, point, QString()); }
-QString ChartModel::legendText(int point) const { return get(m_legends, point, QString()); }
-int ChartModel::colour(int point) const { return get(m_colours, point, 0); }
+QString ChartModel::pointLabel(int point) const {
+    return get(m_labels, point, QString());
+}
+QString ChartModel::legendText(int point) const {
+    return get(m_legends, point, QString());
+}
+int ChartModel::colour(int point) const {
+    return get(m_colours, point, 0);
+}
 
 } // namespace kesta

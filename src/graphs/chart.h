@@ -28,18 +28,18 @@ public:
     void setCurrentPoint(int p);
     int currentPoint() const { return m_point; }
 
-    void setValue(double v);          // current set, current point
+    void setValue(double v);              // current set, current point
     void setPointLabel(const QString& t); // current point
     void setLegendText(const QString& t); // current point
-    void setColour(int c);            // current point
+    void setColour(int c);                // current point
     void setTitle(const QString& t) { m_title = t; }
     void setCaption(const QString& t) { m_caption = t; } // the secondary caption
-    void setKind(int k);              // 3 bars, 6 line, 8 area
+    void setKind(int k);                                 // 3 bars, 6 line, 8 area
     void setStyle(int s) { m_style = s; }
     void setTextElement(int e);
-    void setTextSize(int percent);    // of the selected element
-    void setTextStyle(int style);     // of the selected element
-    void drawRequest(int code);       // 2 redraws from all settings
+    void setTextSize(int percent); // of the selected element
+    void setTextStyle(int style);  // of the selected element
+    void drawRequest(int code);    // 2 redraws from all settings
 
     void setVisible(bool v);
     void setLeft(int twips);

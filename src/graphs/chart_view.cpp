@@ -1,26 +1,383 @@
 #include "graphs/chart_view.h"
 
+#include <QAreaSeries>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QStackedBarSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
 
 namespace kesta {
 
+namespace {
+
+constexpr int kNormalWidth = 393, kNormalHeight = 272; // pixels of a chart of 5895 x 4080 twips
+
+const QRgb kPalette[16] = {0x404040, 0x1f4e9c, 0x2e8b3a, 0x178a8a, 0xc0392b, 0x8e44ad,
+                           0xb7791f, 0x7f8c8d, 0x555555, 0x5da5e8, 0x6cc26f, 0x48c9c9,
+                           0xf07860, 0xc39bd3, 0xe6c229, 0x2c3e50};
+
+// A category axis drops empty and repeated labels; trailing zero-width spaces keep them apart.
+QStringList distinctLabels(const QStringList& labels) {
+    QStringList out;
+    for (const QString& l : labels) {
+        QString t = l.isEmpty() ? QString(QChar(0x200B)) : l;
+        while (out.contains(t))
+            t += QChar(0x200B);
+        out << t;
+    }
+    return out;
+}
+
+// Nice axis ranges for the values of a chart: zero included, a rounded top.
+std::pair<double, double> valueRange(double lo, double hi) {
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+    if (hi - lo <= 0)
+        return {0.0, 1.0};
+    const double step = std::pow(10.0, std::floor(std::log10((hi - lo) / 4)));
+    double nice = step;
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if ((hi - lo) / (step * m) <= 5) {
+            nice = step * m;
+            break;
+        }
+    return {std::floor(lo / nice) * nice, std::ceil(hi / nice) * nice};
+}
+
+QString labelFormat(double top) {
+    if (top >= 100)
+        return QStringLiteral("%.0f");
+    if (top >= 10)
+        return QStringLiteral("%.1f");
+    if (top >= 1)
+        return QStringLiteral("%.2f");
+    return QStringLiteral("%.3f");
+}
+
+} // namespace
+
+QColor paletteColour(int number) {
+    return QColor(kPalette[((number % 16) + 16) % 16]);
+}
+
 ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
     setObjectName(model.name());
+    m_chart = new QChart;
+    m_chart->setAnimationOptions(QChart::NoAnimation);
+    m_chart->setBackgroundRoundness(0);
+    m_chart->legend()->setVisible(false);
+    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
+    m_view = new QChartView(m_chart, this);
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->viewport()->installEventFilter(this);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_view);
+    m_title = new QGraphicsSimpleTextItem(m_chart);
+    m_caption = new QGraphicsSimpleTextItem(m_chart);
+    m_axisX = new QBarCategoryAxis(this);
+    m_axisY = new QValueAxis(this);
+    m_chart->addAxis(m_axisX, Qt::AlignBottom);
+    m_chart->addAxis(m_axisY, Qt::AlignLeft);
+    connect(m_chart, &QChart::geometryChanged, this, &ChartView::placeTitles);
     connect(&model, &ChartModel::drawn, this, &ChartView::redraw);
+    // Line thickness applies at once, like the size it comes with.
+    connect(&model, &ChartModel::geometryChanged, this, [this] {
+        if (m_redraws > 0 && m_thick != m_model.thickLines())
+            applyPens();
+    });
 }
 
-void ChartView::mouseDoubleClickEvent(QMouseEvent* e) {
-    e->accept();
-    emit doubleClicked();
+ChartView::~ChartView() {
+    clearSeries();
+    // The axes belong to this widget, the chart to no one: detach both before deleting.
+    m_chart->removeAxis(m_axisX);
+    m_chart->removeAxis(m_axisY);
+    m_view->setChart(new QChart);
+    delete m_chart;
 }
 
-void ChartView::redraw() { update(); }
+bool ChartView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_view->viewport() && e->type() == QEvent::MouseButtonDblClick) {
+        e->accept();
+        emit doubleClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
 
-void ChartView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.drawText(rect(), Qt::AlignCenter, m_model.title());
+void ChartView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (m_redraws > 0)
+        applyFonts();
+}
+
+double ChartView::scale() const {
+    return std::max(1.0,
+                    std::min(double(width()) / kNormalWidth, double(height()) / kNormalHeight));
+}
+
+void ChartView::clearSeries() {
+    // An area belongs to its upper edge's chart item: remove areas before their edges.
+    for (QAreaSeries* a : m_areas) {
+        m_chart->removeSeries(a);
+        delete a;
+    }
+    m_areas.clear();
+    for (auto* list : {&m_lines, &m_lowers}) {
+        for (QLineSeries* l : *list) {
+            if (l->chart())
+                m_chart->removeSeries(l);
+            delete l;
+        }
+        list->clear();
+    }
+    if (m_bars) {
+        m_chart->removeSeries(m_bars);
+        delete m_bars;
+        m_bars = nullptr;
+        m_barSets.clear();
+    }
+}
+
+void ChartView::rebuild(const Shape& s) {
+    clearSeries();
+    if (s.kind == 3) {
+        m_bars = new QStackedBarSeries;
+        m_bars->setBarWidth(0.7);
+        for (int p = 1; p <= s.points; ++p) {
+            auto* set = new QBarSet(QString());
+            for (int i = 0; i < s.points; ++i)
+                set->append(0.0);
+            m_barSets.push_back(set);
+            m_bars->append(set);
+        }
+        m_chart->addSeries(m_bars);
+        m_bars->attachAxis(m_axisX);
+        m_bars->attachAxis(m_axisY);
+    } else {
+        for (int set = 1; set <= s.sets; ++set) {
+            auto* upper = new QLineSeries;
+            m_lines.push_back(upper);
+            if (s.kind == 6) {
+                m_chart->addSeries(upper);
+                upper->attachAxis(m_axisX);
+                upper->attachAxis(m_axisY);
+                continue;
+            }
+            QLineSeries* lower = nullptr;
+            if (set > 1) {
+                lower = new QLineSeries;
+                m_lowers.push_back(lower);
+            }
+            auto* area = new QAreaSeries(upper, lower);
+            m_areas.push_back(area);
+            m_chart->addSeries(area);
+            area->attachAxis(m_axisX);
+            area->attachAxis(m_axisY);
+        }
+    }
+    m_shape = s;
+}
+
+void ChartView::update(const Shape& s) {
+    const ChartModel& m = m_model;
+    QStringList labels;
+    for (int p = 1; p <= s.points; ++p)
+        labels << m.pointLabel(p);
+    m_labels = distinctLabels(labels); // the axis takes them in applyFonts
+    bool anyLabel = false;
+    for (int p = 1; p <= s.points; ++p)
+        anyLabel = anyLabel || !m.pointLabel(p).isEmpty();
+    m_axisX->setLabelsVisible(anyLabel);
+
+    double lo = 0, hi = 0;
+    QLegend* legend = m_chart->legend();
+    if (s.kind == 3) {
+        bool anyLegend = false;
+        for (int p = 1; p <= s.points; ++p) {
+            QBarSet* set = m_barSets[p - 1];
+            const double v = m.value(1, p);
+            // Each bar set holds its bar at its own index and zeros elsewhere; only the bar
+            // itself can change.
+            if (set->at(p - 1) != v)
+                set->replace(p - 1, v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            if (set->label() != m.legendText(p))
+                set->setLabel(m.legendText(p));
+            anyLegend = anyLegend || !m.legendText(p).isEmpty();
+            if (set->color() != paletteColour(m.colour(p)))
+                set->setColor(paletteColour(m.colour(p)));
+        }
+        legend->setVisible(anyLegend);
+        legend->setAlignment(Qt::AlignRight);
+    } else {
+        std::vector<double> below(s.points, 0.0);
+        for (int set = 1; set <= s.sets; ++set) {
+            QList<QPointF> pts, lowPts;
+            for (int p = 1; p <= s.points; ++p) {
+                double v = m.value(set, p);
+                if (s.kind == 8) {
+                    lowPts << QPointF(p - 1, below[p - 1]);
+                    v += below[p - 1];
+                    below[p - 1] = v;
+                }
+                pts << QPointF(p - 1, v);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            m_lines[set - 1]->replace(pts);
+            if (s.kind == 6) {
+                m_lines[set - 1]->setName(m.legendText(set));
+            } else {
+                if (set > 1)
+                    m_lowers[set - 2]->replace(lowPts);
+                m_areas[set - 1]->setName(m.legendText(set));
+                m_areas[set - 1]->setColor(paletteColour(set));
+            }
+        }
+        legend->setVisible(s.sets > 0);
+        legend->setAlignment(Qt::AlignBottom);
+    }
+    applyPens();
+    const auto [bottom, top] = valueRange(lo, hi);
+    m_axisY->setRange(bottom, top);
+    m_axisY->setLabelFormat(labelFormat(std::max(std::abs(bottom), std::abs(top))));
+    m_axisY->setTickCount(5);
+}
+
+void ChartView::applyPens() {
+    const int thick = m_model.thickLines() ? 3 : 1;
+    m_thick = m_model.thickLines();
+    for (QBarSet* set : m_barSets) {
+        const QPen pen(set->color().darker(130), thick);
+        if (set->pen() != pen)
+            set->setPen(pen);
+    }
+    for (size_t i = 0; i < m_lines.size() && m_areas.empty(); ++i)
+        m_lines[i]->setPen(QPen(paletteColour(int(i) + 1), thick + 1));
+    for (size_t i = 0; i < m_areas.size(); ++i)
+        m_areas[i]->setPen(QPen(paletteColour(int(i) + 1).darker(130), thick));
+}
+
+void ChartView::applyFonts() {
+    const ChartModel& m = m_model;
+    const double k = scale();
+    auto font = [&](int element, double base) {
+        QFont f = QWidget::font();
+        f.setPointSizeF(base * k * std::sqrt(std::max(m.textSize(element), 10) / 100.0));
+        f.setBold(m.textStyle(element) == 2);
+        return f;
+    };
+    // Long titles shrink until they fit the chart's width.
+    QFont tf = font(1, 8.0);
+    const double room = std::max(50.0, width() - 12.0);
+    m_title->setText(m.title());
+    m_title->setFont(tf);
+    while (m_title->boundingRect().width() > room && tf.pointSizeF() > 6) {
+        tf.setPointSizeF(tf.pointSizeF() - 0.5);
+        m_title->setFont(tf);
+    }
+    QFont cf = font(2, 8.0);
+    cf.setBold(false);
+    m_caption->setText(m.caption());
+    m_caption->setFont(cf);
+    while (m_caption->boundingRect().width() > room && cf.pointSizeF() > 5.5) {
+        cf.setPointSizeF(cf.pointSizeF() - 0.5);
+        m_caption->setFont(cf);
+    }
+    const QFont lf = font(3, 7.0);
+    if (m_axisY->labelsFont() != lf)
+        m_axisY->setLabelsFont(lf);
+    const int top = int((m.title().isEmpty() ? 0 : m_title->boundingRect().height()) +
+                        (m.caption().isEmpty() ? 0 : m_caption->boundingRect().height()) + 6);
+    m_chart->setMargins(QMargins(4, top, 6, 2));
+    // A legend beside the bars lists every entry: its font shrinks until all of them fit.
+    QFont gf = font(4, 7.0);
+    gf.setBold(false);
+    QLegend* legend = m_chart->legend();
+    if (legend->alignment() == Qt::AlignRight) {
+        const int entries = static_cast<int>(m_barSets.size());
+        const double room = height() - top - 8.0;
+        while (gf.pointSizeF() > 5 && entries * (QFontMetricsF(gf).height() + 8.5) > room)
+            gf.setPointSizeF(gf.pointSizeF() - 0.25);
+    }
+    if (legend->font() != gf) {
+        legend->setFont(gf);
+        legend->layout()->invalidate();
+    }
+    // A legend taller than the chart would have grown it past the view; keep it the view's size.
+    if (m_chart->size() != QSizeF(m_view->viewport()->size()))
+        m_chart->resize(m_view->viewport()->size());
+    // Category labels that do not fit side by side break at their blanks, in smaller type if
+    // need be, or else stand on end.
+    const double plot =
+        m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : width() - 60.0;
+    const double cell = plot / std::max<qsizetype>(1, m_labels.size()) - 12;
+    auto widest = [](const QStringList& labels, const QFont& f) {
+        const QFontMetricsF fm(f);
+        double w = 0;
+        for (const QString& c : labels)
+            for (const QString& line : c.split(QStringLiteral("<br>")))
+                w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    };
+    QStringList shown = m_labels;
+    QFont axisFont = lf;
+    int angle = 0;
+    if (widest(shown, lf) > cell) {
+        QStringList broken;
+        for (QString c : m_labels)
+            broken << c.replace(QLatin1Char(' '), QStringLiteral("<br>"));
+        QFont small = lf;
+        while (widest(broken, small) > cell && small.pointSizeF() > 5.5)
+            small.setPointSizeF(small.pointSizeF() - 0.25);
+        if (widest(broken, small) <= cell) {
+            shown = broken;
+            axisFont = small;
+        } else {
+            angle = -90;
+        }
+    }
+    if (m_axisX->labelsFont() != axisFont)
+        m_axisX->setLabelsFont(axisFont);
+    if (m_axisX->categories() != shown) {
+        m_axisX->clear();
+        m_axisX->append(shown);
+    }
+    if (m_axisX->labelsAngle() != angle)
+        m_axisX->setLabelsAngle(angle);
+    placeTitles();
+}
+
+void ChartView::placeTitles() {
+    const double w = width();
+    m_title->setPos((w - m_title->boundingRect().width()) / 2, 3);
+    m_caption->setPos((w - m_caption->boundingRect().width()) / 2,
+                      3 + m_title->boundingRect().height());
+    m_caption->setVisible(!m_model.caption().isEmpty());
+}
+
+void ChartView::redraw() {
+    const ChartModel& m = m_model;
+    Shape s{m.kind(), m.pointCount(), m.kind() == 3 ? 1 : m.setCount()};
+    if (!(s == m_shape))
+        rebuild(s);
+    update(s);
+    applyFonts();
+    ++m_redraws;
 }
 
 } // namespace kesta

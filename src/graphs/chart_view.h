@@ -1,28 +1,74 @@
 #pragma once
-// The view of one chart model.
+// The view of one chart model on Qt Charts: bars (kind 3), lines (6) or stacked areas (8).
 
 #include "graphs/chart.h"
 
+#include <QColor>
 #include <QWidget>
+#include <vector>
+
+class QAreaSeries;
+class QBarCategoryAxis;
+class QBarSet;
+class QChart;
+class QChartView;
+class QGraphicsSimpleTextItem;
+class QLineSeries;
+class QStackedBarSeries;
+class QValueAxis;
 
 namespace kesta {
+
+/// The fixed palette of the colour numbers 0 to 15 (other numbers wrap around).
+QColor paletteColour(int number);
 
 class ChartView final : public QWidget {
     Q_OBJECT
 public:
     ChartView(ChartModel& model, QWidget* parent);
+    ~ChartView() override;
     ChartModel& model() const { return m_model; }
+    QChart* chart() const { return m_chart; }
+    /// How often the chart was drawn from the model's settings.
+    int redraws() const { return m_redraws; }
 
 signals:
     void doubleClicked();
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    struct Shape {
+        int kind = -1, points = -1, sets = -1;
+        bool operator==(const Shape&) const = default;
+    };
     void redraw();
+    void rebuild(const Shape& s);
+    void clearSeries();
+    void update(const Shape& s);
+    void applyPens();
+    void applyFonts();
+    void placeTitles();
+    double scale() const;
+
     ChartModel& m_model;
+    QChartView* m_view = nullptr;
+    QChart* m_chart = nullptr;
+    QGraphicsSimpleTextItem* m_title = nullptr;
+    QGraphicsSimpleTextItem* m_caption = nullptr;
+    QBarCategoryAxis* m_axisX = nullptr;
+    QValueAxis* m_axisY = nullptr;
+    QStackedBarSeries* m_bars = nullptr;
+    std::vector<QBarSet*> m_barSets;
+    std::vector<QLineSeries*> m_lines;  // kind 6: the lines; kind 8: the upper edges
+    std::vector<QLineSeries*> m_lowers; // kind 8: the lower edges (the edge below)
+    std::vector<QAreaSeries*> m_areas;
+    Shape m_shape;
+    QStringList m_labels; // the point labels, made distinct
+    int m_redraws = 0;
+    int m_thick = 0;
 };
 
 } // namespace kesta

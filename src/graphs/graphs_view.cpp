@@ -5,10 +5,17 @@
 #include "graphs/zoom.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace kesta {
+
+namespace {
+// The chart settings are twips of a window about 12000 twips wide; a chart of the normal
+// width fills the chart area, any other size is laid over the zoom area in proportion.
+constexpr int kNormalWidth = 5895, kNormalHeight = 4080, kWindowWidth = 12000;
+} // namespace
 
 GraphsView::GraphsView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("graphs"));
@@ -33,6 +40,7 @@ GraphsView::GraphsView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(c
     lay->addLayout(row);
     m_chartArea = new QWidget(this);
     m_chartArea->setObjectName(QStringLiteral("chartArea"));
+    m_chartArea->setMinimumSize(393, 272);
     lay->addWidget(m_chartArea, 1);
     const ChartId ids[3] = {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph};
     for (ChartId id : ids) {
@@ -44,6 +52,19 @@ GraphsView::GraphsView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(c
     }
     connect(&ctx.st, &MainState::comboChanged, this, &GraphsView::syncCombo);
     placeCharts();
+}
+
+void GraphsView::setZoomArea(QWidget* area) {
+    m_zoomArea = area;
+    if (m_zoomArea)
+        m_zoomArea->installEventFilter(this);
+    placeCharts();
+}
+
+bool GraphsView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_zoomArea && e->type() == QEvent::Resize)
+        placeCharts();
+    return QWidget::eventFilter(watched, e);
 }
 
 void GraphsView::syncCombo(int n) {
@@ -67,11 +88,34 @@ void GraphsView::resizeEvent(QResizeEvent* e) {
     placeCharts();
 }
 
+QRect GraphsView::chartRect(const ChartModel& m, QWidget*& parent) const {
+    const QRect normal = m_chartArea->rect();
+    if ((m.width() == kNormalWidth && m.height() == kNormalHeight) || !m_zoomArea) {
+        parent = m_chartArea;
+        return normal;
+    }
+    parent = m_zoomArea;
+    const QRect zone = m_zoomArea->rect().adjusted(2, 0, -2, -2);
+    const QPoint top = m_chartArea->mapTo(m_zoomArea, QPoint(0, 0));
+    const double sx = double(zone.width()) / kWindowWidth;
+    const int x = zone.left() + int(std::max(0, m.left()) * sx);
+    const int w = std::min(int(m.width() * sx), zone.right() - x + 1);
+    const int h = std::min(int(double(normal.height()) * m.height() / kNormalHeight),
+                           zone.bottom() - top.y() + 1);
+    return QRect(x, top.y(), std::max(w, 50), std::max(h, 50));
+}
+
 void GraphsView::placeCharts() {
     for (ChartView* v : m_charts) {
         const ChartModel& m = v->model();
-        v->setGeometry(m_chartArea->rect());
+        QWidget* parent = nullptr;
+        const QRect r = chartRect(m, parent);
+        if (v->parentWidget() != parent)
+            v->setParent(parent);
+        v->setGeometry(r);
         v->setVisible(m.visible());
+        if (parent == m_zoomArea)
+            v->raise();
     }
 }
 

@@ -2,6 +2,7 @@
 // The graph selector's three lists above the chart area, and the three stacked charts.
 
 #include "app/context.h"
+#include "graphs/chart.h"
 
 #include <QWidget>
 #include <array>
@@ -19,12 +20,14 @@ public:
     QComboBox* combo(int n) const { return m_combos.at(n); }
     ChartView* chart(ChartId c) const { return m_charts.at(static_cast<int>(c)); }
     /// The area an enlarged chart covers (in the main window's coordinates).
-    void setZoomArea(QWidget* area) { m_zoomArea = area; }
+    void setZoomArea(QWidget* area);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    QRect chartRect(const ChartModel& m, QWidget*& parent) const;
     void syncCombo(int n);
     void placeCharts();
     Context& m_ctx;
