@@ -9,6 +9,8 @@
 #include "export/copy.h"
 #include "export/export_dialog.h"
 #include "export/exportfile.h"
+#include "graphs/chart_view.h"
+#include "graphs/chartimage_view.h"
 #include "graphs/comparison.h"
 #include "graphs/graphs_view.h"
 #include "graphs/zoom.h"
@@ -16,6 +18,7 @@
 #include "results/reliability_window.h"
 #include "results/results_view.h"
 #include "results/shading.h"
+#include "sets/compare_window.h"
 #include "sets/record.h"
 #include "sets/setslist.h"
 #include "sets/setslist_view.h"
@@ -182,6 +185,13 @@ void MainWindow::buildMenus() {
 
     connect(bar->addAction(QStringLiteral("Set &Base")), &QAction::triggered, this,
             [this] { run(&setBaseCommand); });
+    connect(bar->addAction(QStringLiteral("Com&pare Sets...")), &QAction::triggered, this,
+            &MainWindow::showCompare);
+    connect(bar->addAction(QStringLiteral("Save Chart &Image...")), &QAction::triggered, this,
+            [this] {
+                if (QWidget* chart = visibleChart())
+                    unguarded(m_ctx, [&] { saveChartImage(m_ctx, *chart); });
+            });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help"));
@@ -221,6 +231,26 @@ void MainWindow::showHelp() {
     m_help->showContents();
 }
 
+void MainWindow::showCompare() {
+    if (!m_compare)
+        m_compare = new CompareWindow(m_ctx, this);
+    m_compare->show();
+    m_compare->raise();
+    m_compare->activateWindow();
+}
+
+CompareWindow* MainWindow::compareWindow() const { return m_compare; }
+
+QWidget* MainWindow::visibleChart() const {
+    for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})
+        if (m_ctx.st.chart(id).visible())
+            return m_graphs->chart(id);
+    for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})
+        if (m_graphs->chart(id)->isVisibleTo(m_graphs))
+            return m_graphs->chart(id);
+    return nullptr;
+}
+
 QList<QWidget*> MainWindow::openWindows() const {
     QList<QWidget*> out;
     if (m_about && m_about->isVisible())
@@ -233,6 +263,8 @@ QList<QWidget*> MainWindow::openWindows() const {
         out << m_map;
     if (m_reliability && m_reliability->isVisible())
         out << m_reliability;
+    if (m_compare && m_compare->isVisible())
+        out << m_compare;
     return out;
 }
 

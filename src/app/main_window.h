@@ -15,6 +15,7 @@ class QPushButton;
 namespace kesta {
 
 class AboutDialog;
+class CompareWindow;
 class CriteriaView;
 class EnvelopeWindow;
 class ExportDialog;
@@ -50,7 +51,7 @@ public:
     void showReliability();
 
     /// The secondary windows that are open now (About, setupexport, envelope, zonemap,
-    /// reliability).
+    /// reliability, compare).
     QList<QWidget*> openWindows() const;
     QWidget* window(const QString& name) const;
 
@@ -58,6 +59,11 @@ public:
     /// Where the user's data lives, told in the About box when it is not the program's folder.
     void setDataNote(const QString& note) { m_dataNote = note; }
     void showHelp();
+    /// "Com&pare Sets...": opens the compare window, or brings it to the front.
+    void showCompare();
+    CompareWindow* compareWindow() const;
+    /// The chart of the three that is on screen now, if any.
+    QWidget* visibleChart() const;
 
 private:
     void buildMenus();
@@ -86,6 +92,7 @@ private:
     Shading* m_shading = nullptr;
     ShadingLegend* m_legend = nullptr;
     QPointer<ReliabilityWindow> m_reliability;
+    QPointer<CompareWindow> m_compare;
     bool m_busyCursor = false;
     QString m_dataNote;
 };

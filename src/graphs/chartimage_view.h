@@ -1,0 +1,20 @@
+#pragma once
+// Saving a chart on screen as an image: PNG at twice the screen resolution, or SVG.
+
+#include "app/context.h"
+
+class QWidget;
+
+namespace kesta {
+
+enum class ImageKind { Png, Svg };
+
+/// Writes the widget, with everything drawn inside it, to `path`. The file appears only when
+/// complete; a failure throws Error with the reason and leaves no file behind.
+void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind);
+
+/// "Save Chart Image...": asks where to save `chart` and writes it there; a failed write is
+/// told in a message box naming the file.
+void saveChartImage(Context& ctx, QWidget& chart);
+
+} // namespace kesta
