@@ -15,7 +15,9 @@
 #include "graphs/graphs_view.h"
 #include "graphs/zoom.h"
 #include "results/evaluate.h"
+#include "results/reliability_window.h"
 #include "results/results_view.h"
+#include "results/shading.h"
 #include "sets/compare_window.h"
 #include "sets/record.h"
 #include "sets/setslist.h"
@@ -51,6 +53,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     setFont(font);
 
     m_gauge = new GaugeWindow(ctx.st, this);
+    m_shading = new Shading(ctx, this);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
@@ -73,7 +76,13 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     // Middle: grids on the left, the chart area on the right.
     auto* middle = new QHBoxLayout;
     m_grids = new GridsView(ctx, central);
-    middle->addWidget(m_grids, 0, Qt::AlignTop);
+    m_legend = new ShadingLegend(ctx, central);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addWidget(m_grids, 0, Qt::AlignLeft);
+    left->addWidget(m_legend, 0, Qt::AlignLeft);
+    left->addStretch(1);
+    middle->addLayout(left, 0);
     m_graphs = new GraphsView(ctx, central);
     m_graphs->setZoomArea(central);
     middle->addWidget(m_graphs, 1);
@@ -148,6 +157,8 @@ void MainWindow::buildMenus() {
             [this] { run(&toggleZoom); });
     connect(bar->addAction(QStringLiteral("Show &Envelope")), &QAction::triggered, this,
             [this] { run(&showEnvelope); });
+    connect(bar->addAction(QStringLiteral("Show &Reliability")), &QAction::triggered, this,
+            &MainWindow::showReliability);
 
     m_sortMenu = bar->addMenu(m_ctx.st.sortCaption());
     m_sortMenu->setObjectName(QStringLiteral("sort1"));
@@ -205,6 +216,15 @@ void MainWindow::showAbout() {
     m_about->show();
 }
 
+void MainWindow::showReliability() {
+    m_shading->flush();
+    if (!m_reliability)
+        m_reliability = new ReliabilityWindow(m_ctx, this);
+    m_reliability->show();
+    m_reliability->raise();
+    m_reliability->activateWindow();
+}
+
 void MainWindow::showHelp() {
     if (!m_help)
         m_help = new HelpWindow(m_ctx.folder, this);
@@ -241,6 +261,8 @@ QList<QWidget*> MainWindow::openWindows() const {
         out << m_envelope;
     if (m_map && m_map->isVisible())
         out << m_map;
+    if (m_reliability && m_reliability->isVisible())
+        out << m_reliability;
     if (m_compare && m_compare->isVisible())
         out << m_compare;
     return out;

@@ -25,6 +25,9 @@ class GridsView;
 class HelpWindow;
 class MapDialog;
 class PanelView;
+class ReliabilityWindow;
+class Shading;
+class ShadingLegend;
 class SetsListView;
 
 class MainWindow final : public QMainWindow {
@@ -42,8 +45,13 @@ public:
     GaugeWindow* gauge() const { return m_gauge; }
     QAction* sortItem(int i) const { return m_sortItems.at(i); }
     QMenu* sortMenu() const { return m_sortMenu; }
+    Shading* shading() const { return m_shading; }
+    ShadingLegend* legend() const { return m_legend; }
+    /// "Show &Reliability": opens the window of the sampling errors of the set on screen.
+    void showReliability();
 
-    /// The secondary windows that are open now (About, setupexport, envelope, zonemap).
+    /// The secondary windows that are open now (About, setupexport, envelope, zonemap,
+    /// reliability, compare).
     QList<QWidget*> openWindows() const;
     QWidget* window(const QString& name) const;
 
@@ -81,6 +89,9 @@ private:
     QPointer<MapDialog> m_map;
     int m_mapGeneration = -1;
     QPointer<HelpWindow> m_help;
+    Shading* m_shading = nullptr;
+    ShadingLegend* m_legend = nullptr;
+    QPointer<ReliabilityWindow> m_reliability;
     QPointer<CompareWindow> m_compare;
     bool m_busyCursor = false;
     QString m_dataNote;

@@ -17,6 +17,7 @@
 namespace kesta {
 
 class MainState;
+struct Reliability; // results/reliability.h
 
 /// States (0 or 1) of every criteria box, by group and index.
 class Criteria {
@@ -89,12 +90,15 @@ struct Gauge {
     int redraws = 0;       // how often both bars were redrawn
 };
 
+/// Entries of the export list `List2`: the five sections and the reliability table.
+inline constexpr int kExportEntries = 6;
+
 /// The export window's state, kept while the program runs.
 struct ExportState {
     bool loaded = false;
     bool visible = false;
     QString note;
-    std::array<bool, 5> selected{};
+    std::array<bool, kExportEntries> selected{};
 };
 
 /// The envelope window's fields.
@@ -176,6 +180,13 @@ public:
     ZoneMapState zonemap;
     void windowsUpdated() { emit windowsChanged(); }
 
+    // Sampling errors of the set on screen; null while none are known.
+    const Reliability* reliability() const { return m_reliability.get(); }
+    void setReliability(std::shared_ptr<const Reliability> r) {
+        m_reliability = std::move(r);
+        emit reliabilityChanged();
+    }
+
 signals:
     void boxChanged(int group, int index);
     void tabCaptionChanged(int tab);
@@ -191,6 +202,7 @@ signals:
     void sortMenuChanged();
     void gaugeChanged();
     void windowsChanged();
+    void reliabilityChanged();
 
 private:
     friend class Grid;
@@ -206,6 +218,7 @@ private:
     int m_listSelected = -1;
     QString m_sortCaption;
     int m_sortChecked = 0;
+    std::shared_ptr<const Reliability> m_reliability;
 };
 
 } // namespace kesta

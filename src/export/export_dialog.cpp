@@ -24,7 +24,8 @@ ExportDialog::ExportDialog(Context& ctx, QWidget* parent) : QDialog(parent), m_c
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->addItems(exportEntries());
     m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 8);
-    m_list->setFixedHeight(m_list->sizeHintForRow(0) * 5 + 2 * m_list->frameWidth() + 4);
+    m_list->setFixedHeight(m_list->sizeHintForRow(0) * m_list->count() + 2 * m_list->frameWidth() +
+                           4);
 
     auto* selectAll = new QPushButton(QStringLiteral("Select All"), this);
     selectAll->setObjectName(QStringLiteral("Command1"));
@@ -55,8 +56,8 @@ ExportDialog::ExportDialog(Context& ctx, QWidget* parent) : QDialog(parent), m_c
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_syncing)
             return;
-        std::array<bool, 5> sel{};
-        for (int i = 0; i < m_list->count() && i < 5; ++i)
+        std::array<bool, kExportEntries> sel{};
+        for (int i = 0; i < m_list->count() && i < kExportEntries; ++i)
             sel[i] = m_list->item(i)->isSelected();
         unguarded(m_ctx, [&] { exportSelectionChanged(m_ctx, sel); });
     });
@@ -78,7 +79,7 @@ void ExportDialog::reject() {
 void ExportDialog::sync() {
     m_syncing = true;
     const ExportState& w = m_ctx.st.exportWin;
-    for (int i = 0; i < m_list->count() && i < 5; ++i)
+    for (int i = 0; i < m_list->count() && i < kExportEntries; ++i)
         m_list->item(i)->setSelected(w.selected[i]);
     m_syncing = false;
 }

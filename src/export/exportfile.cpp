@@ -2,6 +2,7 @@
 
 #include "export/text.h"
 #include "export/workbook.h"
+#include "results/shading.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -38,8 +39,10 @@ QString writeFile(const QString& path, const QString& text) {
 QStringList exportEntries() {
     return {QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"),
             QStringLiteral("General Building Data (SqFt, Floorspace, etc.)"),
-            QStringLiteral("Fuels (Energy Consumption)"), QStringLiteral("Energy Expenditures"),
-            QStringLiteral("Lighting")};
+            QStringLiteral("Fuels (Energy Consumption)"),
+            QStringLiteral("Energy Expenditures"),
+            QStringLiteral("Lighting"),
+            QStringLiteral("Reliability (Standard Errors)")};
 }
 
 User::SaveRequest exportSaveRequest() {
@@ -64,6 +67,11 @@ QString exportText(Context& ctx, bool withCriteria) {
     for (int entry = 1; entry < 5; ++entry)
         if (w.selected[entry])
             text += resultsSection(ctx, entry - 1);
+    // The sampling errors of the set on screen, when they are known.
+    if (w.selected[5])
+        if (const Reliability* r = ctx.st.reliability())
+            text += QStringLiteral("Reliability of the Estimates") + kNL +
+                    reliabilityText(ctx.st, *r, kNL) + kNL;
     return text;
 }
 
@@ -77,7 +85,7 @@ void showExport(Context& ctx) {
     showWindow(ctx, true);
 }
 
-void exportSelectionChanged(Context& ctx, const std::array<bool, 5>& selected) {
+void exportSelectionChanged(Context& ctx, const std::array<bool, kExportEntries>& selected) {
     ctx.st.exportWin.selected = selected;
 }
 

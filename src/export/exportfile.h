@@ -18,7 +18,7 @@ QString exportText(Context& ctx, bool withCriteria);
 /// "Export Set &Data": shows the window without waiting.
 void showExport(Context& ctx);
 /// The user changed the selection of `List2`.
-void exportSelectionChanged(Context& ctx, const std::array<bool, 5>& selected);
+void exportSelectionChanged(Context& ctx, const std::array<bool, kExportEntries>& selected);
 void exportSelectAll(Context& ctx);
 void exportAddNote(Context& ctx);
 void exportCancel(Context& ctx);

@@ -1,6 +1,9 @@
 #include "results/results_view.h"
 
+#include "results/shading.h"
+
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +76,17 @@ QFont windowFont() {
     return f;
 }
 
+QColor shadingColour(int flag) {
+    switch (flag) {
+    case 1:
+        return {0xfb, 0xee, 0xc8};
+    case 2:
+        return {0xf2, 0xc0, 0x8c};
+    default:
+        return {};
+    }
+}
+
 QFont gridFont() {
     QFont f;
     f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
@@ -122,6 +136,7 @@ GridView::GridView(Context& ctx, int id, QWidget* parent)
         if (grid == m_id)
             syncSelection();
     });
+    connect(&ctx.st, &MainState::reliabilityChanged, this, &GridView::syncShading);
     connect(this, &QTableWidget::itemSelectionChanged, this, [this] {
         if (m_syncing)
             return;
@@ -157,6 +172,18 @@ void GridView::syncLayout() {
 
 void GridView::syncCell(int row, int col) {
     item(row, col)->setText(m_ctx.st.grid(m_id).cell(row, col));
+}
+
+void GridView::syncShading() {
+    const Reliability* r = m_ctx.st.reliability();
+    for (int row = 1; row < rowCount(); ++row)
+        for (int col = 1; col < columnCount(); ++col) {
+            QTableWidgetItem* it = item(row, col);
+            const Figure* f = r ? cellFigure(*r, m_id, row, col) : nullptr;
+            const QColor shade = f ? shadingColour(f->flag) : QColor();
+            it->setData(Qt::BackgroundRole, shade.isValid() ? QVariant(QBrush(shade)) : QVariant());
+            it->setToolTip(f ? figureTip(*f) : QString());
+        }
 }
 
 void GridView::syncSelection() {
@@ -254,6 +281,69 @@ PanelView::PanelView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx
     lay->setColumnStretch(5, 1);
     connect(&ctx.st, &MainState::panelChanged, this,
             [this](int b) { m_boxes.at(b)->setText(m_ctx.st.panel(static_cast<PanelBox>(b))); });
+    connect(&ctx.st, &MainState::reliabilityChanged, this, &PanelView::syncShading);
+}
+
+void PanelView::syncShading() {
+    const Reliability* r = m_ctx.st.reliability();
+    for (int i = 0; i < kPanelBoxes; ++i) {
+        QLineEdit* box = m_boxes[i];
+        const Figure* f = r ? panelFigure(*r, static_cast<PanelBox>(i)) : nullptr;
+        const QColor shade = f ? shadingColour(f->flag) : QColor();
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base, shade.isValid() ? shade : palette().color(QPalette::Base));
+        box->setPalette(pal);
+        box->setToolTip(f ? figureTip(*f) : QString());
+    }
+}
+
+ShadingLegend::ShadingLegend(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("legend"));
+    setFont(windowFont());
+    auto* lay = new QHBoxLayout(this);
+    lay->setContentsMargins(2, 2, 2, 2);
+    lay->setSpacing(4);
+    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
+    for (int flag = 1; flag <= 2; ++flag) {
+        auto* swatch = new QLabel(this);
+        swatch->setObjectName(QStringLiteral("swatch%1").arg(flag));
+        swatch->setFixedSize(16, 11);
+        swatch->setAutoFillBackground(true);
+        QPalette pal = swatch->palette();
+        pal.setColor(QPalette::Window, shadingColour(flag));
+        swatch->setPalette(pal);
+        swatch->setFrameShape(QFrame::Box);
+        lay->addWidget(swatch);
+        auto* label = new QLabel(QLatin1String(words[flag - 1]), this);
+        label->setObjectName(QStringLiteral("legend%1").arg(flag));
+        lay->addWidget(label);
+        if (flag == 1)
+            lay->addSpacing(8);
+    }
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("legendnote"));
+    lay->addSpacing(8);
+    lay->addWidget(m_note);
+    lay->addStretch(1);
+    setToolTip(QStringLiteral("Relative standard error (RSE) of the estimates; rest the pointer "
+                              "on a figure for its sampling error"));
+    connect(&ctx.st, &MainState::reliabilityChanged, this, &ShadingLegend::sync);
+    sync();
+}
+
+QString ShadingLegend::text() const {
+    QStringList parts;
+    for (const QLabel* l : findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            parts << l->text();
+    return parts.join(QStringLiteral("  "));
+}
+
+void ShadingLegend::sync() {
+    const Reliability* r = m_ctx.st.reliability();
+    const bool approximate = r && r->design.approximateDesign;
+    m_note->setText(approximate ? QStringLiteral("Approximate: no design columns") : QString());
+    m_note->setToolTip(r ? designNote(r->design) : QString());
 }
 
 GridsView::GridsView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(ctx) {

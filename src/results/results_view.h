@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 
+class QLabel;
 class QLineEdit;
 
 namespace kesta {
@@ -16,6 +17,8 @@ namespace kesta {
 QFont windowFont();
 /// The font of the grids: Times New Roman 8.25 point (or its metric twin).
 QFont gridFont();
+/// The background of a figure by its reliability flag: none for 0, light for 1, darker for 2.
+QColor shadingColour(int flag);
 
 class GridView final : public QTableWidget {
     Q_OBJECT
@@ -24,6 +27,8 @@ public:
     void syncLayout();
     void syncCell(int row, int col);
     void syncSelection();
+    /// Shading and tooltips of the value cells from the reliability of the set on screen.
+    void syncShading();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -52,8 +57,23 @@ public:
     PanelView(Context& ctx, QWidget* parent);
 
 private:
+    void syncShading();
     Context& m_ctx;
     std::array<QLineEdit*, kPanelBoxes> m_boxes{};
+};
+
+/// The one-line key to the shading under the grids: a light and a darker swatch, and a word
+/// when the errors are approximate.
+class ShadingLegend final : public QWidget {
+    Q_OBJECT
+public:
+    ShadingLegend(Context& ctx, QWidget* parent);
+    QString text() const; // what the line says, swatches aside
+
+private:
+    void sync();
+    Context& m_ctx;
+    QLabel* m_note = nullptr;
 };
 
 class GridsView final : public QTabWidget {

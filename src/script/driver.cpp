@@ -5,7 +5,9 @@
 #include "criteria/criteria_view.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
+#include "results/reliability_window.h"
 #include "results/results_view.h"
+#include "results/shading.h"
 #include "script/json.h"
 #include "sets/setslist_view.h"
 
@@ -700,10 +702,47 @@ void Driver::dump(const QStringList& w) {
             out = JsonObject().add("file", Json::text(path));
     } else if (what == QLatin1String("reliability")) {
         only(2, "dump reliability");
-        out = error(QStringLiteral("the reliability window is not open"));
+        m_window.shading()->flush();
+        if (!openWindow(QStringLiteral("reliability"))) {
+            out = error(QStringLiteral("the reliability window is not open"));
+        } else {
+            std::vector<Json> rows;
+            if (const Reliability* r = st.reliability())
+                for (const ReliabilityRow& row : reliabilityRows(st, *r)) {
+                    const Figure& f = row.figure;
+                    rows.push_back(JsonObject()
+                                       .add("figure", Json::text(row.name))
+                                       .add("estimate", Json::number(f.estimate))
+                                       .add("se", Json::number(f.se))
+                                       .add("rse", Json::number(f.rse))
+                                       .add("low", Json::number(f.low))
+                                       .add("high", Json::number(f.high))
+                                       .add("n", Json::integer(f.n))
+                                       .add("deff", Json::number(f.deff)));
+                }
+            out = JsonObject().add("rows", Json::array(rows));
+        }
     } else if (what == QLatin1String("shading")) {
         arity(w, 4, 4, "dump shading grid N");
-        out = error(QStringLiteral("the reliability shading is not shown"));
+        if (w.at(2) != QLatin1String("grid"))
+            fail(QStringLiteral("usage: dump shading grid N"));
+        const int n = number(w.at(3), QStringLiteral("N"));
+        if (n < 0 || n > 2)
+            fail(QStringLiteral("the grids are 0, 1 and 2"));
+        m_window.shading()->flush();
+        if (const Reliability* r = st.reliability()) {
+            const Grid& g = st.grid(n);
+            std::vector<Json> rows;
+            for (int row = 0; row < g.rows(); ++row) {
+                std::vector<int> flags;
+                for (int col = 0; col < g.cols(); ++col)
+                    flags.push_back(cellFlag(*r, n, row, col));
+                rows.push_back(Json::integers(flags));
+            }
+            out = JsonObject().add("grid", Json::integer(n)).add("flags", Json::array(rows));
+        } else {
+            out = error(QStringLiteral("the reliability shading is not shown"));
+        }
     } else if (what == QLatin1String("compare")) {
         only(2, "dump compare");
         out = error(QStringLiteral("the compare window is not open"));

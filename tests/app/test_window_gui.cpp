@@ -97,12 +97,12 @@ TEST(Window, CaptionsOfTabsMenusAndButtons) {
 
     // The menu bar, left to right; the sort menu's caption is set by start-up.
     QStringList bar = texts(w.win.menuBar()->actions());
-    ASSERT_EQ(bar.size(), 10);
-    bar[5] = QStringLiteral("<sort>");
+    ASSERT_EQ(bar.size(), 11);
+    bar[6] = QStringLiteral("<sort>");
     EXPECT_EQ(bar, strings({"&File", "&Copy", "Export Set &Data", "&Zoom Graphic", "Show &Envelope",
-                            "<sort>", "Set &Base", "Com&pare Sets...", "Save Chart &Image...",
-                            "&Help"}));
-    EXPECT_EQ(w.win.menuBar()->actions().at(5)->menu(), w.win.sortMenu());
+                            "Show &Reliability", "<sort>", "Set &Base", "Com&pare Sets...",
+                            "Save Chart &Image...", "&Help"}));
+    EXPECT_EQ(w.win.menuBar()->actions().at(6)->menu(), w.win.sortMenu());
     ASSERT_TRUE(menuNamed(w.win, "file"));
     EXPECT_EQ(texts(menuNamed(w.win, "file")->actions()), strings({"E&xit"}));
     ASSERT_TRUE(menuNamed(w.win, "copy"));

@@ -119,7 +119,7 @@ TEST(ExportWindow, FirstShowingSelectsCriteriaAndLaterShowingsKeepTheState) {
     const ExportState& w = p.st.exportWin;
     EXPECT_TRUE(w.loaded && w.visible);
     EXPECT_EQ(w.note, QString());
-    EXPECT_EQ(w.selected, (std::array<bool, 5>{true, false, false, false, false}));
+    EXPECT_EQ(w.selected, (std::array<bool, 6>{true, false, false, false, false, false}));
 
     exportSelectAll(p.ctx);
     p.user.answer(QStringLiteral("my note that is much longer than twenty-five characters"));
@@ -129,7 +129,7 @@ TEST(ExportWindow, FirstShowingSelectsCriteriaAndLaterShowingsKeepTheState) {
     showExport(p.ctx);
     EXPECT_TRUE(w.visible);
     EXPECT_EQ(w.note, QStringLiteral("my note that is much longer than twenty-five characters"));
-    EXPECT_EQ(w.selected, (std::array<bool, 5>{true, true, true, true, true}));
+    EXPECT_EQ(w.selected, (std::array<bool, 6>{true, true, true, true, true, true}));
 
     ASSERT_EQ(p.user.prompts.size(), 1u);
     EXPECT_EQ(p.user.prompts[0].kind, QStringLiteral("input"));
@@ -151,13 +151,14 @@ TEST(ExportWindow, SaveDialogOffersNameSuffixAndFilters) {
               (QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Lotus (*.wks)"),
                            QStringLiteral("All Files (*.*)"),
                            QStringLiteral("Excel Workbook (*.xlsx)")}));
-    EXPECT_EQ(exportEntries().size(), 5);
+    EXPECT_EQ(exportEntries().size(), 6);
+    EXPECT_EQ(exportEntries().at(5), QStringLiteral("Reliability (Standard Errors)"));
     EXPECT_EQ(exportEntries().at(0), QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"));
 }
 
 struct ExportCase {
     const char* name;
-    std::array<bool, 5> selected;
+    std::array<bool, 6> selected;
     const char* note;
     std::vector<const char*> answers; // "@" stands for the program folder
     std::vector<const char*> prompts; // kinds of prompt shown, in order

@@ -86,7 +86,7 @@ TEST(Windows, ExportDialog) {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Export"));
     auto* list = w->findChild<QListWidget*>(QStringLiteral("List2"));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count(), 5);
+    EXPECT_EQ(list->count(), 6);
     EXPECT_TRUE(list->item(0)->isSelected());
     EXPECT_FALSE(list->item(1)->isSelected());
     ASSERT_NE(w->findChild<QLabel*>(QStringLiteral("Label1(1)")), nullptr);
@@ -96,10 +96,10 @@ TEST(Windows, ExportDialog) {
     EXPECT_EQ(exportButton->text(), QStringLiteral("&Export"));
 
     w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(list->item(i)->isSelected()) << i;
     list->item(3)->setSelected(false);
-    EXPECT_EQ(p.st.exportWin.selected, (std::array<bool, 5>{true, true, true, false, true}));
+    EXPECT_EQ(p.st.exportWin.selected, (std::array<bool, 6>{true, true, true, false, true, true}));
 
     expectTidy(w);
     QList<QWidget*> buttons;

@@ -1,0 +1,95 @@
+#include "results/reliability_window.h"
+
+#include "results/results_view.h"
+#include "results/shading.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kesta {
+
+ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_ctx(ctx) {
+    setObjectName(QStringLiteral("reliability"));
+    setWindowTitle(QStringLiteral("Reliability of the Estimates"));
+    setFont(windowFont());
+
+    const QStringList headings = reliabilityHeadings();
+    m_table = new QTableWidget(0, static_cast<int>(headings.size()), this);
+    m_table->setObjectName(QStringLiteral("table"));
+    m_table->setHorizontalHeaderLabels(headings);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setFont(gridFont());
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setWordWrap(true);
+    m_copy = new QPushButton(QStringLiteral("Copy"), this);
+    m_copy->setObjectName(QStringLiteral("Copy"));
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("Close"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_note, 1);
+    buttons->addWidget(m_copy);
+    buttons->addWidget(close);
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(m_table, 1);
+    lay->addWidget(new ShadingLegend(ctx, this));
+    lay->addLayout(buttons);
+
+    connect(m_copy, &QPushButton::clicked, this, &ReliabilityWindow::copy);
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+    connect(&ctx.st, &MainState::reliabilityChanged, this, &ReliabilityWindow::sync);
+    sync();
+    resize(820, 560);
+}
+
+void ReliabilityWindow::sync() {
+    const Reliability* r = m_ctx.st.reliability();
+    m_table->setRowCount(0);
+    m_copy->setEnabled(r != nullptr);
+    if (!r) {
+        m_note->setText(QStringLiteral("No estimates: no set is shown."));
+        return;
+    }
+    const QString set = m_ctx.st.grid(0).cell(0, 0);
+    const QString note = designNote(r->design);
+    m_note->setText(QStringLiteral("Set: ") + set +
+                    (note.isEmpty() ? QString() : QStringLiteral(". ") + note + QLatin1Char('.')));
+    const std::vector<ReliabilityRow> rows = reliabilityRows(m_ctx.st, *r);
+    m_table->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        const QStringList cells = reliabilityCells(rows[i]);
+        const QColor shade = shadingColour(rows[i].figure.flag);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                          : Qt::AlignRight | Qt::AlignVCenter);
+            if (shade.isValid())
+                item->setBackground(shade);
+            if (c == 0)
+                item->setToolTip(figureTip(rows[i].figure));
+            m_table->setItem(i, c, item);
+        }
+    }
+}
+
+void ReliabilityWindow::copy() {
+    unguarded(m_ctx, [&] {
+        if (const Reliability* r = m_ctx.st.reliability())
+            m_ctx.user.setClipboard(reliabilityText(m_ctx.st, *r, QStringLiteral("\r\n")));
+    });
+}
+
+} // namespace kesta

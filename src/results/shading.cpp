@@ -1,0 +1,227 @@
+#include "results/shading.h"
+
+#include "criteria/composer.h"
+
+#include <QLocale>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace kesta {
+namespace {
+
+// The panel's figures in the order of Reliability::panel, named for the table.
+const char* const kPanelNames[5] = {"Buildings ('000)", "Workers ('000)", "Floorspace (MSqFt)",
+                                    "Floorspace per building ('000 SqFt)",
+                                    "Floorspace per worker (SqFt)"};
+
+QString capitalised(QString s) {
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
+}
+
+// Decimals that give `digits` significant digits, within 0 and `most`.
+int decimalsFor(double v, int digits, int most) {
+    if (v == 0 || !std::isfinite(v))
+        return 0;
+    const int magnitude = static_cast<int>(std::floor(std::log10(std::abs(v))));
+    return std::clamp(digits - 1 - magnitude, 0, most);
+}
+
+QString plain(double v) {
+    if (std::isnan(v))
+        return QStringLiteral("n/a");
+    return QString::number(v, 'f', decimalsFor(v, 6, 8));
+}
+
+} // namespace
+
+Shading::Shading(Context& ctx, QObject* parent) : QObject(parent), m_ctx(ctx) {
+    connect(&ctx.st, &MainState::cellChanged, this, [this](int, int, int) { touch(); });
+    connect(&ctx.st, &MainState::panelChanged, this, [this](int) { touch(); });
+    // A routine that wrote the texts under the hourglass has finished when it goes.
+    connect(&ctx.st, &MainState::flagsChanged, this, [this] {
+        if (m_dirty)
+            schedule();
+    });
+}
+
+void Shading::touch() {
+    m_dirty = true;
+    schedule();
+}
+
+void Shading::schedule() {
+    if (m_queued || m_ctx.st.hourglass())
+        return;
+    m_queued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_queued = false;
+        if (m_dirty && !m_ctx.st.hourglass())
+            recompute();
+    });
+}
+
+void Shading::flush() {
+    if (m_dirty)
+        recompute();
+}
+
+void Shading::recompute() {
+    m_dirty = false;
+    ++m_runs;
+    std::shared_ptr<const Reliability> r;
+    // The top-left cell names the set on screen; before the first set there is none.
+    if (!m_ctx.st.grid(0).cell(0, 0).isEmpty())
+        silent([&] {
+            const Database db = Database::open(m_ctx);
+            r = std::make_shared<const Reliability>(
+                estimateReliability(db, makesql(m_ctx.st, u"short")));
+        });
+    m_ctx.st.setReliability(std::move(r));
+}
+
+const Figure* cellFigure(const Reliability& r, int grid, int row, int col) {
+    if (grid < 0 || grid > 2 || row < 1 || col < 1)
+        return nullptr;
+    const auto& g = r.grids[grid];
+    if (static_cast<size_t>(row) > g.size() || static_cast<size_t>(col) > g[row - 1].size())
+        return nullptr;
+    const Figure& f = g[row - 1][col - 1];
+    return f.id.isEmpty() ? nullptr : &f;
+}
+
+const Figure* panelFigure(const Reliability& r, PanelBox b) {
+    const QLatin1String name(panelBoxName(b));
+    for (const Figure& f : r.panel)
+        if (f.id == name)
+            return &f;
+    return nullptr;
+}
+
+int cellFlag(const Reliability& r, int grid, int row, int col) {
+    const Figure* f = cellFigure(r, grid, row, col);
+    return f ? f->flag : 0;
+}
+
+namespace {
+const QLocale& english() {
+    static const QLocale l(QLocale::English, QLocale::UnitedStates);
+    return l;
+}
+} // namespace
+
+QString readableNumber(double v) {
+    if (std::isnan(v))
+        return QStringLiteral("n/a");
+    return english().toString(v, 'f', decimalsFor(v, 4, 6));
+}
+
+QString readablePercent(double v) {
+    if (std::isnan(v))
+        return QStringLiteral("n/a");
+    return QString::number(v, 'f', 1) + QLatin1Char('%');
+}
+
+QString figureTip(const Figure& f) {
+    QString tip = capitalised(f.label) + QLatin1Char('\n');
+    tip += QStringLiteral("Estimate: ") + readableNumber(f.estimate) + QLatin1Char('\n');
+    tip += QStringLiteral("Standard error: ") + readableNumber(f.se) + QStringLiteral(" (RSE ") +
+           readablePercent(f.rse) + QStringLiteral(")\n");
+    tip += QStringLiteral("95% interval: ") + readableNumber(f.low) + QStringLiteral(" to ") +
+           readableNumber(f.high) + QLatin1Char('\n');
+    tip += QStringLiteral("Surveyed buildings: ") + english().toString(f.n) + QLatin1Char('\n');
+    tip += QStringLiteral("Design effect: ") +
+           (std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2));
+    if (f.flag == 2)
+        tip += QStringLiteral("\nRSE over 50%: use with caution");
+    else if (f.flag == 1)
+        tip += QStringLiteral("\nRSE 25-50%");
+    return tip;
+}
+
+QString designNote(const DesignNote& d) {
+    QString note;
+    if (d.approximateDesign)
+        note = QStringLiteral("Approximate errors: no strata or sample units in the database");
+    if (d.singleUnitStrata > 0) {
+        if (!note.isEmpty())
+            note += QStringLiteral("; ");
+        note += QString::number(d.singleUnitStrata) +
+                (d.singleUnitStrata == 1 ? QStringLiteral(" stratum") : QStringLiteral(" strata")) +
+                QStringLiteral(" with one sample unit left out");
+    }
+    return note;
+}
+
+std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliability& r) {
+    std::vector<ReliabilityRow> rows;
+    for (size_t i = 0; i < r.panel.size(); ++i)
+        rows.push_back(
+            {i < 5 ? QLatin1String(kPanelNames[i]) : capitalised(r.panel[i].label), r.panel[i]});
+    for (int g = 0; g < 3; ++g) {
+        const Grid& grid = st.grid(g);
+        for (size_t row = 0; row < r.grids[g].size(); ++row)
+            for (size_t col = 0; col < r.grids[g][row].size(); ++col) {
+                const Figure& f = r.grids[g][row][col];
+                if (f.id.isEmpty())
+                    continue;
+                const int gr = static_cast<int>(row) + 1, gc = static_cast<int>(col) + 1;
+                const QString rowHeading = gr < grid.rows() ? grid.cell(gr, 0) : QString();
+                const QString colHeading = gc < grid.cols() ? grid.cell(0, gc) : QString();
+                // Before the grids have their headings the figure names itself.
+                const QString name = rowHeading.isEmpty() || colHeading.isEmpty()
+                                         ? capitalised(f.label)
+                                         : st.tab2Caption(g) + QStringLiteral(": ") + rowHeading +
+                                               QStringLiteral(", ") + colHeading;
+                rows.push_back({name, f});
+            }
+    }
+    return rows;
+}
+
+QStringList reliabilityHeadings() {
+    return {QStringLiteral("Figure"),
+            QStringLiteral("Estimate"),
+            QStringLiteral("SE"),
+            QStringLiteral("RSE (%)"),
+            QStringLiteral("95% Low"),
+            QStringLiteral("95% High"),
+            QStringLiteral("Surveyed Buildings"),
+            QStringLiteral("Design Effect")};
+}
+
+QStringList reliabilityCells(const ReliabilityRow& row) {
+    const Figure& f = row.figure;
+    return {row.name,
+            readableNumber(f.estimate),
+            readableNumber(f.se),
+            std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 1),
+            readableNumber(f.low),
+            readableNumber(f.high),
+            QString::number(f.n),
+            std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2)};
+}
+
+QString reliabilityText(const MainState& st, const Reliability& r, const QString& lineBreak) {
+    const QChar tab(u'\t');
+    QString text = reliabilityHeadings().join(tab) + lineBreak;
+    for (const ReliabilityRow& row : reliabilityRows(st, r)) {
+        const Figure& f = row.figure;
+        const QStringList cells = {
+            row.name,
+            plain(f.estimate),
+            plain(f.se),
+            std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 2),
+            plain(f.low),
+            plain(f.high),
+            QString::number(f.n),
+            std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 3)};
+        text += cells.join(tab) + lineBreak;
+    }
+    return text;
+}
+
+} // namespace kesta

@@ -1,0 +1,365 @@
+#include "results/shading.h"
+
+#include "criteria/composer.h"
+#include "export/exportfile.h"
+#include "export/text.h"
+#include "results/evaluate.h"
+#include "results/grids.h"
+#include "results/numfmt.h"
+#include "results/shading_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace kesta;
+using namespace kesta::test;
+
+namespace {
+
+void ensureApp() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test_shading";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct Texts {
+    std::vector<QString> all;
+    bool operator==(const Texts&) const = default;
+};
+
+Texts texts(const MainState& st) {
+    Texts t;
+    for (int b = 0; b < kPanelBoxes; ++b)
+        t.all.push_back(st.panel(static_cast<PanelBox>(b)));
+    for (int g = 0; g < 3; ++g)
+        for (int r = 0; r < st.grid(g).rows(); ++r)
+            for (int c = 0; c < st.grid(g).cols(); ++c)
+                t.all.push_back(st.grid(g).cell(r, c));
+    return t;
+}
+
+/// A program over the design fixture, its grids prepared as start-up prepares them.
+struct DesignProgram {
+    explicit DesignProgram(bool design = true)
+        : path(dir.filePath(QStringLiteral("kesta.mdb"))),
+          p((ensureApp(), writeDesignDatabase(path, design))), shading(p.ctx) {
+        prepareGrids(p.ctx);
+        settle(); // the headings alone name no set
+    }
+    QTemporaryDir dir;
+    QString path;
+    Program p;
+    Shading shading;
+};
+
+void selectFoodSales(MainState& st) {
+    st.boxes.set(G::PBA, 0, 0);
+    st.boxes.set(G::PBA, 2, 1);
+}
+
+} // namespace
+
+TEST(Shading, EstimatesOnceAfterTheSetIsShownAndLeavesTheTextsAlone) {
+    DesignProgram d;
+    EXPECT_EQ(d.p.st.reliability(), nullptr);
+    int notices = 0;
+    QObject::connect(&d.p.st, &MainState::reliabilityChanged, &d.p.st, [&] { ++notices; });
+    const int before = d.shading.runs();
+
+    showNewSet(d.p.ctx);
+    // The screen shows the results first; the estimate follows from the event loop.
+    EXPECT_EQ(d.p.st.reliability(), nullptr);
+    EXPECT_EQ(d.shading.runs(), before);
+    const Texts shown = texts(d.p.st);
+    ASSERT_EQ(d.p.st.grid(0).cell(0, 0), QStringLiteral("Untitled"));
+    settle();
+    EXPECT_EQ(d.shading.runs(), before + 1);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(texts(d.p.st), shown);
+    EXPECT_TRUE(d.p.user.prompts.empty());
+
+    const Reliability* r = d.p.st.reliability();
+    ASSERT_NE(r, nullptr);
+    const Reliability direct =
+        estimateReliability(Database::open(d.p.ctx), makesql(d.p.st, u"short"));
+    ASSERT_EQ(r->panel.size(), direct.panel.size());
+    for (size_t i = 0; i < r->panel.size(); ++i) {
+        EXPECT_DOUBLE_EQ(r->panel[i].estimate, direct.panel[i].estimate);
+        EXPECT_DOUBLE_EQ(r->panel[i].se, direct.panel[i].se);
+    }
+    // The figures behind the cells are the cells' own: the shown buildings, the shown
+    // electricity total.
+    const Figure* b = panelFigure(*r, PanelBox::nbuildings);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->estimate, shownValue(d.p.st.panel(PanelBox::nbuildings)), 0.05);
+    EXPECT_EQ(b->n, 120);
+    EXPECT_EQ(panelFigure(*r, PanelBox::bldcount), nullptr);
+    const Figure* el = cellFigure(*r, 0, 2, 1);
+    ASSERT_NE(el, nullptr);
+    EXPECT_NEAR(el->estimate, shownValue(d.p.st.grid(0).cell(2, 1)), 0.005);
+    EXPECT_EQ(cellFigure(*r, 1, 1, 1), nullptr); // the empty row of the expenditures grid
+    EXPECT_EQ(cellFigure(*r, 0, 0, 1), nullptr); // headings
+    EXPECT_EQ(cellFigure(*r, 0, 1, 0), nullptr);
+    // All 120 buildings: the national figures of the common fuels are reliable.
+    for (int row : {1, 2, 7})
+        EXPECT_EQ(cellFlag(*r, 0, row, 1), 0) << row;
+    EXPECT_EQ(b->flag, 0);
+}
+
+TEST(Shading, SetOfFewBuildingsIsShaded) {
+    DesignProgram d;
+    selectFoodSales(d.p.st);
+    d.p.user.answer(QStringLiteral("yes")); // "Insufficient Buildings": continue anyway
+    showNewSet(d.p.ctx);
+    const Texts shown = texts(d.p.st);
+    ASSERT_EQ(d.p.st.panel(PanelBox::bldcount), QStringLiteral("8"));
+    settle();
+    EXPECT_EQ(texts(d.p.st), shown);
+    const Reliability* r = d.p.st.reliability();
+    ASSERT_NE(r, nullptr);
+    const Figure* b = panelFigure(*r, PanelBox::nbuildings);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->n, 8);
+    EXPECT_GE(b->flag, 1) << b->rse;
+    int shaded = 0, heavy = 0;
+    for (int g = 0; g < 3; ++g)
+        for (int row = 0; row < d.p.st.grid(g).rows(); ++row)
+            for (int col = 0; col < d.p.st.grid(g).cols(); ++col) {
+                const int f = cellFlag(*r, g, row, col);
+                shaded += f > 0;
+                heavy += f == 2;
+                if (row == 0 || col == 0) {
+                    EXPECT_EQ(f, 0);
+                }
+                if (const Figure* fig = cellFigure(*r, g, row, col)) {
+                    EXPECT_EQ(f, std::isnan(fig->rse) ? 0 : fig->rse > 50 ? 2 : fig->rse >= 25);
+                }
+            }
+    EXPECT_GT(shaded, 10);
+    EXPECT_GT(heavy, 0);
+}
+
+TEST(Shading, WaitsForTheRoutineAndCoalescesItsWrites) {
+    DesignProgram d;
+    const int before = d.shading.runs();
+    d.p.st.setHourglass(true);
+    d.p.st.grid(0).setCell(0, 0, QStringLiteral("Untitled"));
+    d.p.st.grid(0).setCell(2, 1, QStringLiteral("1.00"));
+    d.p.st.setPanel(PanelBox::nbuildings, QStringLiteral("2.00"));
+    settle();
+    EXPECT_EQ(d.shading.runs(), before);
+    EXPECT_TRUE(d.shading.pending());
+    d.p.st.setHourglass(false);
+    d.p.st.grid(1).setCell(2, 1, QStringLiteral("3.00"));
+    settle();
+    EXPECT_EQ(d.shading.runs(), before + 1);
+    EXPECT_FALSE(d.shading.pending());
+    EXPECT_NE(d.p.st.reliability(), nullptr);
+    // flush() runs a pending estimate at once, and nothing when none is pending.
+    d.p.st.grid(0).setCell(2, 2, QStringLiteral("4.00"));
+    d.shading.flush();
+    EXPECT_EQ(d.shading.runs(), before + 2);
+    d.shading.flush();
+    settle();
+    EXPECT_EQ(d.shading.runs(), before + 2);
+}
+
+TEST(Shading, NoSetOrAFailingEstimateLeavesTheShadingOff) {
+    DesignProgram d;
+    showNewSet(d.p.ctx);
+    settle();
+    ASSERT_NE(d.p.st.reliability(), nullptr);
+
+    // The grids name no set any more.
+    for (int g = 0; g < 3; ++g)
+        d.p.st.grid(g).setCell(0, 0, QString());
+    settle();
+    EXPECT_EQ(d.p.st.reliability(), nullptr);
+
+    // The database has gone: no word to the user, no shading.
+    d.p.st.grid(0).setCell(0, 0, QStringLiteral("Untitled"));
+    ASSERT_TRUE(QFile::remove(d.p.folder.file(QStringLiteral("kesta.mdb"))));
+    settle();
+    EXPECT_EQ(d.p.st.reliability(), nullptr);
+    EXPECT_TRUE(d.p.user.prompts.empty());
+}
+
+TEST(Shading, WithoutDesignColumnsTheErrorsAreMarkedApproximate) {
+    DesignProgram d(false);
+    showNewSet(d.p.ctx);
+    settle();
+    const Reliability* r = d.p.st.reliability();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->design.approximateDesign);
+    EXPECT_TRUE(designNote(r->design).contains(QStringLiteral("Approximate")));
+    EXPECT_GT(panelFigure(*r, PanelBox::floorspace)->se, 0);
+
+    DesignProgram full;
+    showNewSet(full.p.ctx);
+    settle();
+    ASSERT_NE(full.p.st.reliability(), nullptr);
+    EXPECT_EQ(designNote(full.p.st.reliability()->design), QString());
+}
+
+TEST(Shading, TableNamesEveryFigureByItsHeadings) {
+    DesignProgram d;
+    showNewSet(d.p.ctx);
+    settle();
+    const Reliability* r = d.p.st.reliability();
+    ASSERT_NE(r, nullptr);
+    const std::vector<ReliabilityRow> rows = reliabilityRows(d.p.st, *r);
+    ASSERT_EQ(rows.size(), 5u + 28u + 24u + 15u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("Buildings ('000)"));
+    EXPECT_EQ(rows[5].name,
+              QStringLiteral("Consumption: Primary Electricity, Total Energy (T_Btus)"));
+    EXPECT_EQ(rows[33].name,
+              QStringLiteral("Expenditures: Site Electricity, Total Energy ($Million)"));
+    EXPECT_EQ(rows.back().name,
+              QStringLiteral("Lighting: Other, Percent of Total Floorspace Lighted with Equip."));
+
+    const QString text = reliabilityText(d.p.st, *r, QStringLiteral("\r\n"));
+    ASSERT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+    const QStringList lines = text.chopped(2).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 73);
+    EXPECT_EQ(lines[0], QStringLiteral("Figure\tEstimate\tSE\tRSE (%)\t95% Low\t95% High\tSurveyed "
+                                       "Buildings\tDesign Effect"));
+    for (const QString& l : lines)
+        EXPECT_EQ(l.count(QLatin1Char('\t')), 7) << l.toStdString();
+    // Plain numbers a spreadsheet reads: no grouping.
+    const QStringList first = lines[1].split(QLatin1Char('\t'));
+    EXPECT_EQ(first[0], QStringLiteral("Buildings ('000)"));
+    EXPECT_FALSE(first[1].contains(QLatin1Char(',')));
+    EXPECT_NEAR(first[1].toDouble(), rows[0].figure.estimate, 1e-3 * rows[0].figure.estimate);
+    EXPECT_EQ(first[6], QStringLiteral("120"));
+}
+
+TEST(Shading, ExportAppendsTheTableWhenItsEntryIsSelected) {
+    DesignProgram d;
+    showExport(d.p.ctx);
+    d.p.st.exportWin.selected = {false, false, false, false, false, true};
+    EXPECT_EQ(exportText(d.p.ctx, false), QStringLiteral("Export Note: ") + kNL + kNL);
+
+    showNewSet(d.p.ctx);
+    settle();
+    ASSERT_NE(d.p.st.reliability(), nullptr);
+    const QString table = reliabilityText(d.p.st, *d.p.st.reliability(), kNL);
+    EXPECT_EQ(exportText(d.p.ctx, false), QStringLiteral("Export Note: ") + kNL + kNL +
+                                              QStringLiteral("Reliability of the Estimates") + kNL +
+                                              table + kNL);
+    // The five sections come first, unchanged.
+    d.p.st.exportWin.selected = {false, true, false, false, false, false};
+    const QString sections = exportText(d.p.ctx, false);
+    d.p.st.exportWin.selected[5] = true;
+    EXPECT_TRUE(exportText(d.p.ctx, false).startsWith(sections));
+}
+
+TEST(Shading, ReadableNumbersAndTips) {
+    struct Case {
+        double v;
+        const char* text;
+    };
+    const Case cases[] = {{1234.567, "1,235"},
+                          {12.3456, "12.35"},
+                          {0.0123456, "0.01235"},
+                          {0, "0"},
+                          {-45.678, "-45.68"},
+                          {87654321, "87,654,321"},
+                          {NAN, "n/a"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(readableNumber(c.v), QLatin1String(c.text)) << c.v;
+    EXPECT_EQ(readablePercent(NAN), QStringLiteral("n/a"));
+    EXPECT_EQ(readablePercent(1.25), QStringLiteral("1.3%"));
+
+    Figure f;
+    f.label = QStringLiteral("total consumption of natural gas");
+    f.estimate = 1234.5;
+    f.se = 432.1;
+    f.rse = 35.0;
+    f.low = 387.6;
+    f.high = 2081.4;
+    f.n = 12;
+    f.deff = NAN;
+    f.flag = 1;
+    EXPECT_EQ(figureTip(f).toStdString(), std::string("Total consumption of natural gas\n"
+                                                      "Estimate: 1,235\n"
+                                                      "Standard error: 432.1 (RSE 35.0%)\n"
+                                                      "95% interval: 387.6 to 2,081\n"
+                                                      "Surveyed buildings: 12\n"
+                                                      "Design effect: n/a\n"
+                                                      "RSE 25-50%"));
+}
+
+// ---- the bundled survey ----
+
+namespace {
+
+bool bundledHasRecords() {
+    try {
+        const Database db = Database::openFile(bundledDatabase());
+        return db.snapshot(QStringLiteral("Select count(*) as n from main")).number(u"n") > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(ShadingBundled, NationalTotalsRegionalActivityAndASmallSet) {
+    ensureApp();
+    if (!bundledHasRecords())
+        GTEST_SKIP() << "the bundled survey has no records";
+    Program p;
+    prepareGrids(p.ctx);
+    Shading shading(p.ctx);
+
+    showNewSet(p.ctx);
+    settle();
+    const Reliability* r = p.st.reliability();
+    ASSERT_NE(r, nullptr);
+    EXPECT_FALSE(r->design.approximateDesign);
+    for (PanelBox b : {PanelBox::nbuildings, PanelBox::floorspace})
+        EXPECT_LT(panelFigure(*r, b)->rse, 2.0) << panelBoxName(b);
+    EXPECT_LT(cellFigure(*r, 0, 7, 1)->rse, 2.0); // total energy of all main fuels
+
+    // Offices in the South.
+    p.st.boxes.set(G::PBA, 0, 0);
+    p.st.boxes.set(G::PBA, 7, 1);
+    p.st.boxes.set(G::theRegion, 0, 0);
+    p.st.boxes.set(G::theRegion, 3, 1);
+    showNewSet(p.ctx);
+    settle();
+    r = p.st.reliability();
+    ASSERT_NE(r, nullptr);
+    const double rse = panelFigure(*r, PanelBox::nbuildings)->rse;
+    EXPECT_GT(rse, 1.0);
+    EXPECT_LT(rse, 10.0);
+
+    // Public order and safety in the Northeast: under 20 surveyed buildings.
+    p.st.boxes.set(G::PBA, 7, 0);
+    p.st.boxes.set(G::PBA, 10, 1);
+    p.st.boxes.set(G::theRegion, 3, 0);
+    p.st.boxes.set(G::theRegion, 1, 1);
+    p.user.answer(QStringLiteral("yes"));
+    showNewSet(p.ctx);
+    settle();
+    ASSERT_LT(shownValue(p.st.panel(PanelBox::bldcount)), 20);
+    r = p.st.reliability();
+    ASSERT_NE(r, nullptr);
+    int shaded = 0;
+    for (int g = 0; g < 3; ++g)
+        for (int row = 1; row < p.st.grid(g).rows(); ++row)
+            for (int col = 1; col < p.st.grid(g).cols(); ++col)
+                shaded += cellFlag(*r, g, row, col) > 0;
+    EXPECT_GT(shaded, 0);
+}

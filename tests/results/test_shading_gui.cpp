@@ -1,0 +1,178 @@
+#include "app/main_window.h"
+#include "results/grids.h"
+#include "results/reliability_window.h"
+#include "results/results_view.h"
+#include "results/shading.h"
+#include "results/shading_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kesta;
+using namespace kesta::test;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test_shading_gui";
+char* argv[] = {arg0, nullptr};
+
+struct ShadingGui : ::testing::Test {
+    static void SetUpTestSuite() {
+        if (!qApp)
+            new QApplication(argc, argv);
+    }
+    Program p{QString()};
+    std::unique_ptr<MainWindow> w;
+
+    void SetUp() override {
+        writeDesignDatabase(p.folder.file(QStringLiteral("kesta.mdb")));
+        w = std::make_unique<MainWindow>(p.ctx);
+        prepareGrids(p.ctx);
+        w->show();
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    void showFoodSales() {
+        p.st.boxes.set(G::PBA, 0, 0);
+        p.st.boxes.set(G::PBA, 2, 1);
+        p.user.answer(QStringLiteral("yes"));
+        w->button(QStringLiteral("showblds"))->click();
+        settle();
+    }
+
+    QAction* topAction(const QString& caption) const {
+        for (QAction* a : w->menuBar()->actions())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    }
+
+    static void save(const QImage& image, const QString& name) {
+        const QString path = buildDir() + QLatin1Char('/') + name;
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+};
+
+// A tooltip drawn as the window would show it, for the screenshot.
+QImage withTip(QWidget& window, QWidget* anchor, const QString& tip) {
+    QImage shot = window.grab().toImage();
+    QLabel label(tip);
+    label.setFont(windowFont());
+    label.setStyleSheet(
+        QStringLiteral("background: #ffffe1; border: 1px solid black; padding: 3px;"));
+    label.adjustSize();
+    QPainter painter(&shot);
+    const QPoint at = anchor->mapTo(&window, QPoint(anchor->width() / 2, anchor->height() / 2));
+    painter.drawImage(at, label.grab().toImage());
+    return shot;
+}
+
+} // namespace
+
+TEST_F(ShadingGui, CellsAndBoxesAreShadedWithTipsAndTheTextsStay) {
+    showFoodSales();
+    const Reliability* r = p.st.reliability();
+    ASSERT_NE(r, nullptr);
+
+    int shaded = 0;
+    GridView* grid = w->grids()->grid(0);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            SCOPED_TRACE(testing::Message() << row << "," << col);
+            QTableWidgetItem* it = grid->item(row, col);
+            EXPECT_EQ(it->text(), p.st.grid(0).cell(row, col));
+            const Figure* f = cellFigure(*r, 0, row, col);
+            if (!f) {
+                EXPECT_TRUE(it->toolTip().isEmpty());
+                continue;
+            }
+            EXPECT_EQ(it->toolTip(), figureTip(*f));
+            const QVariant bg = it->data(Qt::BackgroundRole);
+            if (f->flag == 0) {
+                EXPECT_FALSE(bg.isValid());
+            } else {
+                ++shaded;
+                EXPECT_EQ(bg.value<QBrush>().color(), shadingColour(f->flag));
+            }
+        }
+    EXPECT_GT(shaded, 0);
+
+    auto* nb = w->panel()->findChild<QLineEdit*>(QStringLiteral("nbuildings"));
+    auto* count = w->panel()->findChild<QLineEdit*>(QStringLiteral("bldcount"));
+    ASSERT_TRUE(nb && count);
+    EXPECT_EQ(nb->text(), p.st.panel(PanelBox::nbuildings));
+    EXPECT_TRUE(nb->toolTip().startsWith(QStringLiteral("Thousand buildings\nEstimate: ")));
+    EXPECT_TRUE(count->toolTip().isEmpty());
+    EXPECT_EQ(nb->palette().color(QPalette::Base),
+              shadingColour(panelFigure(*r, PanelBox::nbuildings)->flag));
+    EXPECT_EQ(w->legend()->text(), QStringLiteral("RSE 25-50%  RSE over 50%: use with caution"));
+
+    w->grids()->setCurrentIndex(0);
+    settle();
+    int row = 1, col = 1;
+    for (int rr = 1; rr < grid->rowCount(); ++rr)
+        if (cellFlag(*r, 0, rr, 2) == 2) {
+            row = rr;
+            col = 2;
+            break;
+        }
+    const QRect cell = grid->visualItemRect(grid->item(row, col));
+    QWidget anchor(grid->viewport());
+    anchor.setGeometry(cell);
+    save(withTip(*w, &anchor, grid->item(row, col)->toolTip()), QStringLiteral("shading.png"));
+
+    // A set of every building: reliable figures, the shading goes.
+    p.st.boxes.set(G::PBA, 2, 0);
+    p.st.boxes.set(G::PBA, 0, 1);
+    w->button(QStringLiteral("showblds"))->click();
+    settle();
+    EXPECT_FALSE(grid->item(2, 1)->data(Qt::BackgroundRole).isValid());
+}
+
+TEST_F(ShadingGui, ReliabilityWindowListsEveryFigureAndCopies) {
+    QAction* show = topAction(QStringLiteral("Show &Reliability"));
+    ASSERT_NE(show, nullptr);
+    // It follows "Show &Envelope" on the menu bar.
+    const QList<QAction*> bar = w->menuBar()->actions();
+    ASSERT_GT(bar.indexOf(show), 0);
+    EXPECT_EQ(bar.at(bar.indexOf(show) - 1)->text(), QStringLiteral("Show &Envelope"));
+
+    show->trigger();
+    settle();
+    auto* win = qobject_cast<ReliabilityWindow*>(w->window(QStringLiteral("reliability")));
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(w->openWindows().contains(win));
+    EXPECT_EQ(win->windowTitle(), QStringLiteral("Reliability of the Estimates"));
+    EXPECT_FALSE(win->isModal());
+    EXPECT_EQ(win->table()->rowCount(), 0); // no set yet
+
+    showFoodSales();
+    ASSERT_EQ(win->table()->rowCount(), 72);
+    EXPECT_EQ(win->table()->columnCount(), 8);
+    EXPECT_EQ(win->table()->horizontalHeaderItem(3)->text(), QStringLiteral("RSE (%)"));
+    EXPECT_EQ(win->table()->item(0, 0)->text(), QStringLiteral("Buildings ('000)"));
+    EXPECT_EQ(win->table()->item(0, 6)->text(), QStringLiteral("8"));
+
+    win->findChild<QPushButton*>(QStringLiteral("Copy"))->click();
+    EXPECT_EQ(p.user.clipboardText,
+              reliabilityText(p.st, *p.st.reliability(), QStringLiteral("\r\n")));
+    EXPECT_TRUE(p.user.clipboardText.startsWith(QStringLiteral("Figure\tEstimate\tSE\t")));
+
+    win->resize(900, 640);
+    settle();
+    save(win->grab().toImage(), QStringLiteral("reliability.png"));
+}
