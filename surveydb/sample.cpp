@@ -541,29 +541,26 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
     scalePrice([](Building& b) -> double& { return b.hwP; }, [](Building& b) { return b.hw; },
                t.hwExp);
 
-    // Strata (region by size class, certainty units apart) and their clusters; every
-    // stratum gets at least two clusters.
+    // Strata (region by size class, certainty units apart) and their primary units: within a
+    // stratum the records, in geographic order, form clusters of nearly equal sample size,
+    // at least two and about one per 25 records, as an area sample is laid out to make
+    // units of comparable size.
     auto stratum = [](const Building& b) {
         return (b.region + 1) * 10 + (b.certainty ? 1 : b.size + 2);
     };
-    std::map<int, std::set<int>> psus;
-    std::map<int, size_t> lastOf;
+    std::map<int, std::vector<size_t>> members;
     for (size_t k = 0; k < bs.size(); ++k)
-        if (!bs[k].certainty) {
-            psus[stratum(bs[k])].insert(bs[k].area);
-            lastOf[stratum(bs[k])] = k;
-        }
-    for (auto& [st, areas] : psus)
-        if (areas.size() == 1) {
-            Building& b = bs[lastOf[st]];
-            for (int k = 1; k < kAreas; ++k) {
-                const int other = (b.area + k) % kAreas;
-                if (kAreaZone[b.region][other] == b.zone) {
-                    b.area = other;
-                    break;
-                }
-            }
-        }
+        if (!bs[k].certainty)
+            members[stratum(bs[k])].push_back(k);
+    std::vector<int> unit(bs.size(), 0);
+    for (auto& [st, ks] : members) {
+        std::stable_sort(ks.begin(), ks.end(),
+                         [&bs](size_t a, size_t b) { return bs[a].area < bs[b].area; });
+        const size_t m = ks.size();
+        const size_t units = std::clamp<size_t>(m / 25, 2, 40);
+        for (size_t r = 0; r < m; ++r)
+            unit[ks[r]] = static_cast<int>(r * units / m) + 1;
+    }
 
     Row row(kMainCount);
     auto set = [&row](std::string_view name, Cell v) { row[mainIndex(name)] = std::move(v); };
@@ -581,13 +578,14 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
     const char* hasCols[] = {"bulbs", "fluors", "cflrs", "hids", "otlts"};
     const char* litCols[] = {"bulbsf", "fluorsf", "cflrsf", "hidsf", "otltsf"};
     long long certaintyPsu = 0;
-    for (const Building& b : bs) {
+    for (size_t k = 0; k < bs.size(); ++k) {
+        const Building& b = bs[k];
         const double w = b.w, sq = b.sqft * w;
         set("n", 1LL);
         set("adjwt5", w);
         set("stratum5", static_cast<long long>(stratum(b)));
         set("psu5", static_cast<long long>(stratum(b) * 100 +
-                                           (b.certainty ? 20 + certaintyPsu++ : b.area + 1)));
+                                           (b.certainty ? 50 + certaintyPsu++ : unit[k])));
         set("PBA5", std::string(kActs[b.act].code));
         set("owner5", b.owner);
         set("yrconc5", static_cast<long long>(b.year));
