@@ -92,7 +92,6 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     m_criteria = new CriteriaView(ctx, central);
     auto* corner = new QWidget(m_criteria);
     auto* cl = new QHBoxLayout(corner);
-    cl->setContentsMargins(0, 0, 2, 2);
     cl->setSpacing(4);
     m_showblds = new QPushButton(QStringLiteral("Show New Set"), corner);
     m_showblds->setObjectName(QStringLiteral("showblds"));
@@ -100,8 +99,14 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     m_store->setObjectName(QStringLiteral("store"));
     m_command1 = new QPushButton(QStringLiteral("Show SQL"), corner);
     m_command1->setObjectName(QStringLiteral("Command1"));
-    for (QPushButton* b : {m_showblds, m_store, m_command1})
+    // The buttons stand in the tab bar's row: no taller than the tabs, or the strip centres
+    // them over its top edge.
+    const int row = m_criteria->tabBar()->sizeHint().height();
+    cl->setContentsMargins(0, 0, 2, 1);
+    for (QPushButton* b : {m_showblds, m_store, m_command1}) {
+        b->setMaximumHeight(row - 1);
         cl->addWidget(b);
+    }
     m_criteria->setCornerWidget(corner, Qt::TopRightCorner);
     m_criteria->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     outer->addWidget(m_criteria, 0);

@@ -112,6 +112,29 @@ QLabel* heading(const QString& text, QWidget* parent) {
     return l;
 }
 
+// Columns under headings: a heading names the columns up to the next one, and the boxes of
+// every column start on the same line whatever the heading's font.
+struct Headed {
+    QGridLayout* grid = nullptr;
+    int col = 0;
+    Headed(QHBoxLayout* row) : grid(new QGridLayout) {
+        grid->setHorizontalSpacing(18);
+        grid->setVerticalSpacing(1);
+        row->addLayout(grid);
+    }
+    void add(const QString& title, Context& ctx, G g,
+             std::map<std::pair<int, int>, CriteriaBox*>& out, QWidget* parent, int from, int to) {
+        if (!title.isEmpty())
+            grid->addWidget(heading(title, parent), 0, col);
+        for (int i = from; i <= to; ++i) {
+            auto* b = new CriteriaBox(ctx, g, i, parent);
+            out[{gi(g), i}] = b;
+            grid->addWidget(b, 1 + i - from, col);
+        }
+        ++col;
+    }
+};
+
 QVBoxLayout* column(QHBoxLayout* row) {
     auto* c = new QVBoxLayout;
     c->setSpacing(1);
@@ -160,23 +183,23 @@ QWidget* CriteriaView::buildPage(int tab) {
     row->setSpacing(18);
     auto& boxes = m_boxes;
     Context& ctx = m_ctx;
+    // No column is longer than seven rows, so the strip leaves the grids and charts the room.
     switch (tab) {
     case 0: {
-        addGroup(column(row), ctx, G::PBA, boxes, page, 0, 7);
-        addGroup(column(row), ctx, G::PBA, boxes, page, 8, 14);
+        addGroup(column(row), ctx, G::PBA, boxes, page, 0, 4);
+        addGroup(column(row), ctx, G::PBA, boxes, page, 5, 9);
+        addGroup(column(row), ctx, G::PBA, boxes, page, 10, 14);
         addGroup(column(row), ctx, G::owner, boxes, page);
         break;
     }
     case 1: {
-        QVBoxLayout* c = column(row);
-        c->addWidget(heading(QStringLiteral("Size"), page));
-        addGroup(c, ctx, G::thesize, boxes, page);
-        QVBoxLayout* v1 = column(row);
-        v1->addWidget(heading(QStringLiteral("Vintage"), page));
-        addGroup(v1, ctx, G::Theyr, boxes, page, 0, 5);
-        QVBoxLayout* v2 = column(row);
-        v2->addWidget(new QLabel(page));
-        addGroup(v2, ctx, G::Theyr, boxes, page, 6, 11);
+        Headed h(row);
+        const int sizeSplit = groupDef(G::thesize).first + 4;
+        h.add(QStringLiteral("Size"), ctx, G::thesize, boxes, page, 0, sizeSplit);
+        h.add({}, ctx, G::thesize, boxes, page, sizeSplit + 1, groupDef(G::thesize).last);
+        h.add(QStringLiteral("Vintage"), ctx, G::Theyr, boxes, page, 0, 5);
+        h.add({}, ctx, G::Theyr, boxes, page, 6, 11);
+        h.grid->setRowStretch(h.grid->rowCount(), 1);
         break;
     }
     case 2: {
@@ -190,12 +213,15 @@ QWidget* CriteriaView::buildPage(int tab) {
         break;
     }
     case 3: {
-        QVBoxLayout* h = column(row);
-        h->addWidget(heading(QStringLiteral("Heating"), page));
-        addGroup(h, ctx, G::HeatEquip, boxes, page);
-        QVBoxLayout* c = column(row);
-        c->addWidget(heading(QStringLiteral("Cooling"), page));
-        addGroup(c, ctx, G::ac, boxes, page);
+        Headed h(row);
+        for (auto [title, g] : {std::pair{QStringLiteral("Heating"), G::HeatEquip},
+                                std::pair{QStringLiteral("Cooling"), G::ac}}) {
+            const GroupDef& d = groupDef(g);
+            const int split = (d.first + d.last) / 2;
+            h.add(title, ctx, g, boxes, page, d.first, split);
+            h.add({}, ctx, g, boxes, page, split + 1, d.last);
+        }
+        h.grid->setRowStretch(h.grid->rowCount(), 1);
         break;
     }
     case 4: {
@@ -206,7 +232,10 @@ QWidget* CriteriaView::buildPage(int tab) {
     }
     case 5: {
         addGroup(column(row), ctx, G::Material, boxes, page);
-        addGroup(column(row), ctx, G::roof, boxes, page);
+        const GroupDef& roof = groupDef(G::roof);
+        const int roofSplit = (roof.first + roof.last) / 2;
+        addGroup(column(row), ctx, G::roof, boxes, page, roof.first, roofSplit);
+        addGroup(column(row), ctx, G::roof, boxes, page, roofSplit + 1, roof.last);
         break;
     }
     case 6: {

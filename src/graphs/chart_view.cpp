@@ -7,7 +7,9 @@
 #include <QChartView>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -321,11 +323,15 @@ void ChartView::applyFonts() {
     // A legend taller than the chart would have grown it past the view; keep it the view's size.
     if (m_chart->size() != QSizeF(m_view->viewport()->size()))
         m_chart->resize(m_view->viewport()->size());
+    // The plot area these fonts leave (the value labels' width takes from it).
+    m_chart->layout()->invalidate();
+    m_chart->layout()->activate();
     // Category labels that do not fit side by side break at their blanks, in smaller type if
     // need be, or else stand on end.
     const double plot =
         m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : width() - 60.0;
-    const double cell = plot / std::max<qsizetype>(1, m_labels.size()) - 12;
+    // The axis gives each label its share less a padding on both sides and the text margins.
+    const double cell = plot / std::max<qsizetype>(1, m_labels.size()) - 20;
     auto widest = [](const QStringList& labels, const QFont& f) {
         const QFontMetricsF fm(f);
         double w = 0;
@@ -334,32 +340,57 @@ void ChartView::applyFonts() {
                 w = std::max(w, fm.horizontalAdvance(line));
         return w;
     };
-    QStringList shown = m_labels;
-    QFont axisFont = lf;
-    int angle = 0;
-    if (widest(shown, lf) > cell) {
-        QStringList broken;
-        for (QString c : m_labels)
-            broken << c.replace(QLatin1Char(' '), QStringLiteral("<br>"));
-        QFont small = lf;
-        while (widest(broken, small) > cell && small.pointSizeF() > 5.5)
-            small.setPointSizeF(small.pointSizeF() - 0.25);
-        if (widest(broken, small) <= cell) {
-            shown = broken;
-            axisFont = small;
-        } else {
-            angle = -90;
+    struct Labels {
+        QStringList texts;
+        QFont font;
+        int angle;
+    };
+    std::vector<Labels> tries{{m_labels, lf, 0}};
+    QStringList broken;
+    for (QString c : m_labels)
+        broken << c.replace(QLatin1Char(' '), QStringLiteral("<br>"));
+    QFont small = lf;
+    while (widest(broken, small) > cell && small.pointSizeF() > 5.5)
+        small.setPointSizeF(small.pointSizeF() - 0.25);
+    if (broken != m_labels)
+        tries.push_back({broken, small, 0});
+    tries.push_back({m_labels, lf, -90});
+    // The first that the measure says fits, or the next when the axis still cuts a label.
+    std::size_t first = 0;
+    if (widest(m_labels, lf) > cell)
+        first = widest(broken, small) <= cell && broken != m_labels ? 1 : tries.size() - 1;
+    for (std::size_t i = first; i < tries.size(); ++i) {
+        const Labels& t = tries[i];
+        if (m_axisX->labelsFont() != t.font)
+            m_axisX->setLabelsFont(t.font);
+        if (m_axisX->categories() != t.texts) {
+            m_axisX->clear();
+            m_axisX->append(t.texts);
         }
+        if (m_axisX->labelsAngle() != t.angle)
+            m_axisX->setLabelsAngle(t.angle);
+        // Lay the chart out now: left to the event loop, labels that just changed angle or
+        // lines keep the places of their old shape until the next pass, at uneven heights.
+        m_chart->layout()->invalidate();
+        m_chart->layout()->activate();
+        if (!labelsCut())
+            break;
     }
-    if (m_axisX->labelsFont() != axisFont)
-        m_axisX->setLabelsFont(axisFont);
-    if (m_axisX->categories() != shown) {
-        m_axisX->clear();
-        m_axisX->append(shown);
-    }
-    if (m_axisX->labelsAngle() != angle)
-        m_axisX->setLabelsAngle(angle);
     placeTitles();
+}
+
+bool ChartView::labelsCut() const {
+    // The axis draws its labels as text items under the plot area and ends a cut one "...".
+    if (!m_axisX->labelsVisible())
+        return false;
+    const QRectF plot = m_chart->mapRectToScene(m_chart->plotArea());
+    for (QGraphicsItem* item : m_chart->scene()->items()) {
+        auto* t = dynamic_cast<QGraphicsTextItem*>(item);
+        if (t && !m_chart->legend()->isAncestorOf(t) && t->sceneBoundingRect().top() >= plot.bottom() &&
+            t->toPlainText().endsWith(QLatin1String("...")))
+            return true;
+    }
+    return false;
 }
 
 void ChartView::placeTitles() {

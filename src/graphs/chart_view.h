@@ -51,6 +51,7 @@ private:
     void applyPens();
     void applyFonts();
     void placeTitles();
+    bool labelsCut() const;
     double scale() const;
 
     ChartModel& m_model;
