@@ -1,5 +1,7 @@
 #include "app/about_dialog.h"
 
+#include "results/results_view.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +17,7 @@ AboutDialog::AboutDialog(QWidget* parent, const QString& dataNote)
     setWindowTitle(QStringLiteral("About Electronic KESTA..."));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
+    setFont(windowFont()); // a window of its own takes the application's font otherwise
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(28, 20, 28, 16);
     lay->setSpacing(6);

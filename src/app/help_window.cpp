@@ -1,9 +1,13 @@
 #include "app/help_window.h"
 
+#include "results/results_view.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 
@@ -31,6 +35,8 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     : QWidget(parent, Qt::Window), m_folder(folder) {
     setObjectName(QStringLiteral("help"));
     setWindowTitle(QStringLiteral("Electronic KESTA Help"));
+    // The main window's face; the pages in its regular cut, a size larger for reading.
+    setFont(windowFont());
 
     m_contents = new QListWidget(this);
     m_contents->setObjectName(QStringLiteral("contents"));
@@ -44,6 +50,10 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     m_browser->setObjectName(QStringLiteral("page"));
     m_browser->setOpenExternalLinks(false);
     m_browser->setSearchPaths({pagesFolder()});
+    QFont reading = windowFont();
+    reading.setBold(false);
+    reading.setPointSizeF(10);
+    m_browser->setFont(reading);
 
     auto* split = new QSplitter(this);
     split->addWidget(m_contents);
@@ -53,7 +63,10 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->addWidget(split);
-    resize(820, 600);
+    QSize size(820, 600);
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.92);
+    resize(size);
 
     connect(m_contents, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { open(item->data(Qt::UserRole).toString()); });

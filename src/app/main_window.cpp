@@ -70,7 +70,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     m_list = new SetsListView(ctx, central);
     m_list->setMinimumWidth(320);
     m_list->setFixedHeight(96);
-    top->addWidget(m_list, 1);
+    top->addWidget(m_list, 3);
     outer->addLayout(top);
 
     // Middle: grids on the left, the chart area on the right.

@@ -1,6 +1,7 @@
 #include "criteria/map_dialog.h"
 
 #include "criteria/zonemap.h"
+#include "results/results_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,6 +175,7 @@ MapDialog::MapDialog(Context& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx
     setModal(false);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    setFont(windowFont()); // the main window's face; a window of its own does not inherit it
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);

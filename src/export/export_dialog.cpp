@@ -1,6 +1,7 @@
 #include "export/export_dialog.h"
 
 #include "export/exportfile.h"
+#include "results/results_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@ ExportDialog::ExportDialog(Context& ctx, QWidget* parent) : QDialog(parent), m_c
     setModal(false);
     // A title bar without minimise, maximise or window menu.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(windowFont()); // the main window's face; a window of its own does not inherit it
 
     auto* label = new QLabel(QStringLiteral("Select Data to Export:"), this);
     label->setObjectName(QStringLiteral("Label1(1)"));

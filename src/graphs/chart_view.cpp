@@ -40,12 +40,18 @@ QStringList distinctLabels(const QStringList& labels) {
     return out;
 }
 
-// Nice axis ranges for the values of a chart: zero included, a rounded top.
-std::pair<double, double> valueRange(double lo, double hi) {
+struct Range {
+    double bottom, top;
+    int ticks;
+};
+
+// Nice axis ranges for the values of a chart: zero included, a rounded top, a tick at every
+// round step (0, 5000, 10000, 15000 rather than quarters of the top).
+Range valueRange(double lo, double hi) {
     lo = std::min(lo, 0.0);
     hi = std::max(hi, 0.0);
     if (hi - lo <= 0)
-        return {0.0, 1.0};
+        return {0.0, 1.0, 5};
     const double step = std::pow(10.0, std::floor(std::log10((hi - lo) / 4)));
     double nice = step;
     for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
@@ -53,7 +59,8 @@ std::pair<double, double> valueRange(double lo, double hi) {
             nice = step * m;
             break;
         }
-    return {std::floor(lo / nice) * nice, std::ceil(hi / nice) * nice};
+    const double bottom = std::floor(lo / nice) * nice, top = std::ceil(hi / nice) * nice;
+    return {bottom, top, std::max(2, int(std::lround((top - bottom) / nice)) + 1)};
 }
 
 QString labelFormat(double top) {
@@ -254,10 +261,10 @@ void ChartView::update(const Shape& s) {
         legend->setAlignment(Qt::AlignBottom);
     }
     applyPens();
-    const auto [bottom, top] = valueRange(lo, hi);
+    const auto [bottom, top, ticks] = valueRange(lo, hi);
     m_axisY->setRange(bottom, top);
     m_axisY->setLabelFormat(labelFormat(std::max(std::abs(bottom), std::abs(top))));
-    m_axisY->setTickCount(5);
+    m_axisY->setTickCount(ticks);
 }
 
 void ChartView::applyPens() {
@@ -276,7 +283,9 @@ void ChartView::applyPens() {
 
 void ChartView::applyFonts() {
     const ChartModel& m = m_model;
-    const double k = scale();
+    // Type grows with the chart, more slowly than the chart itself: a chart twice the normal
+    // size wants larger type, not type twice as large.
+    const double k = 1.0 + (scale() - 1.0) * 0.6;
     auto font = [&](int element, double base) {
         QFont f = QWidget::font();
         f.setPointSizeF(base * k * std::sqrt(std::max(m.textSize(element), 10) / 100.0));
@@ -321,8 +330,10 @@ void ChartView::applyFonts() {
         legend->layout()->invalidate();
     }
     // A legend taller than the chart would have grown it past the view; keep it the view's size.
-    if (m_chart->size() != QSizeF(m_view->viewport()->size()))
-        m_chart->resize(m_view->viewport()->size());
+    // The view fills this widget without a frame; a hidden view has not heard of its new size
+    // yet, so take this widget's.
+    if (m_chart->size() != QSizeF(size()))
+        m_chart->resize(size());
     // The plot area these fonts leave (the value labels' width takes from it).
     m_chart->layout()->invalidate();
     m_chart->layout()->activate();
@@ -386,7 +397,8 @@ bool ChartView::labelsCut() const {
     const QRectF plot = m_chart->mapRectToScene(m_chart->plotArea());
     for (QGraphicsItem* item : m_chart->scene()->items()) {
         auto* t = dynamic_cast<QGraphicsTextItem*>(item);
-        if (t && !m_chart->legend()->isAncestorOf(t) && t->sceneBoundingRect().top() >= plot.bottom() &&
+        if (t && t->isVisible() && !m_chart->legend()->isAncestorOf(t) &&
+            t->sceneBoundingRect().top() >= plot.bottom() &&
             t->toPlainText().endsWith(QLatin1String("...")))
             return true;
     }

@@ -3,10 +3,12 @@
 #include "results/results_view.h"
 #include "results/shading.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -52,7 +54,10 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     connect(&ctx.st, &MainState::reliabilityChanged, this, &ReliabilityWindow::sync);
     sync();
-    resize(820, 560);
+    QSize size(820, 560);
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.92);
+    resize(size);
 }
 
 void ReliabilityWindow::sync() {

@@ -1,6 +1,7 @@
 #include "sets/compare_window.h"
 
 #include "results/engine.h"
+#include "results/results_view.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -8,11 +9,13 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -30,6 +33,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     : QWidget(parent, Qt::Window), m_ctx(ctx) {
     setObjectName(QStringLiteral("compare"));
     setWindowTitle(QStringLiteral("Compare Sets"));
+    setFont(windowFont()); // the main window's face; a window of its own does not inherit it
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
@@ -58,6 +62,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("compareTable"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
+    m_grid->setFont(gridFont()); // the figures in the type of the main window's grids
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -109,7 +114,11 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     // Renames, deletions and stores all end in a reload of the main window's list.
     connect(&ctx.st, &MainState::listChanged, this, &CompareWindow::reload);
 
-    resize(1060, 720);
+    // Its size on a desk of 1280 x 800, never more than most of a smaller one.
+    QSize size(1060, 720);
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.92);
+    resize(size);
     reload();
 }
 

@@ -9,6 +9,11 @@ namespace kesta {
 SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("SetsList"));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // A long name is cut at the list's edge and shown whole as the entry's tip: a scroll bar
+    // across the foot of so short a list would hide one of its few rows.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
+    setUniformItemSizes(true);
     connect(&ctx.st, &MainState::listChanged, this, &SetsListView::syncEntries);
     connect(&ctx.st, &MainState::listSelectionChanged, this, &SetsListView::syncSelection);
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -36,7 +41,10 @@ void SetsListView::mousePressEvent(QMouseEvent* e) {
 void SetsListView::syncEntries() {
     m_syncing = true;
     clear();
-    addItems(m_ctx.st.listEntries());
+    for (const QString& name : m_ctx.st.listEntries()) {
+        auto* item = new QListWidgetItem(name, this);
+        item->setToolTip(name);
+    }
     m_syncing = false;
     syncSelection();
 }

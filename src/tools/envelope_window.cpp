@@ -1,5 +1,6 @@
 #include "tools/envelope_window.h"
 
+#include "results/results_view.h"
 #include "tools/envelope.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,7 @@ EnvelopeWindow::EnvelopeWindow(Context& ctx, QWidget* parent) : QDialog(parent),
     setWindowTitle(QStringLiteral("KESTA Envelope Tool"));
     setModal(false);
     setFixedSize(7365 / 15, 5820 / 15);
+    setFont(windowFont()); // the main window's face; a window of its own does not inherit it
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::Base, Qt::white);
