@@ -1,5 +1,7 @@
 #include "app/gauge_window.h"
 
+#include "results/results_view.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,6 +16,7 @@ GaugeWindow::GaugeWindow(MainState& st, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_st(st) {
     setObjectName(QStringLiteral("gage"));
     setWindowTitle(st.gauge.caption);
+    setFont(windowFont()); // the main window's face, as every window of the program
     // Background bar 4035 x 405 twips with a margin around it.
     setFixedSize(static_cast<int>(4035 / kTwips) + 24, static_cast<int>(405 / kTwips) + 24);
     setAttribute(Qt::WA_ShowWithoutActivating);

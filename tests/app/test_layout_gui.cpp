@@ -1,11 +1,13 @@
 // Every window of the program laid out on a 1280 x 800 desk and, in a second process, on a
 // 2560 x 1440 desk at Qt's scale factor 2: no control outside its window, no label over a box,
 // and the texts that matter fit their controls.
+#include "app/gauge.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "criteria/criteria_view.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
+#include "graphs/selector.h"
 #include "sets/setslist_view.h"
 #include "support/fixture.h"
 
@@ -13,9 +15,11 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChart>
+#include <QLegend>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -196,6 +200,68 @@ QWidget* named(const QWidget* in, const char* name) {
     return in->findChild<QWidget*>(QLatin1String(name));
 }
 
+
+// The tops of the texts under the plot area: the category labels of the bars.
+std::vector<double> labelTops(const ChartView* v) {
+    std::vector<double> out;
+    const QRectF plot = v->chart()->mapRectToScene(v->chart()->plotArea());
+    for (QGraphicsItem* item : v->chart()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item);
+            t && t->isVisible() && !v->chart()->legend()->isAncestorOf(t)) {
+            const QRectF r = t->sceneBoundingRect();
+            if (r.top() >= plot.bottom() && r.center().x() > plot.left() &&
+                r.center().x() < plot.right())
+                out.push_back(r.top());
+        }
+    return out;
+}
+
+// The menu command of the main window with these captions.
+void trigger(MainWindow& win, const char* caption, const char* item = nullptr) {
+    for (QAction* a : win.menuBar()->actions()) {
+        if (a->text() != QLatin1String(caption))
+            continue;
+        if (!item) {
+            a->trigger();
+            settle();
+            return;
+        }
+        for (QAction* sub : a->menu()->actions())
+            if (sub->text() == QLatin1String(item)) {
+                sub->trigger();
+                settle();
+                return;
+            }
+    }
+    ADD_FAILURE() << "no menu command " << caption;
+}
+
+// The tabs show their captions whole.
+void expectTabsWhole(const QTabWidget* tabs) {
+    const QTabBar* bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GE(bar->tabRect(i).width(),
+                  bar->fontMetrics().horizontalAdvance(bar->tabText(i)) + 8)
+            << tabs->objectName().toStdString() << " tab " << i;
+}
+
+// The heading cells of a grid hold their texts, wrapped, within the prescribed sizes.
+void expectHeadingsFit(const QTableWidget* g) {
+    const QFontMetrics fm(g->font());
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 0; c < g->columnCount(); ++c) {
+            if (r != 0 && c != 0)
+                continue;
+            const QString text = g->item(r, c)->text();
+            const QRect room(0, 0, g->columnWidth(c) - 4, g->rowHeight(r) - 2);
+            const QRect need = fm.boundingRect(room, Qt::TextWordWrap, text);
+            EXPECT_TRUE(need.width() <= room.width() && need.height() <= room.height())
+                << g->objectName().toStdString() << " cell " << r << "," << c << " \""
+                << text.toStdString() << "\" needs " << need.width() << "x" << need.height()
+                << " in " << room.width() << "x" << room.height();
+        }
+}
+
 } // namespace
 
 TEST(LayoutChecks, MainWindowFillsTheDesk) {
@@ -209,25 +275,127 @@ TEST(LayoutChecks, MainWindowFillsTheDesk) {
         settle();
         expectClean(&w.win, "criteria tab " + std::to_string(t));
     }
+    expectTabsWhole(criteria);
+    auto* grids = static_cast<QTabWidget*>(named(&w.win, "Tab2"));
+    for (int t = 0; t < grids->count(); ++t) {
+        grids->setCurrentIndex(t);
+        settle();
+        expectClean(&w.win, "grid tab " + std::to_string(t));
+        expectHeadingsFit(static_cast<QTableWidget*>(grids->widget(t)));
+    }
+    expectTabsWhole(grids);
 }
 
-namespace {
+TEST(LayoutChecks, CriteriaStripLeavesTheRoomToTheGridsAndCharts) {
+    Window w;
+    auto* criteria = static_cast<QTabWidget*>(named(&w.win, "tab1"));
+    int tallest = 0;
+    for (int t = 0; t < criteria->count(); ++t)
+        tallest = std::max(tallest, criteria->widget(t)->sizeHint().height());
+    // The strip is as tall as its tallest page needs, and the chart row has the rest.
+    EXPECT_LE(criteria->currentWidget()->height(), tallest + 4);
+    const QWidget* chartArea = named(&w.win, "chartArea");
+    EXPECT_GE(chartArea->height(), w.win.height() / 2);
+}
 
-// The tops of the texts under the plot area: the category labels of the bars.
-std::vector<double> labelTops(const ChartView* v) {
-    std::vector<double> out;
-    const QRectF plot = v->chart()->mapRectToScene(v->chart()->plotArea());
-    for (QGraphicsItem* item : v->chart()->scene()->items())
-        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible()) {
-            const QRectF r = t->sceneBoundingRect();
-            if (r.top() >= plot.bottom() && r.center().x() > plot.left() &&
-                r.center().x() < plot.right())
-                out.push_back(r.top());
+TEST(LayoutChecks, EveryChartNormalAndZoomed) {
+    Window w;
+    auto* combo = static_cast<QComboBox*>(named(&w.win, "Combo1"));
+    auto* graphs = w.win.findChild<GraphsView*>();
+    for (int kind = 0; kind < combo->count(); ++kind) {
+        unguarded(w.program.ctx, [&] { selectCombo(w.program.ctx, 0, kind); });
+        settle();
+        for (int zoomed = 0; zoomed < 2; ++zoomed) {
+            const std::string what =
+                "chart kind " + std::to_string(kind) + (zoomed ? " zoomed" : " normal");
+            const ChartView* shown = nullptr;
+            for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})
+                if (graphs->chart(id)->isVisible())
+                    shown = graphs->chart(id);
+            ASSERT_TRUE(shown) << what;
+            const QRect inWin(shown->mapTo(&w.win, QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(w.win.rect().contains(inWin)) << what;
+            if (zoomed) { // over most of the window
+                EXPECT_GE(shown->width(), w.win.width() * 9 / 10) << what;
+            } else {
+                EXPECT_FALSE(inWin.intersects(QRect(named(&w.win, "Tab2")->mapTo(&w.win, QPoint()),
+                                                     named(&w.win, "Tab2")->size())))
+                    << what;
+            }
+            const std::vector<double> tops = labelTops(shown);
+            for (double t : tops)
+                EXPECT_NEAR(t, tops.front(), 0.5) << what;
+            expectClean(&w.win, what);
+            trigger(w.win, "&Zoom Graphic");
         }
-    return out;
+    }
 }
 
-} // namespace
+TEST(LayoutChecks, SecondaryWindows) {
+    Window w;
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    auto check = [&](const char* name) {
+        QWidget* win = w.win.window(QLatin1String(name));
+        ASSERT_TRUE(win) << name;
+        settle();
+        EXPECT_TRUE(win->isVisible()) << name;
+        EXPECT_LE(win->frameGeometry().width(), avail.width()) << name;
+        EXPECT_LE(win->frameGeometry().height(), avail.height()) << name;
+        EXPECT_EQ(win->grab().width(), int(win->width() * desk().scale)) << name;
+        // Readable type: the main window's face, never smaller than its 8.25 points.
+        for (const QLabel* l : win->findChildren<QLabel*>()) {
+            if (!l->text().isEmpty()) {
+                EXPECT_GE(l->font().pointSizeF(), 8.0) << name << " " << l->text().toStdString();
+            }
+        }
+        EXPECT_EQ(QFontInfo(win->font()).family().toStdString(),
+                  QFontInfo(w.win.font()).family().toStdString())
+            << name;
+        expectClean(win, name);
+    };
+    auto* criteria = static_cast<QTabWidget*>(named(&w.win, "tab1"));
+    criteria->setCurrentIndex(2);
+    settle();
+    static_cast<QPushButton*>(named(&w.win, "Picture2"))->click();
+    settle();
+    check("zonemap");
+    trigger(w.win, "Export Set &Data");
+    check("setupexport");
+    trigger(w.win, "Show &Envelope");
+    check("envelope");
+    trigger(w.win, "Show &Reliability");
+    check("reliability");
+    trigger(w.win, "Com&pare Sets...");
+    check("compare");
+    trigger(w.win, "&Help", "About Electronic KESTA...");
+    check("About");
+    trigger(w.win, "&Help", "Contents");
+    check("help");
+    showgage(w.program.ctx, QStringLiteral("start"), 0);
+    showgage(w.program.ctx, QStringLiteral("Scanning Tables"), 50);
+    check("gage");
+    showgage(w.program.ctx, QStringLiteral("end"), 0);
+}
+
+// The same checks on a 2560 x 1440 desk at scale factor 2, in a process of their own: the
+// scale factor is read once, when the application starts.
+TEST(LayoutAtScaleTwo, EveryCheckPasses) {
+    if (desk().scale != 1.0)
+        GTEST_SKIP() << "already the large desk";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTA_LAYOUT_DESK"), QStringLiteral("large"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(test::buildDir()); // the earlier tests' folders are gone
+    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                {QStringLiteral("--gtest_filter=LayoutChecks.*")});
+    ASSERT_TRUE(child.waitForFinished(300000));
+    const QByteArray out = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+}
+
 
 TEST(LayoutChecks, ComparisonLabelsStandInOneRow) {
     // As the program opens: one pass of the event loop after the window is shown.
