@@ -73,8 +73,7 @@ protected:
         const QRectF west(r.left(), r.top(), r.width() * 0.38, r.height());
         const QRectF mid(west.right(), r.top(), r.width() * 0.34, r.height() * 0.5);
         const QRectF ne(mid.right(), r.top(), r.right() - mid.right(), r.height() * 0.5);
-        const QRectF south(west.right(), mid.bottom(), r.right() - west.right(),
-                           r.height() * 0.5);
+        const QRectF south(west.right(), mid.bottom(), r.right() - west.right(), r.height() * 0.5);
         p.setPen(QPen(Qt::darkGray, 1));
         p.setBrush(fills[0]);
         p.drawRect(west);

@@ -15,16 +15,16 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChart>
-#include <QLegend>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFontInfo>
 #include <QFile>
+#include <QFontInfo>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
@@ -58,8 +58,8 @@ void ensureApp() {
     if (QApplication::instance())
         return;
     const Desk d = desk();
-    static QString config =
-        QDir::temp().filePath(QStringLiteral("kesta-layout-%1.json").arg(QCoreApplication::applicationPid()));
+    static QString config = QDir::temp().filePath(
+        QStringLiteral("kesta-layout-%1.json").arg(QCoreApplication::applicationPid()));
     QFile f(config);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(QStringLiteral(R"({"screens":[{"name":"desk","x":0,"y":0,"width":%1,"height":%2,)"
@@ -145,7 +145,8 @@ QStringList faults(QWidget* win, const QList<const QWidget*>& overlapsAllowed = 
             if (!winRect.contains(inWin))
                 out << QStringLiteral("outside the window: ") + describe(w);
             else if (!parent->rect().contains(w->geometry()))
-                out << QStringLiteral("outside its parent %1: %2").arg(describe(parent), describe(w));
+                out << QStringLiteral("outside its parent %1: %2")
+                           .arg(describe(parent), describe(w));
             QString text;
             const int room = textRoom(w, text);
             if (room >= 0 && w->fontMetrics().horizontalAdvance(text) > room)
@@ -166,7 +167,8 @@ QStringList faults(QWidget* win, const QList<const QWidget*>& overlapsAllowed = 
             for (int j = i + 1; j < kids.size(); ++j)
                 if (plain(kids[i]) && plain(kids[j]) &&
                     kids[i]->geometry().intersects(kids[j]->geometry()))
-                    out << QStringLiteral("overlap: %1 and %2").arg(describe(kids[i]), describe(kids[j]));
+                    out << QStringLiteral("overlap: %1 and %2")
+                               .arg(describe(kids[i]), describe(kids[j]));
         if (!compound(parent))
             for (QWidget* w : kids)
                 walk(w);
@@ -199,7 +201,6 @@ struct Window {
 QWidget* named(const QWidget* in, const char* name) {
     return in->findChild<QWidget*>(QLatin1String(name));
 }
-
 
 // The tops of the texts under the plot area: the category labels of the bars.
 std::vector<double> labelTops(const ChartView* v) {
@@ -319,7 +320,7 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
                 EXPECT_GE(shown->width(), w.win.width() * 9 / 10) << what;
             } else {
                 EXPECT_FALSE(inWin.intersects(QRect(named(&w.win, "Tab2")->mapTo(&w.win, QPoint()),
-                                                     named(&w.win, "Tab2")->size())))
+                                                    named(&w.win, "Tab2")->size())))
                     << what;
             }
             const std::vector<double> tops = labelTops(shown);
@@ -395,7 +396,6 @@ TEST(LayoutAtScaleTwo, EveryCheckPasses) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
 }
-
 
 TEST(LayoutChecks, ComparisonLabelsStandInOneRow) {
     // As the program opens: one pass of the event loop after the window is shown.
