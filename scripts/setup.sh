@@ -52,6 +52,7 @@ bench)
   bb=${KESTA_BENCH_BUILD:-$here/build-bench}
   cmake -S "$here" -B "$bb" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTA_BENCH=ON -DKESTA_TESTS=OFF
   cmake --build "$bb" -j "$jobs"
+  [ -f "$bb/bench/kesta-1m.mdb" ] && export KESTA_BENCH_BIGDB=${KESTA_BENCH_BIGDB:-$bb/bench/kesta-1m.mdb}
   for b in "$bb"/bench/bench_*; do
     [ -x "$b" ] || continue
     echo "== $(basename "$b")"
