@@ -471,11 +471,16 @@ void Driver::dblclick(const QStringList& w) {
     ChartView* chart = m_window.graphs()->chart(chartId(w.at(1)));
     if (!chart->isVisible())
         fail(QStringLiteral("the chart %1 is hidden").arg(w.at(1)));
-    const QPoint c = chart->rect().center();
-    QTest::mousePress(chart, Qt::LeftButton, {}, c);
-    QTest::mouseRelease(chart, Qt::LeftButton, {}, c);
-    QTest::mouseDClick(chart, Qt::LeftButton, {}, c);
-    QTest::mouseRelease(chart, Qt::LeftButton, {}, c);
+    // The events go to the widget under the centre (the plot's viewport), as the mouse's would.
+    const QPoint centre = chart->rect().center();
+    QWidget* target = chart->childAt(centre);
+    if (!target)
+        target = chart;
+    const QPoint c = target->mapFrom(chart, centre);
+    QTest::mousePress(target, Qt::LeftButton, {}, c);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, c);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, c);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, c);
 }
 
 void Driver::tab(const QStringList& w) {
