@@ -9,8 +9,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
 
@@ -130,11 +130,11 @@ TEST_F(ChartValues, DistributionsMatchTheSurveyTable) {
     const auto intensity =
         db.byKey("select pba5, sum(mfbtu5) / sum(sqft5) from main group by pba5");
     const std::map<std::string, std::string> codes{
-        {"Vacant", "01"},      {"Office", "02"},         {"Merc./Service", "03"},
-        {"Other", "04"},       {"Warehouse", "05"},      {"Food Sales", "06"},
-        {"Public Order", "07"}, {"Health Care", "08"},    {"Religious", "12"},
+        {"Vacant", "01"},         {"Office", "02"},      {"Merc./Service", "03"},
+        {"Other", "04"},          {"Warehouse", "05"},   {"Food Sales", "06"},
+        {"Public Order", "07"},   {"Health Care", "08"}, {"Religious", "12"},
         {"Public Assemb.", "13"}, {"Education", "14"},   {"Food Service", "15"},
-        {"Lodging", "17"},     {"Parking", "20"}};
+        {"Lodging", "17"},        {"Parking", "20"}};
     const std::vector<std::string> activityLegends = legends(out[1]);
     const std::vector<double> kbtu = values(out[1], 0);
     ASSERT_EQ(kbtu.size(), intensity.size());
