@@ -14,7 +14,7 @@ mode=${1:-start}
 build=${KESTA_BUILD:-$here/build}
 
 packages=(
-  g++ clang cmake ninja-build pkg-config
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-svg-dev
   libsqlite3-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
@@ -53,6 +53,7 @@ bench)
   bb=${KESTA_BENCH_BUILD:-$here/build-bench}
   cmake -S "$here" -B "$bb" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTA_BENCH=ON -DKESTA_TESTS=OFF
   cmake --build "$bb" -j "$jobs"
+  [ -f "$bb/bench/kesta-1m.mdb" ] && export KESTA_BENCH_BIGDB=${KESTA_BENCH_BIGDB:-$bb/bench/kesta-1m.mdb}
   for b in "$bb"/bench/bench_*; do
     [ -x "$b" ] || continue
     echo "== $(basename "$b")"
