@@ -6,6 +6,7 @@
 #   scripts/setup.sh bench   install what is missing, build the benchmarks and run them
 #   scripts/setup.sh fuzz [SECONDS]   build the libFuzzer targets with clang, run each a while
 #   scripts/setup.sh sanitize   build the test suite with ASan and UBSan (clang), run it
+#   scripts/setup.sh screenshots   build, run the walkthrough scenario, copy its pictures to docs/
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,8 +90,23 @@ sanitize)
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs"
   ;;
+screenshots)
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$build" -j "$jobs"
+  # The walkthrough works on a copy of the database in a folder of its own, so neither the
+  # build's database nor the repository gets its stored sets or files.
+  shots=$(mktemp -d)
+  trap 'rm -rf "$shots"' EXIT
+  cp "$build/kesta.mdb" "$shots/"
+  mkdir -p "$shots/xdg-runtime" && chmod 700 "$shots/xdg-runtime"
+  (cd "$shots" && XDG_RUNTIME_DIR="$shots/xdg-runtime" \
+    "$build/kesta-script" --folder "$shots" "$here/tests/scenarios/walkthrough.ks" >/dev/null)
+  mkdir -p "$here/docs"
+  cp "$shots"/*.png "$here/docs/"
+  ls "$here/docs"
+  ;;
 *)
-  echo "usage: $0 start|test|bench|fuzz|sanitize" >&2
+  echo "usage: $0 start|test|bench|fuzz|sanitize|screenshots" >&2
   exit 2
   ;;
 esac
