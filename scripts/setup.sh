@@ -55,7 +55,7 @@ bench)
   cmake --build "$bb" -j "$jobs"
   [ -f "$bb/bench/kesta-1m.mdb" ] && export KESTA_BENCH_BIGDB=${KESTA_BENCH_BIGDB:-$bb/bench/kesta-1m.mdb}
   for b in "$bb"/bench/bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"
     QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$bb" "$b" --benchmark_min_time=0.2
   done
@@ -68,7 +68,7 @@ fuzz)
     -DKESTA_FUZZ=ON -DKESTA_WIDGETS=OFF -DKESTA_TESTS=OFF
   cmake --build "$fb" -j "$jobs"
   for f in "$fb"/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     mkdir -p "$fb/corpus/$name"
     seeds=()
