@@ -1,4 +1,5 @@
 #include "app/headless_user.h"
+#include "app/startup.h"
 // Show New Set end to end through the core, and the engine alone running the same statement.
 //
 // Databases: the bundled kesta.mdb; a generated sample of 6,000 records with every summed
@@ -81,8 +82,17 @@ std::unique_ptr<Bench> programOn(const QString& database, int sampleRecords = 0)
     else if (!QFile::copy(database, target))
         return nullptr;
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    prepareGrids(b->ctx);
-    showgage(b->ctx, QStringLiteral("end"), 100);
+    if (sampleRecords) {
+        prepareGrids(b->ctx);
+        showgage(b->ctx, QStringLiteral("end"), 100);
+    } else {
+        // As the program starts: "Fuel Comparison" chosen, the first stored set shown.
+        try {
+            startup(b->ctx);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
     return b;
 }
 
