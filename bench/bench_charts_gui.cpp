@@ -1,3 +1,4 @@
+#include "app/headless_user.h"
 // Chart redraws: each graph type's routine with its query, the query alone, and the view's
 // redraw offscreen. Runs on a generated survey of 6,000 records, on the bundled database when
 // its survey table has records, and on KESTA_BENCH_BIGDB when set.
@@ -22,18 +23,6 @@ using namespace kesta;
 
 namespace {
 
-class SilentUser final : public User {
-public:
-    Reply message(const QString&, const QString&, Buttons, Icon, Reply) override {
-        return Reply::Ok;
-    }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<SaveAnswer> saveFile(const SaveRequest&) override { return std::nullopt; }
-    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
-    void setClipboard(const QString&) override {}
-    QString clipboard() override { return {}; }
-    [[noreturn]] void fatal(const QString& t) override { throw Error(t); }
-};
 
 void generate(const QString& path, int records) {
     {
@@ -86,7 +75,7 @@ void generate(const QString& path, int records) {
 struct Bench {
     QTemporaryDir dir;
     MainState st;
-    SilentUser user;
+    HeadlessUser user;
     Context ctx{st, user, QString()};
     std::unique_ptr<ChartView> views[3];
     explicit Bench(const QString& database) {

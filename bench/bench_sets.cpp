@@ -1,3 +1,4 @@
+#include "app/headless_user.h"
 // The sets list with many stored sets, and one store as Show New Set runs it.
 #include "results/engine.h"
 #include "sets/record.h"
@@ -13,23 +14,6 @@ using namespace kesta;
 
 namespace {
 
-class BenchUser final : public User {
-public:
-    Reply message(const QString&, const QString& text, Buttons, Icon, Reply) override {
-        throw std::runtime_error(text.toStdString());
-    }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<SaveAnswer> saveFile(const SaveRequest&) override { return std::nullopt; }
-    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
-    void setClipboard(const QString& t) override { m_clip = t; }
-    QString clipboard() override { return m_clip; }
-    [[noreturn]] void fatal(const QString& t) override {
-        throw std::runtime_error(t.toStdString());
-    }
-
-private:
-    QString m_clip;
-};
 
 /// A folder whose database holds `n` stored sets with spread-out results.
 struct Folder {
@@ -72,7 +56,10 @@ void BM_LoadSetsList(benchmark::State& state) {
     const int order = static_cast<int>(state.range(0));
     Folder f(10000);
     MainState st;
-    BenchUser user;
+    HeadlessUser user;
+    user.onMessage = [](const QString&, const QString& text) {
+        throw std::runtime_error(text.toStdString());
+    };
     Context ctx{st, user, f.path()};
     loadSetsList(ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
     for (auto _ : state)
@@ -84,7 +71,10 @@ BENCHMARK(BM_LoadSetsList)->Arg(0)->Arg(3)->Arg(4)->Arg(12)->Unit(benchmark::kMi
 void BM_StoreReloadDisplay(benchmark::State& state) {
     Folder f(0, QStringLiteral(KESTA_BUILD_DIR "/kesta.mdb"));
     MainState st;
-    BenchUser user;
+    HeadlessUser user;
+    user.onMessage = [](const QString&, const QString& text) {
+        throw std::runtime_error(text.toStdString());
+    };
     Context ctx{st, user, f.path()};
     st.setPanel(PanelBox::nbuildings, QStringLiteral("4,806.40"));
     st.setPanel(PanelBox::bldcount, QStringLiteral("6751"));

@@ -1,3 +1,5 @@
+#include "app/headless_user.h"
+#include "app/startup.h"
 // Show New Set end to end through the core, and the engine alone running the same statement.
 //
 // Databases: the bundled kesta.mdb; a generated sample of 6,000 records with every summed
@@ -23,25 +25,6 @@ using namespace kesta;
 
 namespace {
 
-// Answers yes to the small-set question and takes note of anything else.
-class YesUser final : public User {
-public:
-    Reply message(const QString&, const QString& text, Buttons buttons, Icon, Reply) override {
-        if (buttons != Buttons::YesNoCancel)
-            lastMessage = text;
-        return buttons == Buttons::YesNoCancel ? Reply::Yes : Reply::Ok;
-    }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<SaveAnswer> saveFile(const SaveRequest&) override { return std::nullopt; }
-    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
-    void setClipboard(const QString&) override {}
-    QString clipboard() override { return {}; }
-    [[noreturn]] void fatal(const QString& text) override {
-        std::fprintf(stderr, "fatal: %s\n", qPrintable(text));
-        std::abort();
-    }
-    QString lastMessage;
-};
 
 const char* const kColumns[] = {"adjwt5", "sqft5",  "nwker5", "elbtu5", "ngbtu5", "fkbtu5",
                                 "stbtu5", "hwbtu5", "mfbtu5", "elexp",  "ngexp",  "fkexp",
@@ -83,8 +66,12 @@ void writeSample(const QString& path, int records) {
 struct Bench {
     QTemporaryDir dir;
     MainState st;
-    YesUser user;
+    HeadlessUser user;
+    QString lastMessage;
     Context ctx{st, user, dir.path()};
+    Bench() {
+        user.onMessage = [this](const QString&, const QString& text) { lastMessage = text; };
+    }
 };
 
 std::unique_ptr<Bench> programOn(const QString& database, int sampleRecords = 0) {
@@ -95,8 +82,17 @@ std::unique_ptr<Bench> programOn(const QString& database, int sampleRecords = 0)
     else if (!QFile::copy(database, target))
         return nullptr;
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    prepareGrids(b->ctx);
-    showgage(b->ctx, QStringLiteral("end"), 100);
+    if (sampleRecords) {
+        prepareGrids(b->ctx);
+        showgage(b->ctx, QStringLiteral("end"), 100);
+    } else {
+        // As the program starts: "Fuel Comparison" chosen, the first stored set shown.
+        try {
+            startup(b->ctx);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
     return b;
 }
 
@@ -105,12 +101,12 @@ void runShowNewSet(benchmark::State& state, Bench* b) {
         state.SkipWithError("no database");
         return;
     }
-    b->user.lastMessage.clear();
+    b->lastMessage.clear();
     for (auto _ : state)
         showNewSet(b->ctx);
     // A database the statement fails on is measured too, but said so.
-    if (!b->user.lastMessage.isEmpty())
-        state.SetLabel("message shown: " + b->user.lastMessage.toStdString());
+    if (!b->lastMessage.isEmpty())
+        state.SetLabel("message shown: " + b->lastMessage.toStdString());
 }
 
 void runEngine(benchmark::State& state, Bench* b) {

@@ -1,6 +1,6 @@
 // The three readings of stored criteria lists must take any text: a list that names no box is
 // reported and skipped, never a crash.
-#include "app/context.h"
+#include "app/headless_user.h"
 #include "sets/record.h"
 #include "sets/restore.h"
 
@@ -9,24 +9,12 @@
 
 namespace {
 
-class QuietUser final : public kesta::User {
-public:
-    Reply message(const QString&, const QString&, Buttons, Icon, Reply) override {
-        return Reply::Ok;
-    }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<SaveAnswer> saveFile(const SaveRequest&) override { return std::nullopt; }
-    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
-    void setClipboard(const QString&) override {}
-    QString clipboard() override { return {}; }
-    [[noreturn]] void fatal(const QString&) override { std::abort(); }
-};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static kesta::MainState st;
-    static QuietUser user;
+    static kesta::HeadlessUser user;
     static kesta::Context ctx{st, user, QString()};
     const QString list = QString::fromUtf8(reinterpret_cast<const char*>(data), size);
     for (const kesta::CriteriaColumn& c : kesta::criteriaColumns())

@@ -6,6 +6,7 @@
 #   scripts/setup.sh bench   install what is missing, build the benchmarks and run them
 #   scripts/setup.sh fuzz [SECONDS]   build the libFuzzer targets with clang, run each a while
 #   scripts/setup.sh sanitize   build the test suite with ASan and UBSan (clang), run it
+#   scripts/setup.sh screenshots   build, run the walkthrough scenario, copy its pictures to docs/
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +14,7 @@ mode=${1:-start}
 build=${KESTA_BUILD:-$here/build}
 
 packages=(
-  g++ clang cmake ninja-build pkg-config
+  g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-svg-dev
   libsqlite3-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
@@ -52,8 +53,9 @@ bench)
   bb=${KESTA_BENCH_BUILD:-$here/build-bench}
   cmake -S "$here" -B "$bb" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTA_BENCH=ON -DKESTA_TESTS=OFF
   cmake --build "$bb" -j "$jobs"
+  [ -f "$bb/bench/kesta-1m.mdb" ] && export KESTA_BENCH_BIGDB=${KESTA_BENCH_BIGDB:-$bb/bench/kesta-1m.mdb}
   for b in "$bb"/bench/bench_*; do
-    [ -x "$b" ] || continue
+    [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"
     QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$bb" "$b" --benchmark_min_time=0.2
   done
@@ -66,7 +68,7 @@ fuzz)
     -DKESTA_FUZZ=ON -DKESTA_WIDGETS=OFF -DKESTA_TESTS=OFF
   cmake --build "$fb" -j "$jobs"
   for f in "$fb"/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+    [ -f "$f" ] && [ -x "$f" ] || continue
     name=$(basename "$f")
     mkdir -p "$fb/corpus/$name"
     seeds=()
@@ -88,8 +90,23 @@ sanitize)
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j "$jobs"
   ;;
+screenshots)
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$build" -j "$jobs"
+  # The walkthrough works on a copy of the database in a folder of its own, so neither the
+  # build's database nor the repository gets its stored sets or files.
+  shots=$(mktemp -d)
+  trap 'rm -rf "$shots"' EXIT
+  cp "$build/kesta.mdb" "$shots/"
+  mkdir -p "$shots/xdg-runtime" && chmod 700 "$shots/xdg-runtime"
+  (cd "$shots" && XDG_RUNTIME_DIR="$shots/xdg-runtime" \
+    "$build/kesta-script" --folder "$shots" "$here/tests/scenarios/walkthrough.ks" >/dev/null)
+  mkdir -p "$here/docs"
+  cp "$shots"/*.png "$here/docs/"
+  ls "$here/docs"
+  ;;
 *)
-  echo "usage: $0 start|test|bench|fuzz|sanitize" >&2
+  echo "usage: $0 start|test|bench|fuzz|sanitize|screenshots" >&2
   exit 2
   ;;
 esac

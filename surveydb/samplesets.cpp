@@ -1,5 +1,7 @@
 #include "samplesets.h"
 
+#include "app/headless_user.h"
+
 #include "app/context.h"
 #include "criteria/composer.h"
 #include "results/engine.h"
@@ -20,27 +22,6 @@ namespace kesta::surveydb {
 
 namespace {
 
-/// The generator's user: says Yes to every question, prints every message on standard error.
-class GeneratorUser final : public User {
-public:
-    Reply message(const QString& title, const QString& text, Buttons buttons, Icon,
-                  Reply) override {
-        if (buttons == Buttons::Ok)
-            std::fprintf(stderr, "kesta-makedb: %s: %s\n", qPrintable(title), qPrintable(text));
-        return buttons == Buttons::Ok ? Reply::Ok : Reply::Yes;
-    }
-    QString input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<SaveAnswer> saveFile(const SaveRequest&) override { return std::nullopt; }
-    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
-    void setClipboard(const QString& text) override { m_clipboard = text; }
-    QString clipboard() override { return m_clipboard; }
-    [[noreturn]] void fatal(const QString& text) override {
-        throw std::runtime_error(text.toStdString());
-    }
-
-private:
-    QString m_clipboard;
-};
 
 struct Tick {
     G group;
@@ -78,7 +59,10 @@ void writeStoredSets(const QString& path) {
     }
 
     MainState st;
-    GeneratorUser user;
+    HeadlessUser user;
+    user.onMessage = [](const QString& title, const QString& text) {
+        std::fprintf(stderr, "kesta-makedb: %s: %s\n", qPrintable(title), qPrintable(text));
+    };
     Context ctx{st, user, folder};
     // Sets of a survey without records would be rows of zeros under honest-looking names.
     bool surveyed = false;

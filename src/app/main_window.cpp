@@ -134,6 +134,8 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 }
 
 MainWindow::~MainWindow() {
+    // The About box reports its end to this window: let it go while the window is whole.
+    delete m_about;
     if (m_busyCursor)
         QGuiApplication::restoreOverrideCursor();
 }

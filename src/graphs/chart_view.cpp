@@ -110,9 +110,12 @@ ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_mo
 
 ChartView::~ChartView() {
     clearSeries();
-    // The axes belong to this widget, the chart to no one: detach both before deleting.
+    // Removing an axis hands it back without an owner, and setChart does not delete the old
+    // chart: delete all three here.
     m_chart->removeAxis(m_axisX);
     m_chart->removeAxis(m_axisY);
+    delete m_axisX;
+    delete m_axisY;
     m_view->setChart(new QChart);
     delete m_chart;
 }

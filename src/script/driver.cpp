@@ -9,6 +9,7 @@
 #include "results/results_view.h"
 #include "results/shading.h"
 #include "script/json.h"
+#include "sets/compare_window.h"
 #include "sets/setslist_view.h"
 
 #include <QAbstractButton>
@@ -353,6 +354,10 @@ void Driver::select(const QStringList& w) {
                           list->visualItemRect(item).center());
         return;
     }
+    if (what == QLatin1String("compare")) {
+        selectCompare(w);
+        return;
+    }
     if (what == QLatin1String("Combo1") || what == QLatin1String("Combo2") ||
         what == QLatin1String("Combo3")) {
         arity(w, 3, 3, "select ComboN N");
@@ -404,6 +409,37 @@ void Driver::select(const QStringList& w) {
     fail(QStringLiteral("nothing to select named %1").arg(what));
 }
 
+void Driver::selectCompare(const QStringList& w) {
+    if (w.size() < 3)
+        fail(QStringLiteral("usage: select compare TEXT [TEXT ...]"));
+    CompareWindow* cmp = m_window.compareWindow();
+    if (!cmp || !cmp->isVisible())
+        fail(QStringLiteral("the compare window is not open"));
+    QListWidget* list = cmp->setsList();
+    const QStringList wanted = w.mid(2);
+    for (const QString& name : wanted)
+        if (list->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+            fail(QStringLiteral("the compare window lists no set \"%1\"").arg(name));
+    // A click on the entry's text makes it current, the space bar toggles its box: untick
+    // first, so that the limit on ticked sets never refuses a wanted one.
+    auto toggle = [&](int row) {
+        QListWidgetItem* item = list->item(row);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
+        QTest::keyClick(list, Qt::Key_Space);
+        settle();
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            const bool on = item->checkState() == Qt::Checked;
+            const bool want = wanted.contains(item->text());
+            if ((pass == 0 && on && !want) || (pass == 1 && !on && want))
+                toggle(row);
+        }
+}
+
 void Driver::popup(const QStringList& w) {
     arity(w, 2, 3, "popup SetsList [left|right] | popup ITEM");
     if (w.at(1) != QLatin1String("SetsList")) {
@@ -435,11 +471,16 @@ void Driver::dblclick(const QStringList& w) {
     ChartView* chart = m_window.graphs()->chart(chartId(w.at(1)));
     if (!chart->isVisible())
         fail(QStringLiteral("the chart %1 is hidden").arg(w.at(1)));
-    const QPoint c = chart->rect().center();
-    QTest::mousePress(chart, Qt::LeftButton, {}, c);
-    QTest::mouseRelease(chart, Qt::LeftButton, {}, c);
-    QTest::mouseDClick(chart, Qt::LeftButton, {}, c);
-    QTest::mouseRelease(chart, Qt::LeftButton, {}, c);
+    // The events go to the widget under the centre (the plot's viewport), as the mouse's would.
+    const QPoint centre = chart->rect().center();
+    QWidget* target = chart->childAt(centre);
+    if (!target)
+        target = chart;
+    const QPoint c = target->mapFrom(chart, centre);
+    QTest::mousePress(target, Qt::LeftButton, {}, c);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, c);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, c);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, c);
 }
 
 void Driver::tab(const QStringList& w) {
@@ -745,7 +786,17 @@ void Driver::dump(const QStringList& w) {
         }
     } else if (what == QLatin1String("compare")) {
         only(2, "dump compare");
-        out = error(QStringLiteral("the compare window is not open"));
+        const CompareWindow* cmp = m_window.compareWindow();
+        if (!cmp || !cmp->isVisible()) {
+            out = error(QStringLiteral("the compare window is not open"));
+        } else {
+            std::vector<Json> rows;
+            for (const QStringList& row : cmp->tableRows())
+                rows.push_back(Json::texts(row));
+            out = JsonObject()
+                      .add("sets", Json::texts(cmp->tickedSets()))
+                      .add("rows", Json::array(rows));
+        }
     } else {
         fail(QStringLiteral("nothing to dump named \"%1\"").arg(what));
     }

@@ -42,6 +42,7 @@ private:
     void menu(const QStringList& w);
     void sort(const QStringList& w);
     void select(const QStringList& w);
+    void selectCompare(const QStringList& w);
     void popup(const QStringList& w);
     void dblclick(const QStringList& w);
     void tab(const QStringList& w);

@@ -6,6 +6,7 @@
 #include "results/numfmt.h"
 #include "sets/restore.h"
 
+#include <memory>
 #include <optional>
 
 namespace kesta {
@@ -98,8 +99,8 @@ void displayStoredSet(Context& ctx) {
     MainState& st = ctx.st;
     if (st.starting)
         return;
-    std::optional<Hourglass> pointer;
-    silent([&] { pointer.emplace(st); });
+    std::unique_ptr<Hourglass> pointer;
+    silent([&] { pointer = std::make_unique<Hourglass>(st); });
     silent([&] { setchex(ctx); });
 
     const QString name = st.listSelectedText();

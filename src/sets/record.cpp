@@ -4,6 +4,7 @@
 #include "results/numfmt.h"
 #include "sets/setslist.h"
 
+#include <memory>
 #include <optional>
 
 namespace kesta {
@@ -100,8 +101,7 @@ QString criteriaList(const Criteria& boxes, const CriteriaColumn& c) {
 
 void dostore(Context& ctx, const QString& name) {
     MainState& st = ctx.st;
-    std::optional<Hourglass> pointer;
-    pointer.emplace(st);
+    auto pointer = std::make_unique<Hourglass>(st);
 
     std::vector<std::pair<const char*, QString>> lists;
     QVariant fuel;

@@ -2,6 +2,10 @@
 // database and compares what it prints with the golden .out file beside it. A first line
 // "# exit N" names the exit status the script must end with (0 otherwise); for a failing
 // script the driver's own lines on standard error are compared with the .err file.
+// Lines "# file NAME" name files the script writes (relative to the program folder): each must
+// equal the golden SCENARIO.NAME beside the script byte for byte, except that for a .xlsx only
+// its zip signature and for a .png or .svg only its image header are checked. Lines
+// "# nofile NAME" name files that must not exist when the script ends.
 // KESTA_UPDATE_GOLDEN=1 writes the golden files instead of comparing.
 #include "support/fixture.h"
 
@@ -54,6 +58,71 @@ int expectedExit(const QString& script) {
     const QString first = lines(readAll(script)).value(0);
     const QRegularExpressionMatch m = header.match(first);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The names after "# file" (or "# nofile") lines of the script, in order.
+QStringList namedFiles(const QString& script, const QString& tag) {
+    const QRegularExpression line(QStringLiteral("^#\\s*%1\\s+(.+?)\\s*$").arg(tag));
+    QStringList out;
+    for (const QString& l : lines(readAll(script))) {
+        const QRegularExpressionMatch m = line.match(l);
+        if (m.hasMatch())
+            out << m.captured(1);
+    }
+    return out;
+}
+
+// Written binary files are checked by their signature only: their bytes carry dates and
+// renderer details.
+bool binaryFile(const QString& name, QByteArray* signature) {
+    if (name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        *signature = QByteArray("PK\x03\x04", 4);
+        return true;
+    }
+    if (name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        *signature = QByteArray("\x89PNG\r\n\x1a\n", 8);
+        return true;
+    }
+    if (name.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        *signature = QByteArray("<svg");
+        return true;
+    }
+    return false;
+}
+
+void checkFiles(const QString& base, const QString& script, const QString& folder, bool update) {
+    for (const QString& name : namedFiles(script, QStringLiteral("file"))) {
+        const QString path = folder + QLatin1Char('/') + name;
+        ASSERT_TRUE(QFile::exists(path)) << "the script wrote no file " << name.toStdString();
+        const QByteArray got = readAll(path);
+        QByteArray signature;
+        if (binaryFile(name, &signature)) {
+            const bool svg = signature == "<svg";
+            const bool ok = svg ? got.left(512).contains(signature) : got.startsWith(signature);
+            EXPECT_TRUE(ok) << name.toStdString() << " does not start like such a file";
+            continue;
+        }
+        const QString golden = base + QLatin1Char('.') + name;
+        if (update) {
+            QFile f(golden);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << golden.toStdString();
+            f.write(got);
+            continue;
+        }
+        ASSERT_TRUE(QFile::exists(golden)) << "no golden file " << golden.toStdString();
+        const QByteArray want = readAll(golden);
+        if (got != want) {
+            qsizetype at = 0;
+            while (at < got.size() && at < want.size() && got.at(at) == want.at(at))
+                ++at;
+            ADD_FAILURE() << name.toStdString() << " differs from " << golden.toStdString()
+                          << " at byte " << at << " (" << got.size() << " bytes written, "
+                          << want.size() << " expected)";
+        }
+    }
+    for (const QString& name : namedFiles(script, QStringLiteral("nofile")))
+        EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name))
+            << "the script wrote " << name.toStdString();
 }
 
 // The first differing line, or the empty text when both agree.
@@ -111,6 +180,7 @@ TEST_P(Scenario, MatchesGolden) {
             writeAll(base + QStringLiteral(".err"), err);
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), want) << errBytes.toStdString();
+        checkFiles(base, script, folder.path(), true);
         return;
     }
 
@@ -126,6 +196,7 @@ TEST_P(Scenario, MatchesGolden) {
             firstDifference(err, lines(readAll(base + QStringLiteral(".err"))));
         EXPECT_TRUE(ediff.empty()) << "standard error differs at " << ediff;
     }
+    checkFiles(base, script, folder.path(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, Scenario, ::testing::ValuesIn(scenarios()), [](const auto& info) {
