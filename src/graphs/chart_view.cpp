@@ -337,8 +337,8 @@ void ChartView::applyFonts() {
     // yet, so take this widget's.
     if (m_chart->size() != QSizeF(size()))
         m_chart->resize(size());
-    // The plot area these fonts leave (the value labels' width takes from it).
-    m_chart->layout()->invalidate();
+    // The plot area these fonts leave (the value labels' width takes from it). Every change
+    // above invalidates the layout; activating a valid one costs nothing.
     m_chart->layout()->activate();
     // Category labels that do not fit side by side break at their blanks, in smaller type if
     // need be, or else stand on end.
@@ -373,6 +373,11 @@ void ChartView::applyFonts() {
     std::size_t first = 0;
     if (widest(m_labels, lf) > cell)
         first = widest(broken, small) <= cell && broken != m_labels ? 1 : tries.size() - 1;
+    // The same labels in the same type on a chart of the same size are placed as before.
+    const LabelFit fit{m_labels, lf, m_chart->size(), plot};
+    if (fit == m_fit)
+        first = tries.size();
+    m_fit = fit;
     for (std::size_t i = first; i < tries.size(); ++i) {
         const Labels& t = tries[i];
         if (m_axisX->labelsFont() != t.font)
@@ -385,7 +390,6 @@ void ChartView::applyFonts() {
             m_axisX->setLabelsAngle(t.angle);
         // Lay the chart out now: left to the event loop, labels that just changed angle or
         // lines keep the places of their old shape until the next pass, at uneven heights.
-        m_chart->layout()->invalidate();
         m_chart->layout()->activate();
         if (!labelsCut())
             break;

@@ -4,6 +4,9 @@
 #include "graphs/chart.h"
 
 #include <QColor>
+#include <QFont>
+#include <QSizeF>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -67,6 +70,14 @@ private:
     std::vector<QLineSeries*> m_lowers; // kind 8: the lower edges (the edge below)
     std::vector<QAreaSeries*> m_areas;
     Shape m_shape;
+    struct LabelFit {
+        QStringList labels;
+        QFont font;
+        QSizeF size;
+        double plot = 0;
+        bool operator==(const LabelFit&) const = default;
+    };
+    LabelFit m_fit;       // what the category labels were last fitted to
     QStringList m_labels; // the point labels, made distinct
     int m_redraws = 0;
     int m_thick = 0;
