@@ -35,6 +35,8 @@ struct Folder {
             d.exec(QStringLiteral("drop table if exists sets"));
             d.exec(setsTableSchema());
         }
+        // The program opens only databases that hold the survey table too.
+        d.exec(QStringLiteral("create table if not exists main (n integer)"));
         Transaction t(d);
         for (int i = 0; i < n; ++i) {
             const double v = (i * 7919) % 10007 + 1;
