@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <atomic>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace kesta {
@@ -111,6 +112,15 @@ double Snapshot::number(QStringView name) const {
     if (!ok)
         throw Error(QStringLiteral("Type mismatch"));
     return d;
+}
+
+std::optional<double> Snapshot::maybeNumber(QStringView name) const {
+    const QVariant v = field(name);
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
 QString Snapshot::text(QStringView name, bool nullAsEmpty) const {

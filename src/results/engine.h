@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 #include <vector>
 
 namespace kesta {
@@ -40,6 +41,8 @@ public:
     /// The value as a number; Null or a text that is no number throws Error ("Invalid use of
     /// Null").
     double number(QStringView name) const;
+    /// The value as a number, or nullopt for Null and for a value that is no finite number.
+    std::optional<double> maybeNumber(QStringView name) const;
     /// The value as text; Null throws Error unless `nullAsEmpty`.
     QString text(QStringView name, bool nullAsEmpty = false) const;
 

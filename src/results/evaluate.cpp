@@ -13,37 +13,17 @@
 namespace kesta {
 namespace {
 
-// A sum of the result row, or a quotient of sums; nullopt stands for Null and for a quotient
-// without a usable divisor, both of which show as the empty text.
-using Num = std::optional<double>;
+// A sum of the result row, or a quotient of sums; a Null sum or a quotient without a usable
+// divisor is missing and shows as the empty text.
+using Num = MaybeNumber;
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kUntitled = QStringLiteral("Untitled");
 
 Num sum(const Snapshot& s, QStringView column) {
-    const QVariant v = s.field(column);
-    if (v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok && std::isfinite(d) ? Num(d) : std::nullopt;
+    return s.maybeNumber(column);
 }
 
-Num div(Num a, Num b) {
-    if (!a || !b || *b == 0.0)
-        return std::nullopt;
-    return *a / *b;
-}
-
-Num mul(Num a, double k) {
-    return a ? Num(*a * k) : std::nullopt;
-}
-
-QString show(Num v, Fmt f) {
-    return v ? format(*v, f) : QString();
-}
-
-// B, F and W are used as the panel shows them: formatted, then read back.
 Num shown(Num v, Fmt f) {
     if (!v)
         return std::nullopt;
@@ -59,19 +39,19 @@ struct Sums {
 };
 
 Row consumption(Num x, const Sums& s) {
-    return {div(x, 1e9), div(div(x, s.weight), 1000.0), div(x, s.sqft),
-            div(div(x, s.workers), 1000.0)};
+    return {quotient(x, 1e9), quotient(quotient(x, s.weight), 1000.0), quotient(x, s.sqft),
+            quotient(quotient(x, s.workers), 1000.0)};
 }
 
 Row expenditure(Num x, const Sums& s) {
-    return {div(x, 1e6), div(x, s.weight), div(x, s.sqft), div(x, s.workers)};
+    return {quotient(x, 1e6), quotient(x, s.weight), quotient(x, s.sqft), quotient(x, s.workers)};
 }
 
 void writeRow(Grid& g, int row, const Row& v) {
-    g.setCell(row, 1, show(v.total, Fmt::Two));
-    g.setCell(row, 2, show(v.perBuilding, Fmt::Two));
-    g.setCell(row, 3, show(v.perSqft, Fmt::Two));
-    g.setCell(row, 4, show(v.perWorker, Fmt::Two));
+    g.setCell(row, 1, format(v.total, Fmt::Two));
+    g.setCell(row, 2, format(v.perBuilding, Fmt::Two));
+    g.setCell(row, 3, format(v.perSqft, Fmt::Two));
+    g.setCell(row, 4, format(v.perWorker, Fmt::Two));
 }
 
 // The total of a column is what the shown cells add up to, so that it agrees with the figures
@@ -82,7 +62,7 @@ void writeShownTotal(Grid& g, int row, int firstRow, int lastRow) {
         for (int r = firstRow; r <= lastRow; ++r)
             if (const auto v = readNumber(g.cell(r, c)))
                 total = total.value_or(0.0) + *v;
-        g.setCell(row, c, show(total, Fmt::Two));
+        g.setCell(row, c, format(total, Fmt::Two));
     }
 }
 
@@ -156,21 +136,21 @@ void showResult(Context& ctx, const Snapshot& s) {
     }
 
     st.setPanel(PanelBox::bldcount, count);
-    Num B = shown(div(sums.weight, 1000.0), Fmt::One);
+    Num B = shown(quotient(sums.weight, 1000.0), Fmt::One);
     if (B)
         B = static_cast<double>(static_cast<float>(*B)); // read back in single precision
-    const Num F = shown(div(sums.sqft, 1e6), Fmt::Whole);
-    const Num W = shown(div(sums.workers, 1000.0), Fmt::Whole);
-    st.setPanel(PanelBox::nworkers, show(div(sums.workers, 1000.0), Fmt::Whole));
-    st.setPanel(PanelBox::nbuildings, show(B, Fmt::Two));
-    st.setPanel(PanelBox::floorspace, show(div(sums.sqft, 1e6), Fmt::Whole));
-    st.setPanel(PanelBox::floorspaceperbld, show(div(F, B), Fmt::One));
-    st.setPanel(PanelBox::floorspaceperworker, show(mul(div(F, W), 1000.0), Fmt::One));
+    const Num F = shown(quotient(sums.sqft, 1e6), Fmt::Whole);
+    const Num W = shown(quotient(sums.workers, 1000.0), Fmt::Whole);
+    st.setPanel(PanelBox::nworkers, format(quotient(sums.workers, 1000.0), Fmt::Whole));
+    st.setPanel(PanelBox::nbuildings, format(B, Fmt::Two));
+    st.setPanel(PanelBox::floorspace, format(quotient(sums.sqft, 1e6), Fmt::Whole));
+    st.setPanel(PanelBox::floorspaceperbld, format(quotient(F, B), Fmt::One));
+    st.setPanel(PanelBox::floorspaceperworker, format(times(quotient(F, W), 1000.0), Fmt::One));
 
     Grid& cons = st.grid(0);
     writeRow(cons, 1,
-             {mul(used[0].total, kPrimary), mul(used[0].perBuilding, kPrimary),
-              mul(used[0].perSqft, kPrimary), mul(used[0].perWorker, kPrimary)});
+             {times(used[0].total, kPrimary), times(used[0].perBuilding, kPrimary),
+              times(used[0].perSqft, kPrimary), times(used[0].perWorker, kPrimary)});
     for (int i = 0; i < 6; ++i)
         writeRow(cons, i + 2, used[i]);
 
@@ -184,9 +164,9 @@ void showResult(Context& ctx, const Snapshot& s) {
     showgage(ctx, QStringLiteral("Getting Lighting Data..."), 80);
     Grid& light = st.grid(2);
     for (int i = 0; i < 5; ++i) {
-        light.setCell(i + 1, 1, show(div(lightBlds[i], 1000.0), Fmt::Two));
-        light.setCell(i + 1, 2, show(div(lightFloor[i], 1e8), Fmt::Whole));
-        light.setCell(i + 1, 3, show(div(div(lightFloor[i], F), 1e6), Fmt::One));
+        light.setCell(i + 1, 1, format(quotient(lightBlds[i], 1000.0), Fmt::Two));
+        light.setCell(i + 1, 2, format(quotient(lightFloor[i], 1e8), Fmt::Whole));
+        light.setCell(i + 1, 3, format(quotient(quotient(lightFloor[i], F), 1e6), Fmt::One));
     }
 
     for (int g = 0; g < 3; ++g)

@@ -142,4 +142,19 @@ QString plainNumber(double v) {
     return QString::number(v, 'g', 15);
 }
 
+MaybeNumber quotient(MaybeNumber a, MaybeNumber b) {
+    if (!a || !b || *b == 0.0)
+        return std::nullopt;
+    const double q = *a / *b;
+    return std::isfinite(q) ? MaybeNumber(q) : std::nullopt;
+}
+
+MaybeNumber times(MaybeNumber a, double k) {
+    return a ? MaybeNumber(*a * k) : std::nullopt;
+}
+
+QString format(MaybeNumber v, Fmt f) {
+    return v ? format(*v, f) : QString();
+}
+
 } // namespace kesta

@@ -27,6 +27,16 @@ inline double shownValue(const QString& text) {
     return readNumber(text).value_or(0.0);
 }
 
+/// A number that may be missing: a Null sum or stored value, or a quotient without a usable
+/// divisor. A missing number shows as the empty text, so nothing of an earlier set stays behind.
+using MaybeNumber = std::optional<double>;
+/// a / b; missing when either is missing or b is 0.
+MaybeNumber quotient(MaybeNumber a, MaybeNumber b);
+/// a x k; missing when a is.
+MaybeNumber times(MaybeNumber a, double k);
+/// The formatted number, or the empty text when it is missing.
+QString format(MaybeNumber v, Fmt f);
+
 /// The plain text of a stored number without a format (no grouping, as many decimals as the
 /// number has, up to 15 significant digits).
 QString plainNumber(double v);

@@ -217,6 +217,23 @@ void Driver::frontTab(QWidget* widget, int index) {
             l->activate();
 }
 
+QAbstractButton* Driver::boxTarget(const QString& group, int index) {
+    if (group == QLatin1String("check2") || group == QLatin1String("Check1")) {
+        QWidget* map = openWindow(QStringLiteral("zonemap"));
+        if (!map)
+            fail(QStringLiteral("the map dialog zonemap is not open"));
+        return mapBox(map, group, index);
+    }
+    const GroupDef* d = findGroup(group);
+    if (!d)
+        fail(QStringLiteral("no criteria group \"%1\"").arg(group));
+    if (!d->has(index))
+        fail(QStringLiteral("%1 has no box %2").arg(group).arg(index));
+    // As a person would: the box's tab comes to the front first.
+    frontTab(m_window.criteria(), d->tab);
+    return m_window.criteria()->box(d->id, index);
+}
+
 void Driver::click(const QStringList& w) {
     if (w.size() < 3 || w.size() > 5)
         fail(QStringLiteral("usage: click GROUP INDEX [left|right|middle] [shift]"));
@@ -237,21 +254,7 @@ void Driver::click(const QStringList& w) {
         else
             fail(QStringLiteral("unknown click option \"%1\"").arg(o));
     }
-    QAbstractButton* target = nullptr;
-    if (group == QLatin1String("check2") || group == QLatin1String("Check1")) {
-        QWidget* map = openWindow(QStringLiteral("zonemap"));
-        if (!map)
-            fail(QStringLiteral("the map dialog zonemap is not open"));
-        target = mapBox(map, group, index);
-    } else {
-        const GroupDef* d = findGroup(group);
-        if (!d)
-            fail(QStringLiteral("no criteria group \"%1\"").arg(group));
-        if (!d->has(index))
-            fail(QStringLiteral("%1 has no box %2").arg(group).arg(index));
-        frontTab(m_window.criteria(), d->tab);
-        target = m_window.criteria()->box(d->id, index);
-    }
+    QAbstractButton* target = boxTarget(group, index);
     // Near the indicator: the centre of a wide box can lie outside its hit area.
     QTest::mouseClick(target, button, mods, QPoint(5, target->height() / 2));
 }
@@ -260,21 +263,7 @@ void Driver::key(const QStringList& w) {
     arity(w, 3, 3, "key GROUP INDEX");
     const QString& group = w.at(1);
     const int index = number(w.at(2), QStringLiteral("INDEX"));
-    QAbstractButton* target = nullptr;
-    if (group == QLatin1String("check2") || group == QLatin1String("Check1")) {
-        QWidget* map = openWindow(QStringLiteral("zonemap"));
-        if (!map)
-            fail(QStringLiteral("the map dialog zonemap is not open"));
-        target = mapBox(map, group, index);
-    } else {
-        const GroupDef* d = findGroup(group);
-        if (!d)
-            fail(QStringLiteral("no criteria group \"%1\"").arg(group));
-        if (!d->has(index))
-            fail(QStringLiteral("%1 has no box %2").arg(group).arg(index));
-        frontTab(m_window.criteria(), d->tab);
-        target = m_window.criteria()->box(d->id, index);
-    }
+    QAbstractButton* target = boxTarget(group, index);
     target->setFocus(Qt::TabFocusReason);
     QTest::keyClick(target, Qt::Key_Space);
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+class QAbstractButton;
+
 class QWidget;
 
 namespace kesta {
@@ -36,6 +38,8 @@ public:
     void run(const QStringList& words);
 
 private:
+    /// The criteria or map box a click or key command acts on (its tab brought to the front).
+    QAbstractButton* boxTarget(const QString& group, int index);
     void click(const QStringList& w);
     void key(const QStringList& w);
     void press(const QStringList& w);

@@ -141,12 +141,7 @@ std::optional<double> stored(const Snapshot& row, const QString& column) {
                     [&](const QString& c) { return c.compare(column, Qt::CaseInsensitive) == 0; });
     if (!known)
         return std::nullopt;
-    const QVariant v = row.field(column);
-    if (v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
+    return row.maybeNumber(column);
 }
 
 QString figureText(const Snapshot& row, const Figure& f) {

@@ -13,35 +13,15 @@ namespace kesta {
 
 namespace {
 
-using Value = std::optional<double>;
+using Value = MaybeNumber;
 
 /// A stored number; no value (Null or no record) is nullopt.
 Value stored(const std::optional<Snapshot>& rec, const char* column) {
     if (!rec)
         throw Error(QStringLiteral("No current record."));
-    const QVariant v = rec->field(QString::fromLatin1(column));
-    if (v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? Value(d) : std::nullopt;
+    return rec->maybeNumber(QString::fromLatin1(column));
 }
 
-Value quotient(Value a, Value b) {
-    if (!a || !b || *b == 0)
-        return std::nullopt;
-    return *a / *b;
-}
-
-Value times(Value a, double f) {
-    return a ? Value(*a * f) : std::nullopt;
-}
-
-/// A missing value or a quotient without a divisor shows as the empty text, so nothing of the
-/// set shown before stays in that box or cell.
-QString shown(Value v, Fmt f) {
-    return v ? format(*v, f) : QString();
-}
 QString plain(Value v) {
     return v ? plainNumber(*v) : QString();
 }
@@ -89,7 +69,7 @@ void fillFuelGrid(MainState& st, int g, const FuelRow (&rows)[N],
                     v = times(quotient(x, stored(rec, "nworkers")), 1000);
                     break;
                 }
-                grid.setCell(r.row, col, shown(v, Fmt::Two));
+                grid.setCell(r.row, col, format(v, Fmt::Two));
             });
 }
 
@@ -114,7 +94,7 @@ void displayStoredSet(Context& ctx) {
     });
 
     auto panel = [&](PanelBox b, const char* column, Fmt f) {
-        silent([&] { st.setPanel(b, shown(stored(rec, column), f)); });
+        silent([&] { st.setPanel(b, format(stored(rec, column), f)); });
     };
     panel(PanelBox::nbuildings, "nblds", Fmt::One);
     panel(PanelBox::bldcount, "bldcount", Fmt::Whole);
@@ -125,12 +105,12 @@ void displayStoredSet(Context& ctx) {
     silent([&] { shownFloorspace = shownValue(st.panel(PanelBox::floorspace)); });
     silent([&] {
         st.setPanel(PanelBox::floorspaceperbld,
-                    shown(quotient(stored(rec, "sqft"), stored(rec, "nblds")), Fmt::One));
+                    format(quotient(stored(rec, "sqft"), stored(rec, "nblds")), Fmt::One));
     });
     silent([&] {
         st.setPanel(
             PanelBox::floorspaceperworker,
-            shown(times(quotient(stored(rec, "sqft"), stored(rec, "nworkers")), 1000), Fmt::One));
+            format(times(quotient(stored(rec, "sqft"), stored(rec, "nworkers")), 1000), Fmt::One));
     });
 
     fillFuelGrid(st, 0, kConsumption, rec, 1000);
@@ -146,7 +126,7 @@ void displayStoredSet(Context& ctx) {
         silent([&] {
             light.setCell(
                 r + 1, 3,
-                shown(times(quotient(stored(rec, l.sf), shownFloorspace), 100), Fmt::One));
+                format(times(quotient(stored(rec, l.sf), shownFloorspace), 100), Fmt::One));
         });
     }
     silent([&] { light.setCell(0, 0, name); });
