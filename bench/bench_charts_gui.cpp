@@ -23,7 +23,6 @@ using namespace kesta;
 
 namespace {
 
-
 void generate(const QString& path, int records) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("g"));

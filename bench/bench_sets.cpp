@@ -14,7 +14,6 @@ using namespace kesta;
 
 namespace {
 
-
 /// A folder whose database holds `n` stored sets with spread-out results.
 struct Folder {
     QTemporaryDir dir;

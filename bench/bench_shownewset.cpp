@@ -25,7 +25,6 @@ using namespace kesta;
 
 namespace {
 
-
 const char* const kColumns[] = {"adjwt5", "sqft5",  "nwker5", "elbtu5", "ngbtu5", "fkbtu5",
                                 "stbtu5", "hwbtu5", "mfbtu5", "elexp",  "ngexp",  "fkexp",
                                 "stexp",  "hwexp",  "bulbs",  "bulbsf", "fluors", "fluorsf",

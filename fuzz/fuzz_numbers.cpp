@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (kesta::Fmt f : {kesta::Fmt::Whole, kesta::Fmt::One, kesta::Fmt::Two}) {
                 const QString shown = kesta::format(v, f);
                 const double back = kesta::shownValue(shown);
-                const double step = f == kesta::Fmt::Whole ? 1.0 : f == kesta::Fmt::One ? 0.1 : 0.01;
+                const double step = f == kesta::Fmt::Whole ? 1.0
+                                    : f == kesta::Fmt::One ? 0.1
+                                                           : 0.01;
                 if (std::fabs(back - v) > step * 0.5 + std::fabs(v) * 1e-12)
                     std::abort();
             }

@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static kesta::MainState st;

@@ -22,7 +22,6 @@ namespace kesta::surveydb {
 
 namespace {
 
-
 struct Tick {
     G group;
     std::initializer_list<int> indices;

@@ -30,7 +30,9 @@ public:
     QString text() const { return QString::fromUtf8(what()); }
 };
 
-inline QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+inline QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 // The three error behaviours of routines.
 

@@ -42,7 +42,8 @@ DataFolder resolveDataFolder(const QString& programFolder, const QString& userDa
     }
     out.path = target;
     out.copied = true;
-    out.note = QStringLiteral("Your stored sets are kept in %1.").arg(QDir::toNativeSeparators(copy));
+    out.note =
+        QStringLiteral("Your stored sets are kept in %1.").arg(QDir::toNativeSeparators(copy));
     return out;
 }
 

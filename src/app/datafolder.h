@@ -7,9 +7,9 @@ namespace kesta {
 /// then the database is copied once into the user's data folder and used from there, so that
 /// stored sets survive upgrades and nothing needs root.
 struct DataFolder {
-    QString path;       // the folder holding the kesta.mdb in use
+    QString path;        // the folder holding the kesta.mdb in use
     bool copied = false; // the copy in the user's data folder is in use
-    QString note;       // one sentence telling the user where the data lives
+    QString note;        // one sentence telling the user where the data lives
 };
 
 /// `programFolder` holds the kesta.mdb that comes with the program; `userDataHome` is the

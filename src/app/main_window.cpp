@@ -169,14 +169,20 @@ void MainWindow::buildMenus() {
 
     m_sortMenu = bar->addMenu(m_ctx.st.sortCaption());
     m_sortMenu->setObjectName(QStringLiteral("sort1"));
-    const char16_t* const sortItems[14] = {
-        u"&Alphabetical",           u"Number of &Blds",
-        u"Total &Floorspace",       u"&Total Energy",
-        u"Btus per &Sq.Ft.",        u"Btus per &Worker",
-        u"&Electricity per Sq. Ft.", u"Natural &Gas per Sq. Ft.",
-        u"Fuel &Oil per Sq. Ft.",   u"Total E&lectricity",
-        u"Total &Natural Gas",      u"Total &Fuel Oil",
-        u"Energy &Cost per Sq. Ft.", u"Total Energy C&ost"};
+    const char16_t* const sortItems[14] = {u"&Alphabetical",
+                                           u"Number of &Blds",
+                                           u"Total &Floorspace",
+                                           u"&Total Energy",
+                                           u"Btus per &Sq.Ft.",
+                                           u"Btus per &Worker",
+                                           u"&Electricity per Sq. Ft.",
+                                           u"Natural &Gas per Sq. Ft.",
+                                           u"Fuel &Oil per Sq. Ft.",
+                                           u"Total E&lectricity",
+                                           u"Total &Natural Gas",
+                                           u"Total &Fuel Oil",
+                                           u"Energy &Cost per Sq. Ft.",
+                                           u"Total Energy C&ost"};
     for (int i = 0; i < 14; ++i) {
         QAction* a = m_sortMenu->addAction(QString::fromUtf16(sortItems[i]));
         a->setObjectName(QStringLiteral("sortsub1(%1)").arg(i));
@@ -204,8 +210,8 @@ void MainWindow::buildMenus() {
     help->setObjectName(QStringLiteral("help"));
     connect(help->addAction(QStringLiteral("Contents")), &QAction::triggered, this,
             &MainWindow::showHelp);
-    connect(help->addAction(QStringLiteral("About Electronic KESTA...")), &QAction::triggered,
-            this, &MainWindow::showAbout);
+    connect(help->addAction(QStringLiteral("About Electronic KESTA...")), &QAction::triggered, this,
+            &MainWindow::showAbout);
 }
 
 QPushButton* MainWindow::button(const QString& name) const {
@@ -246,7 +252,9 @@ void MainWindow::showCompare() {
     m_compare->activateWindow();
 }
 
-CompareWindow* MainWindow::compareWindow() const { return m_compare; }
+CompareWindow* MainWindow::compareWindow() const {
+    return m_compare;
+}
 
 QWidget* MainWindow::visibleChart() const {
     for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})

@@ -21,10 +21,18 @@ User::Reply DialogUser::message(const QString& title, const QString& text, Butto
     box.setText(text);
     switch (icon) {
     case Icon::Warning:
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     if (buttons == Buttons::Ok) {
         box.setStandardButtons(QMessageBox::Ok);
@@ -37,9 +45,12 @@ User::Reply DialogUser::message(const QString& title, const QString& text, Butto
                                                           : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Yes: return Reply::Yes;
-    case QMessageBox::No: return Reply::No;
-    default: return Reply::Cancel;
+    case QMessageBox::Yes:
+        return Reply::Yes;
+    case QMessageBox::No:
+        return Reply::No;
+    default:
+        return Reply::Cancel;
     }
 }
 
@@ -80,9 +91,13 @@ void DialogUser::popup(const QString& menuName, const QStringList& items,
     menu->popup(QCursor::pos());
 }
 
-void DialogUser::setClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void DialogUser::setClipboard(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
-QString DialogUser::clipboard() { return QGuiApplication::clipboard()->text(); }
+QString DialogUser::clipboard() {
+    return QGuiApplication::clipboard()->text();
+}
 
 void DialogUser::fatal(const QString& text) {
     QMessageBox::critical(m_parent, kAppTitle, text);

@@ -15,8 +15,7 @@ public:
 
     Reply message(const QString& title, const QString& text, Buttons buttons, Icon icon,
                   Reply defaultButton) override;
-    QString input(const QString& title, const QString& prompt,
-                  const QString& defaultText) override;
+    QString input(const QString& title, const QString& prompt, const QString& defaultText) override;
     std::optional<SaveAnswer> saveFile(const SaveRequest& request) override;
     void popup(const QString& menuName, const QStringList& items,
                std::function<void(int)> chosen) override;

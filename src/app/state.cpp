@@ -4,7 +4,9 @@
 
 namespace kesta {
 
-Criteria::Criteria() { setStartingStates(); }
+Criteria::Criteria() {
+    setStartingStates();
+}
 
 int Criteria::state(G g, int index) const {
     const GroupDef& d = groupDef(g);
@@ -96,9 +98,9 @@ void Grid::setSelection(Range r) {
 }
 
 const char* panelBoxName(PanelBox b) {
-    static const char* const names[kPanelBoxes] = {"nbuildings", "bldcount",        "nworkers",
-                                                   "floorspace", "floorspaceperbld",
-                                                   "floorspaceperworker"};
+    static const char* const names[kPanelBoxes] = {"nbuildings",       "bldcount",
+                                                   "nworkers",         "floorspace",
+                                                   "floorspaceperbld", "floorspaceperworker"};
     return names[static_cast<int>(b)];
 }
 
@@ -114,10 +116,11 @@ MainState::MainState() {
     m_charts[2] =
         std::make_unique<ChartModel>(QStringLiteral("timegraph"), 8, 5850, 1650, 5895, 4080);
     m_charts[0]->setVisible(true);
-    m_combos[0].entries = {QStringLiteral("Fuel Comparison"),     QStringLiteral("Fuel Use Splits"),
-                           QStringLiteral("By Activity"),         QStringLiteral("By Region"),
-                           QStringLiteral("By Vintage"),          QStringLiteral("Construct. Date-Area"),
-                           QStringLiteral("Construct. Date-Line")};
+    m_combos[0].entries = {
+        QStringLiteral("Fuel Comparison"),     QStringLiteral("Fuel Use Splits"),
+        QStringLiteral("By Activity"),         QStringLiteral("By Region"),
+        QStringLiteral("By Vintage"),          QStringLiteral("Construct. Date-Area"),
+        QStringLiteral("Construct. Date-Line")};
     m_combos[1].entries = {QStringLiteral("Electricity"), QStringLiteral("Natural Gas"),
                            QStringLiteral("Fuel Oil"), QStringLiteral("All Main Fuels")};
     m_combos[1].visible = false;

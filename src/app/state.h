@@ -50,7 +50,7 @@ public:
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString& text);
 
-    int colWidth(int col) const { return m_colWidths.at(col); } // twips
+    int colWidth(int col) const { return m_colWidths.at(col); }   // twips
     int rowHeight(int row) const { return m_rowHeights.at(row); } // twips
     Align alignment(int col) const { return m_align.at(col); }
     Align headingAlignment(int col) const { return m_headAlign.at(col); }
@@ -73,7 +73,14 @@ private:
 };
 
 /// Boxes of the results panel, in the order the text builders list them.
-enum class PanelBox { nbuildings, bldcount, nworkers, floorspace, floorspaceperbld, floorspaceperworker };
+enum class PanelBox {
+    nbuildings,
+    bldcount,
+    nworkers,
+    floorspace,
+    floorspaceperbld,
+    floorspaceperworker
+};
 inline constexpr int kPanelBoxes = 6;
 const char* panelBoxName(PanelBox b);
 
@@ -86,8 +93,8 @@ struct Combo {
 struct Gauge {
     bool open = false;
     QString caption = QStringLiteral("Form2");
-    int barWidth = 200;    // twips
-    int redraws = 0;       // how often both bars were redrawn
+    int barWidth = 200; // twips
+    int redraws = 0;    // how often both bars were redrawn
 };
 
 /// Entries of the export list `List2`: the five sections and the reliability table.
@@ -151,7 +158,7 @@ public:
     const ChartModel& chart(ChartId c) const { return *m_charts.at(static_cast<int>(c)); }
     const Combo& combo(int n) const { return m_combos.at(n); }
     void setComboEntries(int n, const QStringList& entries); // clears the selection
-    void setComboSelected(int n, int index); // no handler runs; routines run it
+    void setComboSelected(int n, int index);                 // no handler runs; routines run it
     void setComboVisible(int n, bool v);
     BaseValues base{};
 
@@ -160,7 +167,7 @@ public:
     int listSelected() const { return m_listSelected; }
     QString listSelectedText() const;
     void setListEntries(const QStringList& entries); // clears the selection
-    void setListSelected(int index); // no handler runs
+    void setListSelected(int index);                 // no handler runs
     QString sortCaption() const { return m_sortCaption; }
     int sortChecked() const { return m_sortChecked; }
     void setSortMenu(const QString& caption, int checked);

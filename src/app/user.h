@@ -17,9 +17,9 @@ public:
 
     struct SaveRequest {
         QString title;
-        QString defaultName;  // "KESTADAT.xls"
+        QString defaultName;   // "KESTADAT.xls"
         QString defaultSuffix; // "xls"
-        QStringList filters;  // "Excel (*.xls)", ...
+        QStringList filters;   // "Excel (*.xls)", ...
         int filterIndex = 0;
     };
     struct SaveAnswer {

@@ -6,6 +6,8 @@
 namespace kesta {
 namespace {
 
+// One row a box, as the catalogue lists them.
+// clang-format off
 // PBA
 const BoxDef k_PBA[] = {
     {0, u"Any Activity", nullptr, nullptr, nullptr},
@@ -209,6 +211,7 @@ const BoxDef k_DSM[] = {
     {15, u"No Windows/DSM Used", u"TRG5 = \"2\" AND VAV5 = \"2\" AND TMCK5 = \"2\" AND OCSN5 = \"2\" AND ECN5 = \"2\" AND RIN5 = \"2\" AND WIN5 = \"2\" AND STW5 = \"2\" AND AWN5 = \"2\" AND BLDDSM5 = \"2\" AND RDHTNF5 = \"2\" AND RDCLNF5 = \"2\" AND RDHWNF5 = \"2\" AND RDLTNF5 = \"2\"", nullptr, nullptr},
     {16, u"Any Windows/DSM Used", u"TRG5 = \"1\" OR VAV5 = \"1\" OR TMCK5 = \"1\" OR OCSN5 = \"1\" OR ECN5 = \"1\" OR RIN5 = \"1\" OR WIN5 = \"1\" OR STW5 = \"1\" OR AWN5 = \"1\" OR BLDDSM5 = \"1\" OR RDHTNF5 = \"1\" OR RDCLNF5 = \"1\" OR RDHWNF5 = \"1\" OR RDLTNF5 = \"1\"", nullptr, nullptr},
 };
+// clang-format on
 
 #define BOXES(a) std::span<const BoxDef>(a, std::size(a))
 const GroupDef k_groups[kGroupCount] = {
@@ -244,7 +247,9 @@ const TabHeading k_headings[] = {
 
 } // namespace
 
-const GroupDef& groupDef(G g) { return k_groups[gi(g)]; }
+const GroupDef& groupDef(G g) {
+    return k_groups[gi(g)];
+}
 
 const GroupDef* findGroup(QStringView name) {
     for (const GroupDef& d : k_groups)
@@ -253,7 +258,9 @@ const GroupDef* findGroup(QStringView name) {
     return nullptr;
 }
 
-std::span<const GroupDef> allGroups() { return k_groups; }
+std::span<const GroupDef> allGroups() {
+    return k_groups;
+}
 
 QString caption(G g, int index) {
     const GroupDef& d = groupDef(g);
@@ -278,6 +285,8 @@ QString tabCaption(int tab) {
     return tab >= 0 && tab < kCriteriaTabs ? QString::fromUtf16(k_tabCaptions[tab]) : QString();
 }
 
-std::span<const TabHeading> tabHeadings() { return k_headings; }
+std::span<const TabHeading> tabHeadings() {
+    return k_headings;
+}
 
 } // namespace kesta

@@ -9,8 +9,24 @@ namespace kesta {
 
 // Groups in catalogue order (the order of dumps and of the summary table).
 enum class G {
-    PBA, owner, thesize, Theyr, theRegion, zone, HeatEquip, ac, Fuels,
-    Electricity, Gas, Oil, Material, roof, lighting, bulbs, special, DSM
+    PBA,
+    owner,
+    thesize,
+    Theyr,
+    theRegion,
+    zone,
+    HeatEquip,
+    ac,
+    Fuels,
+    Electricity,
+    Gas,
+    Oil,
+    Material,
+    roof,
+    lighting,
+    bulbs,
+    special,
+    DSM
 };
 inline constexpr int kGroupCount = 18;
 
@@ -33,10 +49,10 @@ struct GroupDef {
     G id;
     const char16_t* name;
     int tab;
-    int first;              // lowest index (1 for bulbs)
-    int last;               // highest index
-    G anyGroup;             // group holding the any box that governs this one
-    int anyIndex;           // always 0
+    int first;    // lowest index (1 for bulbs)
+    int last;     // highest index
+    G anyGroup;   // group holding the any box that governs this one
+    int anyIndex; // always 0
     GroupKind kind;
     std::span<const BoxDef> boxes; // ascending index order
     const BoxDef& box(int index) const { return boxes[index - first]; }
@@ -63,12 +79,13 @@ struct TabHeading {
 };
 std::span<const TabHeading> tabHeadings();
 inline constexpr const char16_t* kBulbFrames[] = {u"Incandescent", u"Fluorescent",
-                                                  u"Compact Flrscnt.", u"High Intensity",
-                                                  u"Other"};
+                                                  u"Compact Flrscnt.", u"High Intensity", u"Other"};
 inline constexpr const char16_t* kSpecialFrame = u"Special";
 inline constexpr const char16_t* kLightingHeading =
     u"Percent of Floorspace Lit by Specific Equipment";
 
-inline int gi(G g) { return static_cast<int>(g); }
+inline int gi(G g) {
+    return static_cast<int>(g);
+}
 
 } // namespace kesta

@@ -5,34 +5,35 @@ namespace {
 
 const QString kNA = QStringLiteral("NA");
 
-const char* const kHead =
-    "Select sum([elbtu5]) as electot, "
-    "sum([ngbtu5]) as ngtot, "
-    "sum([fkbtu5]) as fktot, "
-    "sum([stbtu5]) as sttot, "
-    "sum([hwbtu5]) as hwtot, "
-    "sum([mfbtu5]) as mftot, "
-    "sum([sqft5]) as sqfttot, "
-    "sum([nwker5]) as nwkertot, "
-    "sum([adjwt5]) as wttot, "
-    "sum([n]) as nblds, "
-    "sum([bulbsf]) as totbulbsf, "
-    "sum([bulbs])  as totbulbs, "
-    "sum([fluorsf]) as totfluorsf, "
-    "sum([fluors])  as totfluors, "
-    "sum([cflrsf]) as totcflrsf, "
-    "sum([cflrs])  as totcflrs, "
-    "sum([hidsf]) as tothidsf, "
-    "sum([hids])  as tothids, "
-    "sum([otltsf]) as tototltsf, "
-    "sum([otlts])  as tototlts, "
-    "sum([elExp])  as elExptot, "
-    "sum([ngExp])  as ngExptot, "
-    "sum([fkExp])  as fkExptot, "
-    "sum([stExp])  as stExptot, "
-    "sum([hwExp])  as hwExptot ";
+const char* const kHead = "Select sum([elbtu5]) as electot, "
+                          "sum([ngbtu5]) as ngtot, "
+                          "sum([fkbtu5]) as fktot, "
+                          "sum([stbtu5]) as sttot, "
+                          "sum([hwbtu5]) as hwtot, "
+                          "sum([mfbtu5]) as mftot, "
+                          "sum([sqft5]) as sqfttot, "
+                          "sum([nwker5]) as nwkertot, "
+                          "sum([adjwt5]) as wttot, "
+                          "sum([n]) as nblds, "
+                          "sum([bulbsf]) as totbulbsf, "
+                          "sum([bulbs])  as totbulbs, "
+                          "sum([fluorsf]) as totfluorsf, "
+                          "sum([fluors])  as totfluors, "
+                          "sum([cflrsf]) as totcflrsf, "
+                          "sum([cflrs])  as totcflrs, "
+                          "sum([hidsf]) as tothidsf, "
+                          "sum([hids])  as tothids, "
+                          "sum([otltsf]) as tototltsf, "
+                          "sum([otlts])  as tototlts, "
+                          "sum([elExp])  as elExptot, "
+                          "sum([ngExp])  as ngExptot, "
+                          "sum([fkExp])  as fkExptot, "
+                          "sum([stExp])  as stExptot, "
+                          "sum([hwExp])  as hwExptot ";
 
-bool on(const Criteria& b, G g, int i) { return b.state(g, i) != 0; }
+bool on(const Criteria& b, G g, int i) {
+    return b.state(g, i) != 0;
+}
 
 // Code groups: the first term is the bare code, later ones carry the joiner.
 QString codeCondition(const Criteria& b, G g, const char* joiner, bool quoted, int offset) {
@@ -130,11 +131,11 @@ QString makesql(const Criteria& b, QStringView form) {
     if (el != kNA)
         clause += QStringLiteral("((") + el + QLatin1Char(')');
     if (gas != kNA)
-        clause += (el == kNA ? QStringLiteral("((") : QStringLiteral(" OR (")) + gas +
-                  QLatin1Char(')');
+        clause +=
+            (el == kNA ? QStringLiteral("((") : QStringLiteral(" OR (")) + gas + QLatin1Char(')');
     if (oil != kNA)
-        clause += (el == kNA && gas == kNA ? QStringLiteral("((") : QStringLiteral(" OR (")) +
-                  oil + QLatin1Char(')');
+        clause += (el == kNA && gas == kNA ? QStringLiteral("((") : QStringLiteral(" OR (")) + oil +
+                  QLatin1Char(')');
     if (el != kNA || gas != kNA || oil != kNA)
         clause += QLatin1Char(')');
     if (clause.endsWith(QLatin1String("AND ")))

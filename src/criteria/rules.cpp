@@ -113,7 +113,9 @@ void boxPressed(Context& ctx, G g, int index, Qt::MouseButton button, Qt::Keyboa
     ctx.user.popup(QStringLiteral("popupmsg1"), {item}, [](int) {});
 }
 
-void boxToggledByKey(Context& ctx, G g, int index) { applyRule(ctx, g, index); }
+void boxToggledByKey(Context& ctx, G g, int index) {
+    applyRule(ctx, g, index);
+}
 
 void refreshmarker(MainState& st, int tab) {
     if (tab < 0 || tab >= kCriteriaTabs)
@@ -122,14 +124,30 @@ void refreshmarker(MainState& st, int tab) {
     auto on = [&](G g) { return b.state(g, 0) == 1; };
     bool unrestricted = false;
     switch (tab) {
-    case 0: unrestricted = on(G::PBA) && on(G::owner); break;
-    case 1: unrestricted = on(G::thesize) && on(G::Theyr); break;
-    case 2: unrestricted = on(G::theRegion) && on(G::zone); break;
-    case 3: unrestricted = on(G::HeatEquip) && on(G::ac); break;
-    case 4: unrestricted = on(G::Fuels); break;
-    case 5: unrestricted = on(G::Material) && on(G::roof); break;
-    case 6: unrestricted = on(G::lighting) && on(G::special); break;
-    case 7: unrestricted = on(G::DSM); break;
+    case 0:
+        unrestricted = on(G::PBA) && on(G::owner);
+        break;
+    case 1:
+        unrestricted = on(G::thesize) && on(G::Theyr);
+        break;
+    case 2:
+        unrestricted = on(G::theRegion) && on(G::zone);
+        break;
+    case 3:
+        unrestricted = on(G::HeatEquip) && on(G::ac);
+        break;
+    case 4:
+        unrestricted = on(G::Fuels);
+        break;
+    case 5:
+        unrestricted = on(G::Material) && on(G::roof);
+        break;
+    case 6:
+        unrestricted = on(G::lighting) && on(G::special);
+        break;
+    case 7:
+        unrestricted = on(G::DSM);
+        break;
     }
     st.setTabCaption(tab, unrestricted ? tabCaption(tab) : tabCaption(tab) + QLatin1Char('*'));
 }

@@ -8,8 +8,7 @@
 namespace kesta {
 
 /// A mouse button was released over box (g, index); the click has already changed its state.
-void boxReleased(Context& ctx, G g, int index, Qt::MouseButton button,
-                 Qt::KeyboardModifiers mods);
+void boxReleased(Context& ctx, G g, int index, Qt::MouseButton button, Qt::KeyboardModifiers mods);
 /// A mouse button went down over box (g, index) (the zone definition pop-up).
 void boxPressed(Context& ctx, G g, int index, Qt::MouseButton button, Qt::KeyboardModifiers mods);
 /// The user toggled box (g, index) with the keyboard; the rules run as for a left release.

@@ -51,9 +51,9 @@ User::SaveRequest exportSaveRequest() {
     r.defaultName = QStringLiteral("KESTADAT.xls");
     r.defaultSuffix = QStringLiteral("xls");
     // The fourth choice writes a real workbook; the other three the tab-separated text.
-    r.filters = QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Lotus (*.wks)"),
-                            QStringLiteral("All Files (*.*)"),
-                            QStringLiteral("Excel Workbook (*.xlsx)")};
+    r.filters =
+        QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Lotus (*.wks)"),
+                    QStringLiteral("All Files (*.*)"), QStringLiteral("Excel Workbook (*.xlsx)")};
     r.filterIndex = 0;
     return r;
 }

@@ -54,15 +54,15 @@ TEST(DataFolder, ReadOnlyProgramFolderIsCopiedOnceAndKept) {
     writeFile(program.filePath(QStringLiteral("kesta.mdb")), "shipped");
     QFile::setPermissions(program.filePath(QStringLiteral("kesta.mdb")),
                           QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                              QFile::ExeOther);
+    QFile::setPermissions(program.path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     if (geteuid() != 0) {
         EXPECT_EQ(copiedOnceAndKept(program.path(), home.path()), "");
     } else {
         // Root writes anywhere: check as an ordinary user in a child process.
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                               QFile::ExeOwner | QFile::ReadOther |
-                                               QFile::WriteOther | QFile::ExeOther);
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::WriteOther |
+                                               QFile::ExeOther);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -78,8 +78,7 @@ TEST(DataFolder, ReadOnlyProgramFolderIsCopiedOnceAndKept) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    QFile::setPermissions(program.path(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

@@ -25,9 +25,17 @@ const Case kCases[] = {
     {"nothing", {}, "WHERE ()"},
     {"office", {{G::PBA, 0, 0}, {G::PBA, 7, 1}}, "WHERE (((PBA5 = \"02\")))"},
     {"four groups",
-     {{G::Theyr, 0, 0}, {G::Theyr, 3, 1}, {G::Theyr, 5, 1}, {G::theRegion, 0, 0},
-      {G::theRegion, 2, 1}, {G::PBA, 0, 0}, {G::PBA, 6, 1}, {G::PBA, 7, 1}, {G::thesize, 0, 0},
-      {G::thesize, 1, 1}, {G::thesize, 8, 1}},
+     {{G::Theyr, 0, 0},
+      {G::Theyr, 3, 1},
+      {G::Theyr, 5, 1},
+      {G::theRegion, 0, 0},
+      {G::theRegion, 2, 1},
+      {G::PBA, 0, 0},
+      {G::PBA, 6, 1},
+      {G::PBA, 7, 1},
+      {G::thesize, 0, 0},
+      {G::thesize, 1, 1},
+      {G::thesize, 8, 1}},
      "WHERE (([yrconc5] = 3 OR [YRCONC5] = 5) AND ([region5] = \"2\") AND ((PBA5 = \"03\" OR "
      "PBA5 = \"02\")) AND ([sqftc5] = \"02\" OR [sqftc5] = \"09\"))"},
     {"fuels",
@@ -35,20 +43,25 @@ const Case kCases[] = {
      "WHERE ((((elht15 = \"1\"  AND elcool5 = \"1\" )) OR ((NGht15 = \"1\"  or NGht25 = \"1\"  "
      "or NGcool5= \"1\"  or NGwatr5 = \"1\" ))))"},
     {"zones bulbs oil",
-     {{G::zone, 0, 0}, {G::zone, 1, 1}, {G::zone, 2, 1}, {G::lighting, 0, 0}, {G::bulbs, 2, 1},
-      {G::bulbs, 7, 1}, {G::Fuels, 0, 0}, {G::Oil, 4, 1}},
+     {{G::zone, 0, 0},
+      {G::zone, 1, 1},
+      {G::zone, 2, 1},
+      {G::lighting, 0, 0},
+      {G::bulbs, 2, 1},
+      {G::bulbs, 7, 1},
+      {G::Fuels, 0, 0},
+      {G::Oil, 4, 1}},
      "WHERE (([climate5] = \"1\" OR [CLIMATE5] = \"2\") AND ((bulbp5 between 1 and 25 OR "
      "fluorp5  between 1 and 25)) AND (((fkwatr5 = \"1\" ))))"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Examples, Composer, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Examples, Composer, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 
 TEST(ComposerLong, UnrestrictedEndsWithFromMain) {
     Criteria b;

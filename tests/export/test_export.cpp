@@ -333,8 +333,7 @@ TEST(Export, WorkbookChoiceWritesARealWorkbookAndTheTextToTheClipboard) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.read(2), QByteArray("PK")); // a zip container, not the text
-    EXPECT_EQ(p.user.clipboardText,
-              QStringLiteral("Export Note: \n\r\n\r") + sampleCriteria());
+    EXPECT_EQ(p.user.clipboardText, QStringLiteral("Export Note: \n\r\n\r") + sampleCriteria());
     EXPECT_FALSE(p.st.exportWin.visible);
 }
 

@@ -7,9 +7,15 @@
 
 namespace kesta::test {
 
-QString buildDir() { return QStringLiteral(KESTA_BUILD_DIR); }
-QString sourceDir() { return QStringLiteral(KESTA_SOURCE_DIR); }
-QString bundledDatabase() { return buildDir() + QStringLiteral("/kesta.mdb"); }
+QString buildDir() {
+    return QStringLiteral(KESTA_BUILD_DIR);
+}
+QString sourceDir() {
+    return QStringLiteral(KESTA_SOURCE_DIR);
+}
+QString bundledDatabase() {
+    return buildDir() + QStringLiteral("/kesta.mdb");
+}
 
 ProgramFolder::ProgramFolder(const QString& database) {
     if (!database.isEmpty() && !QFile::copy(database, m_dir.filePath(QStringLiteral("kesta.mdb"))))
@@ -28,12 +34,12 @@ QString QueuedUser::take() {
 
 User::Reply QueuedUser::message(const QString& title, const QString& text, Buttons buttons,
                                 Icon icon, Reply) {
-    Prompt p{buttons == Buttons::Ok ? QStringLiteral("message") : QStringLiteral("question"),
-             title, text, QStringLiteral("ok"), icon};
+    Prompt p{buttons == Buttons::Ok ? QStringLiteral("message") : QStringLiteral("question"), title,
+             text, QStringLiteral("ok"), icon};
     Reply r = Reply::Ok;
     if (buttons == Buttons::YesNoCancel) {
         p.answer = take();
-        r = p.answer == QLatin1String("yes") ? Reply::Yes
+        r = p.answer == QLatin1String("yes")  ? Reply::Yes
             : p.answer == QLatin1String("no") ? Reply::No
                                               : Reply::Cancel;
     }
