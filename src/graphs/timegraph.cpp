@@ -3,6 +3,7 @@
 #include "criteria/composer.h"
 #include "results/engine.h"
 
+#include <memory>
 #include <optional>
 
 namespace kesta {
@@ -130,6 +131,32 @@ std::optional<Snapshot> run(Context& ctx, const QString& statement) {
     return rs;
 }
 
+// What both construction-date charts begin with: the other two charts hidden, the kind set by
+// the graph type, then the statement run under the hourglass, which stays until the chart ends.
+struct TimeRun {
+    std::unique_ptr<Hourglass> pointer;
+    int fuel = -1, measure = -1;
+    std::optional<Snapshot> rs;
+};
+
+TimeRun beginTimeChart(Context& ctx, bool showNow, QString (*statement)(int, const QString&)) {
+    MainState& st = ctx.st;
+    ChartModel& g = st.chart(ChartId::timegraph);
+    silent([&] {
+        st.chart(ChartId::Graph2).setVisible(false);
+        st.chart(ChartId::Graph1).setVisible(false);
+        g.setVisible(showNow);
+    });
+    silent([&] { setKindByType(st, g); });
+    const QString clause = shortClause(st);
+    TimeRun t;
+    t.pointer = std::make_unique<Hourglass>(st);
+    t.fuel = st.combo(1).selected;
+    t.measure = st.combo(2).selected;
+    silent([&] { t.rs = run(ctx, statement(t.measure, clause)); });
+    return t;
+}
+
 } // namespace
 
 QString timeAllStatement(int measure, const QString& clause) {
@@ -156,17 +183,9 @@ void drawTimeAll(Context& ctx) {
     if (st.starting)
         return;
     ChartModel& g = st.chart(ChartId::timegraph);
-    silent([&] {
-        st.chart(ChartId::Graph2).setVisible(false);
-        st.chart(ChartId::Graph1).setVisible(false);
-        g.setVisible(true);
-    });
-    silent([&] { setKindByType(st, g); });
-    const QString clause = shortClause(st);
-    Hourglass pointer(st);
-    const int fuel = st.combo(1).selected, measure = st.combo(2).selected;
-    std::optional<Snapshot> rs;
-    silent([&] { rs = run(ctx, timeAllStatement(measure, clause)); });
+    TimeRun t = beginTimeChart(ctx, true, &timeAllStatement);
+    const int fuel = t.fuel, measure = t.measure;
+    std::optional<Snapshot>& rs = t.rs;
     silent([&] {
         g.setSetCount(1);
         g.setCurrentSet(1);
@@ -198,17 +217,9 @@ void drawTimeByActivity(Context& ctx, const QString&) {
     if (st.starting)
         return;
     ChartModel& g = st.chart(ChartId::timegraph);
-    silent([&] {
-        st.chart(ChartId::Graph2).setVisible(false);
-        st.chart(ChartId::Graph1).setVisible(false);
-        g.setVisible(false);
-    });
-    silent([&] { setKindByType(st, g); });
-    const QString clause = shortClause(st);
-    Hourglass pointer(st);
-    const int fuel = st.combo(1).selected, measure = st.combo(2).selected;
-    std::optional<Snapshot> rs;
-    silent([&] { rs = run(ctx, timeByActivityStatement(measure, clause)); });
+    TimeRun t = beginTimeChart(ctx, false, &timeByActivityStatement);
+    const int fuel = t.fuel, measure = t.measure;
+    std::optional<Snapshot>& rs = t.rs;
     int count = 0;
     silent([&] {
         for (int i = 1; i <= 14; ++i)

@@ -19,15 +19,6 @@ using namespace kesta::test;
 
 namespace {
 
-void ensureApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_shading";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
 void settle() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -53,7 +44,7 @@ Texts texts(const MainState& st) {
 struct DesignProgram {
     explicit DesignProgram(bool design = true)
         : path(dir.filePath(QStringLiteral("kesta.mdb"))),
-          p((ensureApp(), writeDesignDatabase(path, design))), shading(p.ctx) {
+          p((ensureCoreApplication(), writeDesignDatabase(path, design))), shading(p.ctx) {
         prepareGrids(p.ctx);
         settle(); // the headings alone name no set
     }
@@ -316,7 +307,7 @@ bool bundledHasRecords() {
 } // namespace
 
 TEST(ShadingBundled, NationalTotalsRegionalActivityAndASmallSet) {
-    ensureApp();
+    ensureCoreApplication();
     if (!bundledHasRecords())
         GTEST_SKIP() << "the bundled survey has no records";
     Program p;

@@ -18,15 +18,6 @@ using namespace kesta::test;
 
 namespace {
 
-void ensureApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_chart_values";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives until the process ends
-}
-
 // Runs the script on the folder's database; one JSON object per printed line.
 std::vector<QJsonObject> runScript(const ProgramFolder& folder, const QByteArray& script) {
     const QString path = folder.file(QStringLiteral("values.ks"));
@@ -97,7 +88,7 @@ std::vector<std::string> legends(const QJsonObject& chart) {
 
 class ChartValues : public ::testing::Test {
 protected:
-    void SetUp() override { ensureApp(); }
+    void SetUp() override { ensureCoreApplication(); }
     ProgramFolder folder;
 };
 

@@ -140,19 +140,10 @@ std::string firstDifference(const QStringList& got, const QStringList& want) {
     return {};
 }
 
-void ensureApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_scenarios";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives until the process ends
-}
-
 class Scenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, MatchesGolden) {
-    ensureApp();
+    ensureCoreApplication();
     const QString base = scenarioDir() + QLatin1Char('/') + QString::fromStdString(GetParam());
     const QString script = base + QStringLiteral(".ks");
     ProgramFolder folder;

@@ -1,11 +1,21 @@
 #include "support/fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
 
 namespace kesta::test {
+
+void ensureCoreApplication() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "kesta-test";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
 
 QString buildDir() {
     return QStringLiteral(KESTA_BUILD_DIR);

@@ -11,6 +11,9 @@
 
 namespace kesta::test {
 
+/// Makes the process's QCoreApplication once; it lives until the process ends.
+void ensureCoreApplication();
+
 /// The database the build made (`kesta.mdb` beside the program).
 QString bundledDatabase();
 QString buildDir();
