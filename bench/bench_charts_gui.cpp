@@ -1,9 +1,9 @@
-#include "app/headless_user.h"
+#include "core/headless_user.h"
 // Chart redraws: each graph type's routine with its query, the query alone, and the view's
 // redraw offscreen. Runs on a generated survey of 6,000 records, on the bundled database when
 // its survey table has records, and on KESTA_BENCH_BIGDB when set.
 
-#include "app/context.h"
+#include "core/context.h"
 #include "graphs/chart_view.h"
 #include "graphs/comparison.h"
 #include "graphs/distribution.h"

@@ -1,4 +1,4 @@
-#include "app/headless_user.h"
+#include "core/headless_user.h"
 // The sets list with many stored sets, and one store as Show New Set runs it.
 #include "results/engine.h"
 #include "sets/record.h"

@@ -1,11 +1,11 @@
-#include "app/headless_user.h"
+#include "core/headless_user.h"
 #include "app/startup.h"
 // Show New Set end to end through the core, and the engine alone running the same statement.
 //
 // Databases: the bundled kesta.mdb; a generated sample of 6,000 records with every summed
 // column (about the size of the survey sample); and, when KESTA_BENCH_BIGDB names one, a
 // large database.
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "criteria/composer.h"
 #include "results/engine.h"
 #include "results/evaluate.h"

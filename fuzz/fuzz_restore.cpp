@@ -1,6 +1,6 @@
 // The three readings of stored criteria lists must take any text: a list that names no box is
 // reported and skipped, never a crash.
-#include "app/headless_user.h"
+#include "core/headless_user.h"
 #include "sets/record.h"
 #include "sets/restore.h"
 

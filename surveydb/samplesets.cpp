@@ -1,8 +1,8 @@
 #include "samplesets.h"
 
-#include "app/headless_user.h"
+#include "core/headless_user.h"
 
-#include "app/context.h"
+#include "core/context.h"
 #include "criteria/composer.h"
 #include "results/engine.h"
 #include "results/evaluate.h"

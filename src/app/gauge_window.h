@@ -1,7 +1,7 @@
 #pragma once
 // The progress gauge window `gage`, redrawn synchronously at each call of the gauge routine.
 
-#include "app/state.h"
+#include "core/state.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // The main window `bypba2`: composes the views of every subsystem and maps menu commands and
 // buttons onto the routines.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/prompts_view.h"
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QApplication>
 #include <QClipboard>

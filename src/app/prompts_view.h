@@ -2,7 +2,7 @@
 // The user as the window meets them: real message boxes, input boxes, file dialogs, pop-up
 // menus and the system clipboard.
 
-#include "app/user.h"
+#include "core/user.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "graphs/comparison.h"
 #include "graphs/distribution.h"
 #include "graphs/selector.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 /// The start-up sequence run when the main window is created; errors end the program.

@@ -1,7 +1,7 @@
 #pragma once
 // The where-clause composer `makesql` and the "Show SQL" command.
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 

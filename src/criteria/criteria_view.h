@@ -1,7 +1,7 @@
 #pragma once
 // The criteria tab strip `tab1`: eight tabs of criteria boxes.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QCheckBox>
 #include <QTabWidget>

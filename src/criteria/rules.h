@@ -1,7 +1,7 @@
 #pragma once
 // Interaction rules that keep every criteria group consistent after the user's actions.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <Qt>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The region and climate-zone map dialog `zonemap`, apart from its widgets.
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 

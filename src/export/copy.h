@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 /// The "&Copy" menu: 0 all grids, 1 current grid, 2 current selection.

@@ -1,7 +1,7 @@
 #pragma once
 // The export window `setupexport` apart from its widgets, and the export file.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <array>
 

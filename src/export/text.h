@@ -1,7 +1,7 @@
 #pragma once
 // Plain texts of the criteria and results of the set on screen.
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 inline const QString kNL = QStringLiteral("\n\r"); // line feed, then carriage return

@@ -1,7 +1,7 @@
 #pragma once
 // Saving a chart on screen as an image: PNG at twice the screen resolution, or SVG.
 
-#include "app/context.h"
+#include "core/context.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "graphs/comparison.h"
 
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "results/numfmt.h"
 
 namespace kesta {

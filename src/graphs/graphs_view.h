@@ -1,7 +1,7 @@
 #pragma once
 // The graph selector's three lists above the chart area, and the three stacked charts.
 
-#include "app/context.h"
+#include "core/context.h"
 #include "graphs/chart.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 // The graph selector: graph-type list `Combo1` (0), fuel list `Combo2` (1), measure list
 // `Combo3` (2).
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 /// "&Zoom Graphic" (`zoom1`) and a double-click on any chart.

@@ -3,7 +3,7 @@
 // folder, read-only snapshots, an updatable set over `sets`. Statements keep the spelling the
 // routines give them (double-quoted text literals, bracketed names) and are translated here.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

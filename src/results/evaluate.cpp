@@ -1,6 +1,6 @@
 #include "results/evaluate.h"
 
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "criteria/composer.h"
 #include "graphs/selector.h"
 #include "results/engine.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 /// "Show New Set" (`showblds`): evaluate the current criteria and show the estimates.

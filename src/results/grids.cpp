@@ -1,6 +1,6 @@
 #include "results/grids.h"
 
-#include "app/gauge.h"
+#include "core/gauge.h"
 
 namespace kesta {
 namespace {

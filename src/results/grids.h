@@ -1,7 +1,7 @@
 #pragma once
 // Layout and headings of the results grids.
 
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 

@@ -2,7 +2,7 @@
 // The window "Reliability of the Estimates": every figure of the set on screen with its
 // standard error, interval, surveyed buildings and design effect. It follows the set on screen.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QWidget>
 

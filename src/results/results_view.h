@@ -1,7 +1,7 @@
 #pragma once
 // The results panel, the grid tab strip `Tab2` with the three grids, and the warning picture.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QTabWidget>
 #include <QTableWidget>

@@ -3,7 +3,7 @@
 // Set or by displaying a stored set) and kept in the window state for the shading of the cells,
 // their tooltips, the reliability window and the export.
 
-#include "app/context.h"
+#include "core/context.h"
 #include "results/reliability.h"
 
 #include <QObject>

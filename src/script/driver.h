@@ -1,7 +1,7 @@
 #pragma once
 // The commands of kesta-script, carried out on the real main window as a person would.
 
-#include "app/context.h"
+#include "core/context.h"
 #include "script/script_user.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "script/script_user.h"
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -2,7 +2,7 @@
 // The user as kesta-script plays them: replies queued by the script, every prompt recorded,
 // pop-up menus kept open until the script chooses an item or moves on, the real clipboard.
 
-#include "app/user.h"
+#include "core/user.h"
 
 #include <deque>
 #include <vector>

@@ -2,7 +2,7 @@
 // Stored sets side by side: the stored totals of several rows of `sets` and the figures the
 // display derives from them, as one table of texts with a column per set.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QList>
 #include <QString>

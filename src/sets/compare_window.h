@@ -1,7 +1,7 @@
 #pragma once
 // The compare window: stored sets ticked side by side in a table and a grouped bar chart.
 
-#include "app/context.h"
+#include "core/context.h"
 #include "sets/compare.h"
 
 #include <QWidget>

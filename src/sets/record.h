@@ -1,7 +1,7 @@
 #pragma once
 // The stored set record in `sets`, `dostore` and "Store New Set".
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <span>
 

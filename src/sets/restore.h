@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 /// Restores the criteria boxes from the stored set selected in the sets list.

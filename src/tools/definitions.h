@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 /// The definition of the activity of `PBA` box `index`; empty outside 0-14.

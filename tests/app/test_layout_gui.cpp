@@ -1,7 +1,7 @@
 // Every window of the program laid out on a 1280 x 800 desk and, in a second process, on a
 // 2560 x 1440 desk at Qt's scale factor 2: no control outside its window, no label over a box,
 // and the texts that matter fit their controls.
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "criteria/criteria_view.h"

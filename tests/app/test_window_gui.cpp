@@ -1,7 +1,7 @@
 // The main window as it opens: boxes, captions of tabs, menus and buttons, the progress gauge
 // and the About box.
 #include "app/about_dialog.h"
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "app/gauge_window.h"
 #include "app/main_window.h"
 #include "app/startup.h"

@@ -2,7 +2,7 @@
 // The set on screen that the export and copy tests read: a few ticked criteria, the panel and
 // some grid cells, the rest of the grids empty as before a set is shown.
 
-#include "app/state.h"
+#include "core/state.h"
 
 #include <QString>
 

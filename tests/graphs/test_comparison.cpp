@@ -1,4 +1,4 @@
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "graphs/comparison.h"
 #include "graphs/selector.h"
 #include "survey.h"

@@ -1,6 +1,6 @@
 #include "results/evaluate.h"
 
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "results/engine.h"
 #include "results/fixture_db.h"
 #include "results/grids.h"

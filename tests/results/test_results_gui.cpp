@@ -1,6 +1,6 @@
 #include "results/results_view.h"
 
-#include "app/gauge.h"
+#include "core/gauge.h"
 #include "results/evaluate.h"
 #include "results/fixture_db.h"
 #include "results/grids.h"

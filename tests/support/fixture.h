@@ -2,7 +2,7 @@
 // Shared helpers of the test suites: a temporary program folder with a copy of the database,
 // and a user that answers from a queue.
 
-#include "app/context.h"
+#include "core/context.h"
 
 #include <QString>
 #include <QTemporaryDir>

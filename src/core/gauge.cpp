@@ -1,4 +1,4 @@
-#include "app/gauge.h"
+#include "core/gauge.h"
 
 namespace kesta {
 

@@ -1,8 +1,8 @@
 #pragma once
 // What every routine works on: the main window's state, the user, and the program's folder.
 
-#include "app/state.h"
-#include "app/user.h"
+#include "core/state.h"
+#include "core/user.h"
 
 #include <QString>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 // every question is answered with one fixed reply, input boxes are cancelled, the clipboard
 // is kept in memory, and an error that ends the program throws instead.
 
-#include "app/context.h"
-#include "app/user.h"
+#include "core/context.h"
+#include "core/user.h"
 
 #include <functional>
 

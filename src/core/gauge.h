@@ -1,5 +1,5 @@
 #pragma once
-#include "app/context.h"
+#include "core/context.h"
 
 namespace kesta {
 /// The progress gauge `gage`: "start" shows it, "end" finishes and closes it, any other
