@@ -1,6 +1,7 @@
 #include "results/engine.h"
 
 #include "results/numfmt.h"
+#include "results/surveyschema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -130,11 +131,9 @@ QString Snapshot::text(QStringView name, bool nullAsEmpty) const {
             return QString();
         throw Error(QStringLiteral("Invalid use of Null"));
     }
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-    }
+    if (v.typeId() == QMetaType::Double)
+        if (const auto whole = wholeNumber(v.toDouble()))
+            return QString::number(*whole);
     return v.toString();
 }
 
@@ -158,6 +157,7 @@ sqlite3* rawHandle(QSqlDatabase& db) {
 Database Database::open(const Context& ctx) {
     Database d = openFile(ctx.databasePath());
     d.requireTables();
+    requireSurveyNumbers(d);
     return d;
 }
 
@@ -379,9 +379,8 @@ void SetsRecordset::setValue(const QString& column, const QVariant& value) {
         }
     } else if (value.typeId() == QMetaType::Double) {
         // A whole number written to a text column reads back as "1", not "1.0".
-        const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            stored = QString::number(static_cast<qint64>(d));
+        if (const auto whole = wholeNumber(value.toDouble()))
+            stored = QString::number(*whole);
     }
     for (auto& [c, v] : m_values)
         if (c.compare(type.name, Qt::CaseInsensitive) == 0) {

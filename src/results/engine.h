@@ -57,8 +57,9 @@ private:
 class Database {
 public:
     /// Opens `kesta.mdb` in the program's folder. A file that is missing, is not a database,
-    /// lacks the tables the program reads or is locked throws Error naming the file and the
-    /// problem. Opening never creates a file and never writes to one.
+    /// lacks the tables the program reads, holds text where the program reads numbers
+    /// (surveyschema.h) or is locked throws Error naming the file and the problem. Opening
+    /// never creates a file and never writes to one.
     static Database open(const Context& ctx);
     /// Opens any database file, as open() does, without asking for the program's tables (a
     /// statement that needs a missing table or column throws Error naming the file).

@@ -1,5 +1,7 @@
 #include "results/reliability.h"
 
+#include "results/numfmt.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -406,7 +408,7 @@ Figure compute(const Plan::Item& it, const DomainSums& d, const Sample& sample) 
     f.low = f.estimate - kZ95 * f.se;
     f.high = f.estimate + kZ95 * f.se;
     f.deff = srs > 0 ? v / srs : kNone;
-    f.n = static_cast<int>(d.nonZero[it.a]);
+    f.n = truncated<int>(d.nonZero[it.a]).value_or(std::numeric_limits<int>::max());
     f.flag = f.rse > 50 ? 2 : f.rse >= 25 ? 1 : 0;
     return f;
 }

@@ -111,61 +111,103 @@ const RestoreRoutine& routine(const QString& column) {
     throw Error(QStringLiteral("Item not found in this collection: ") + column);
 }
 
-/// The box an index text names; a text that is no decimal number names none.
-int indexOf(const QString& part) {
-    bool ok = false;
-    const int i = part.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw Error(QStringLiteral("Type mismatch"));
-    return i;
+/// The text of a bad part as a message quotes it: at most 60 characters.
+QString quotedPart(QStringView part) {
+    constexpr qsizetype kMost = 60;
+    return QLatin1Char('"') +
+           (part.size() > kMost ? part.left(kMost).toString() + QStringLiteral("...")
+                                : part.toString()) +
+           QLatin1Char('"');
 }
 
-void tick(Criteria& b, G g, const QString& part) {
-    b.set(g, indexOf(part), 1);
+/// What went wrong in one routine's run over a list: the first failure and how many parts
+/// failed. A damaged list may hold thousands of bad parts; the user hears of it once.
+struct Damage {
+    int parts = 0;
+    QString first;     // the first failure's description
+    QString firstPart; // the part it came from, quoted
+};
+
+/// Ticks the box that `part` names; a part that names no box of the group is counted in
+/// `damage` with the description a failing step gives, and ticks nothing.
+void tick(Criteria& b, G g, QStringView part, Damage& damage) {
+    bool ok = false;
+    const int i = part.trimmed().toInt(&ok, 10);
+    QString failure;
+    if (!ok)
+        failure = QStringLiteral("Type mismatch");
+    else if (!groupDef(g).has(i))
+        failure = QStringLiteral("Control array element '%1' doesn't exist").arg(i);
+    else
+        b.set(g, i, 1);
+    if (failure.isEmpty())
+        return;
+    if (damage.parts++ == 0) {
+        damage.first = failure;
+        damage.firstPart = quotedPart(part);
+    }
 }
 
 void run(Context& ctx, const RestoreRoutine& r, const QString& list) {
     Criteria& b = ctx.st.boxes;
-    const QString title = QLatin1String(r.title);
-    auto step = [&](auto&& f) { reported(ctx, title, f); };
+    Damage damage;
     if (r.before)
-        step([&] { b.set(r.before->group, r.before->index, 0); });
+        b.set(r.before->group, r.before->index, 0);
     for (int i = r.from; i <= r.to; ++i)
-        step([&] { b.set(r.group, i, 0); });
+        b.set(r.group, i, 0);
     if (r.after)
-        step([&] { b.set(r.after->group, r.after->index, 0); });
+        b.set(r.after->group, r.after->index, 0);
 
+    // Every reading walks the list once, so even a list of a million characters is read at
+    // once.
+    const QStringView text(list);
     switch (r.reading) {
-    case Reading::Split:
-        for (const QString& part : list.split(QLatin1Char(',')))
-            step([&] { tick(b, r.group, part); });
+    case Reading::Split: {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            tick(b, r.group, text.mid(from, comma < 0 ? -1 : comma - from), damage);
+            if (comma < 0)
+                break;
+            from = comma + 1;
+        }
         break;
+    }
     case Reading::Digits:
-        for (int pos = 0; pos < list.size(); pos += 2)
-            step([&] { tick(b, r.group, list.mid(pos, 1)); });
+        for (qsizetype pos = 0; pos < text.size(); pos += 2)
+            tick(b, r.group, text.mid(pos, 1), damage);
         break;
     case Reading::Walk: {
         if (list == QLatin1String("0")) {
-            step([&] { b.set(r.zero.group, r.zero.index, 1); });
+            b.set(r.zero.group, r.zero.index, 1);
             break;
         }
-        QString rest = list;
-        // One round per odd position, as many as a list of one-digit indices would need;
-        // surplus rounds tick the last box again.
-        for (int pos = 0; pos < list.size(); pos += 2)
-            step([&] {
-                const int comma = rest.indexOf(QLatin1Char(','));
-                if (comma >= 0) {
-                    const QString part = rest.left(comma);
-                    rest = rest.mid(comma + 1);
-                    tick(b, r.group, part);
-                } else {
-                    tick(b, r.group, rest);
-                }
-            });
+        // One round per odd position, as many as a list of one-digit indices would need. Once
+        // no comma is left, the surplus rounds would only tick the last box again.
+        qsizetype from = 0;
+        for (qsizetype pos = 0; pos < text.size(); pos += 2) {
+            const qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            if (comma < 0) {
+                tick(b, r.group, text.mid(from), damage);
+                break;
+            }
+            tick(b, r.group, text.mid(from, comma - from), damage);
+            from = comma + 1;
+        }
         break;
     }
     }
+
+    if (damage.parts == 0)
+        return;
+    QString message = QStringLiteral("The stored criteria of %1 are damaged: %2 (list %3, part %4")
+                          .arg(ctx.st.listSelectedText(), damage.first, QLatin1String(r.column),
+                               damage.firstPart);
+    if (damage.parts == 2)
+        message += QStringLiteral(", and 1 more part");
+    else if (damage.parts > 2)
+        message += QStringLiteral(", and %1 more parts").arg(damage.parts - 1);
+    ctx.user.message(QLatin1String(r.title), message + QStringLiteral(")."));
 }
 
 } // namespace
