@@ -41,10 +41,24 @@ QString fileKey(const QString& path) {
 std::mutex g_mutex;
 QHash<QString, QString> g_checked; // file key -> the refusal, empty when the file is sound
 
-QString check(const Database& db) {
+} // namespace
+
+QString surveyNumbersRefusal(const Database& db) {
+    // A strict table holds nothing but numbers (or no value) in a column declared INT, INTEGER
+    // or REAL, so such a column needs no reading: the generator writes `main` that way.
+    bool strict = false;
+    for (Snapshot s = db.snapshot(QStringLiteral("select strict from pragma_table_list where "
+                                                 "schema = 'main' and lower(name) = 'main'"));
+         !s.eof(); s.moveNext())
+        strict = s.text(u"strict", true) == QLatin1String("1");
     QStringList present;
-    for (Snapshot s = db.snapshot(QStringLiteral("select name from pragma_table_info('main')"));
+    for (Snapshot s =
+             db.snapshot(QStringLiteral("select name, type from pragma_table_info('main')"));
          !s.eof(); s.moveNext()) {
+        const QString type = s.text(u"type", true).toUpper();
+        if (strict && (type == QLatin1String("INT") || type == QLatin1String("INTEGER") ||
+                       type == QLatin1String("REAL")))
+            continue;
         // Our own spelling goes into the statements below, never a name read from the file.
         const QString name = s.text(u"name", true);
         for (const char* c : kNumberColumns)
@@ -87,8 +101,6 @@ QString check(const Database& db) {
         .arg(db.path(), parts.join(QStringLiteral(", ")));
 }
 
-} // namespace
-
 std::span<const char* const> surveyNumberColumns() {
     return kNumberColumns;
 }
@@ -104,7 +116,7 @@ void requireSurveyNumbers(const Database& db) {
             return;
         }
     }
-    const QString refusal = check(db);
+    const QString refusal = surveyNumbersRefusal(db);
     {
         std::lock_guard lock(g_mutex);
         g_checked.insert(key, refusal);

@@ -14,6 +14,11 @@ class Database;
 /// columns of the sampling errors.
 std::span<const char* const> surveyNumberColumns();
 
+/// The refusal of the survey table in `db`: the text that names each number column holding
+/// text or binary values and how many it holds, or the empty text for a sound table. Reads the
+/// whole table every time, except the columns that a strict table declares as numbers.
+QString surveyNumbersRefusal(const Database& db);
+
 /// Throws Error naming the file, each number column of `main` that holds text or binary values
 /// and how many it holds. A text in a number column would be summed as 0 without a word. The
 /// check reads the whole table, so it runs once per database file in a run: the survey table is

@@ -150,9 +150,14 @@ void dostore(Context& ctx, const QString& name) {
     db.reset();
     pointer.reset();
     // Nothing was written, so the list is as it was; reloading it would display another set in
-    // place of the one on screen, which a user who cannot store would then never see.
-    if (!saved)
+    // place of the one on screen, which a user who cannot store would then never see. The list
+    // keeps no entry selected that is not the set on screen (whose name heads the grids), so
+    // that a click on that entry shows it again.
+    if (!saved) {
+        if (st.listSelected() >= 0 && st.grid(0).cell(0, 0) != st.listSelectedText())
+            st.setListSelected(-1);
         return;
+    }
 
     int selected = -1;
     reported(ctx, kDostore, [&] { selected = reloadSetsAlphabetically(ctx, name); });

@@ -372,6 +372,22 @@ TEST(EngineFiles, NumberColumnsOfTheSurveyHoldNumbers) {
         // The engine's own opening of a file does not ask for the program's tables.
         EXPECT_NO_THROW(Database::openFile(db));
     }
+
+    // A strict table keeps text out of its number columns itself; a column it declares ANY
+    // is read like any other.
+    test::Program p{QString()};
+    makeFixture(p.folder.file(QStringLiteral("kesta.mdb")),
+                {QStringLiteral("create table main (n INTEGER, sqft5 REAL, nwker5 ANY, PBA5 TEXT) "
+                                "strict"),
+                 QStringLiteral("insert into main values (1, 5, 'x', '02'), (1, 6, 7, '02')"),
+                 QStringLiteral("create table sets (setname TEXT COLLATE NOCASE)")});
+    try {
+        Database::open(p.ctx);
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().endsWith(QStringLiteral("main: nwker5 (1 value).")))
+            << e.text().toStdString();
+    }
 }
 
 // Whole numbers read as text keep their digits; numbers beyond a 64-bit integer's range are

@@ -236,8 +236,9 @@ TEST(Store, AReadOnlyDatabaseKeepsTheEvaluatedSetOnScreen) {
     EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("6.00")); // as evaluated
     for (int g = 0; g < 3; ++g)
         EXPECT_EQ(p.st.grid(g).cell(0, 0), QStringLiteral("Untitled"));
+    // No entry stays selected that is not on screen: a click on it shows it again.
     EXPECT_EQ(p.st.listEntries(), QStringList{QStringLiteral("All Buildings")});
-    EXPECT_EQ(p.st.listSelected(), 0);
+    EXPECT_EQ(p.st.listSelected(), -1);
     EXPECT_FALSE(p.st.hourglass());
 
     // Store New Set: refused in the same way, the screen kept.
@@ -248,6 +249,14 @@ TEST(Store, AReadOnlyDatabaseKeepsTheEvaluatedSetOnScreen) {
     EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6027"));
     EXPECT_EQ(p.st.grid(0).cell(0, 0), QStringLiteral("Untitled"));
     EXPECT_EQ(p.count(), 1);
+    selectSetsEntry(p.ctx, 0);
+    EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6,751"));
+
+    // A stored set on screen stays selected when storing it under another name fails.
+    p.user.answer(QStringLiteral("Other"));
+    storeCommand(p.ctx);
+    EXPECT_EQ(p.st.listSelected(), 0);
+    EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6,751"));
 }
 
 // Names that would change an SQL statement if they were spliced into it, or that stretch

@@ -130,6 +130,11 @@ TEST(SurveyDatabase, Schema) {
             EXPECT_EQ(it->second.toStdString(), type) << n.toStdString();
         }
     EXPECT_EQ(main.size(), expected);
+    // Strict, so that no text ever stands in a number column.
+    EXPECT_EQ(
+        db.snapshot(QStringLiteral("select strict from pragma_table_list where name = 'main'"))
+            .text(u"strict"),
+        QStringLiteral("1"));
 
     const auto sets = types("sets");
     EXPECT_EQ(sets.size(), 45u);
