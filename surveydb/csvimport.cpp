@@ -113,7 +113,7 @@ public:
 
 private:
     bool fill() {
-        m_buf = m_file.read(1 << 20);
+        m_buf = m_file.read(64 << 10);
         m_pos = 0;
         return !m_buf.isEmpty();
     }
