@@ -95,6 +95,7 @@ private:
     QPointer<CompareWindow> m_compare;
     bool m_busyCursor = false;
     QString m_dataNote;
+    QString m_noteShown; // the note last put in the status bar
 };
 
 } // namespace kesta

@@ -60,7 +60,8 @@ TEST(ScriptUser, InputBoxesAndFileDialogs) {
                                 QStringLiteral("xls"),
                                 {QStringLiteral("Excel (*.xls)"), QStringLiteral("Text (*.txt)"),
                                  QStringLiteral("All Files (*.*)")},
-                                0};
+                                0,
+                                {}};
     u.queue({A::File, QStringLiteral("sub/out.TXT")});
     u.queue({A::File, QStringLiteral("/abs/out.csv")});
     u.queue({A::Ok, {}});
