@@ -45,13 +45,10 @@ QString tempName(const QFileInfo& target) {
 } // namespace
 
 void ignoreFileSizeSignal() {
-    static const bool ignored = [] {
-        struct sigaction sa {};
-        sa.sa_handler = SIG_IGN;
-        sigemptyset(&sa.sa_mask);
-        return sigaction(SIGXFSZ, &sa, nullptr) == 0;
-    }();
-    (void)ignored;
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 SafeFile::SafeFile(QString path) : m_path(std::move(path)) {}

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -267,8 +269,18 @@ QString buildWorkbook(const QString& file, const QString& exportText) {
         lxw_workbook_free(wb);
         return QString::fromUtf8(lxw_strerror(filled));
     }
-    if (const lxw_error closed = workbook_close(wb))
+    // The library tells a failed file operation only in general words; the system's reason
+    // (a full disk, a file size limit) is still in errno.
+    errno = 0;
+    if (const lxw_error closed = workbook_close(wb)) {
+        const int err = errno;
+        const bool fileError =
+            closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE ||
+            (closed >= LXW_ERROR_ZIP_FILE_OPERATION && closed <= LXW_ERROR_ZIP_CLOSE);
+        if (fileError && err != 0)
+            return QString::fromLocal8Bit(std::strerror(err));
         return QString::fromUtf8(lxw_strerror(closed));
+    }
     if (!completeZip(file))
         return QStringLiteral("the workbook was not completely written");
     return {};
