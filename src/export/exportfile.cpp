@@ -5,8 +5,6 @@
 #include "export/workbook.h"
 #include "results/shading.h"
 
-#include <QDir>
-
 namespace kesta {
 namespace {
 
