@@ -76,12 +76,18 @@ TEST_F(CompareGui, TickedSetsFillTheTableAndTheChart) {
     const QStringList ticked = {QStringLiteral("No Workers"), QStringLiteral("Untitled")};
     EXPECT_EQ(w.tickedSets(), ticked); // list order; an unknown name ticks nothing
 
-    const CompareTable expected = compareTable(p.ctx, ticked);
+    // The first ticked set is the reference; the other has its differences beside it.
+    const CompareSheet expected = compareSheet(compareTable(p.ctx, ticked), QString());
+    EXPECT_EQ(w.reference(), QStringLiteral("No Workers"));
     EXPECT_EQ(w.tableRows(), expected.rows);
     QTableWidget* grid = w.tableView();
-    ASSERT_EQ(grid->columnCount(), 2);
+    ASSERT_EQ(grid->columnCount(), 4);
     ASSERT_EQ(grid->rowCount(), expected.rows.size());
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Untitled"));
+    EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("Difference"));
+    EXPECT_EQ(grid->horizontalHeaderItem(2)->toolTip(),
+              QStringLiteral("Difference from No Workers"));
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("% Difference"));
     EXPECT_EQ(grid->verticalHeaderItem(2)->text(), expected.rows.at(2).at(0));
     EXPECT_EQ(grid->item(2, 0)->text(), QString()); // no workers
     EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("30,000"));
@@ -115,7 +121,8 @@ TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
     EXPECT_EQ(thirteenth->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.tickedSets(), names.mid(0, 12));
     EXPECT_EQ(w.note(), QStringLiteral("At most 12 sets can be compared side by side."));
-    EXPECT_EQ(w.tableView()->columnCount(), 12);
+    EXPECT_EQ(w.table().sets.size(), 12);
+    EXPECT_EQ(w.tableView()->columnCount(), 12 + 11 * 2); // and the differences of eleven
 
     // Unticking one makes room again and clears the note.
     w.setsList()->item(0)->setCheckState(Qt::Unchecked);
@@ -133,8 +140,10 @@ TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
 TEST_F(CompareGui, CopyPutsTheTableOnTheClipboard) {
     CompareWindow w(p.ctx, nullptr);
     w.setTicked({QStringLiteral("Offices"), QStringLiteral("Bob's \"Best\"")});
-    const QString text = compareCopyText(w.table());
-    ASSERT_TRUE(text.startsWith(QStringLiteral("\tBob's \"Best\"\tOffices\r\n")));
+    const QString text = compareCopyText(w.sheet());
+    ASSERT_TRUE(text.startsWith(
+        QStringLiteral("\tBob's \"Best\"\tOffices\tDifference from Bob's \"Best\"\t% Difference "
+                       "from Bob's \"Best\"\r\n")));
 
     QTest::mouseClick(w.copyButton(), Qt::LeftButton);
     EXPECT_EQ(p.user.clipboardText, text);
