@@ -93,6 +93,30 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     referenceRow->addWidget(referenceLabel);
     referenceRow->addWidget(m_reference);
     referenceRow->addStretch(1);
+    // The shading's key, as under the main window's grids, while sampling errors are known.
+    m_legend = new QWidget(tableBox);
+    m_legend->setObjectName(QStringLiteral("compareLegend"));
+    auto* keys = new QHBoxLayout(m_legend);
+    keys->setContentsMargins(0, 0, 0, 0);
+    keys->setSpacing(4);
+    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
+    for (int flag = 1; flag <= 2; ++flag) {
+        auto* swatch = new QLabel(m_legend);
+        swatch->setFixedSize(16, 11);
+        swatch->setAutoFillBackground(true);
+        QPalette pal = swatch->palette();
+        pal.setColor(QPalette::Window, shadingColour(flag));
+        swatch->setPalette(pal);
+        swatch->setFrameShape(QFrame::Box);
+        keys->addWidget(swatch);
+        keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), m_legend));
+        if (flag == 1)
+            keys->addSpacing(8);
+    }
+    m_legend->setToolTip(QStringLiteral("Relative standard error (RSE) of the estimates; rest "
+                                        "the pointer on a figure for its sampling error"));
+    m_legend->hide();
+    referenceRow->addWidget(m_legend);
     tl->addLayout(referenceRow);
     m_grid = new QTableWidget(tableBox);
     m_grid->setObjectName(QStringLiteral("compareTable"));
@@ -290,6 +314,8 @@ void CompareWindow::makeSheet() {
         reliability.push_back(m_facts && c ? m_facts->reliability(*c) : nullptr);
     // The reference chosen stays while it is ticked; otherwise the first ticked set is it.
     m_sheet = compareSheet(m_table, m_chosenReference, reliability);
+    m_legend->setVisible(std::any_of(reliability.begin(), reliability.end(),
+                                     [](const auto& r) { return r != nullptr; }));
 }
 
 void CompareWindow::showReferences() {

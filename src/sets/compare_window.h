@@ -55,6 +55,8 @@ public:
     QTableWidget* tableView() const { return m_grid; }
     QComboBox* measureList() const { return m_measure; }
     QComboBox* referenceList() const { return m_reference; }
+    /// The shading's key, shown while the sampling errors of a ticked set are known.
+    QWidget* legend() const { return m_legend; }
     QChartView* chartView() const { return m_chartView; }
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* exportButton() const { return m_export; }
@@ -77,6 +79,7 @@ private:
     QListWidget* m_list = nullptr;
     QLabel* m_note = nullptr;
     QComboBox* m_reference = nullptr;
+    QWidget* m_legend = nullptr;
     QTableWidget* m_grid = nullptr;
     QComboBox* m_measure = nullptr;
     QChartView* m_chartView = nullptr;
