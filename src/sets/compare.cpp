@@ -11,7 +11,6 @@
 #include <QDir>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <optional>
 
 namespace kesta {
