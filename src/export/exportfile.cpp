@@ -1,5 +1,6 @@
 #include "export/exportfile.h"
 
+#include "core/safefile.h"
 #include "core/saving.h"
 #include "export/text.h"
 #include "export/workbook.h"
@@ -16,6 +17,23 @@ void showWindow(Context& ctx, bool visible) {
 }
 
 } // namespace
+
+QString writeExport(const QString& path, const QString& text, bool workbook) {
+    if (!workbook)
+        return writeFileSafely(path, text.toUtf8());
+    return writeFileSafelyBy(path, [&](const QString& temp) { return buildWorkbook(temp, text); });
+}
+
+QString saveExport(Context& ctx, const QString& dialog, const QString& path, const QString& text) {
+    if (!workbookName(path))
+        return saveBytes(ctx, dialog, path, text.toUtf8());
+    return saveBy(ctx, dialog, path,
+                  [&](const QString& temp) { return buildWorkbook(temp, text); });
+}
+
+void reportUnwritten(Context& ctx, const QString& path, const QString& why) {
+    ctx.user.message(kAppTitle, couldNotBeWritten(path, why));
+}
 
 QStringList exportEntries() {
     return {QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"),
@@ -112,14 +130,12 @@ void exportRun(Context& ctx) {
     if (!chosen)
         return;
     const QString& path = chosen->path;
-    // The name decides the format, whatever filter the dialog showed.
+    // The name decides the format, whatever filter the dialog showed. The text file ends its
+    // last line; the workbook takes the lines as they are.
     const QString why =
-        workbookName(path)
-            ? saveBy(ctx, kDialog, path,
-                     [&](const QString& temp) { return buildWorkbook(temp, text); })
-            : saveBytes(ctx, kDialog, path, (text + QStringLiteral("\r\n")).toUtf8());
+        saveExport(ctx, kDialog, path, workbookName(path) ? text : text + QStringLiteral("\r\n"));
     if (!why.isNull()) {
-        ctx.user.message(kAppTitle, couldNotBeWritten(path, why));
+        reportUnwritten(ctx, path, why);
         return;
     }
     ctx.user.setClipboard(text);
