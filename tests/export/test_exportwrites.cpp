@@ -5,6 +5,7 @@
 #include "core/saving.h"
 #include "export/exportfile.h"
 #include "sample.h"
+#include "sets/compare.h"
 #include "support/fixture.h"
 #include "support/smallfs.h"
 
@@ -191,6 +192,40 @@ TEST(ExportSaved, ReadOnlyProgramFolderSendsTheDialogToTheDocuments) {
     EXPECT_EQ(e.program.user.prompts[0].text, QStringLiteral("KESTADAT.xls"));
     EXPECT_TRUE(fileBytes(home.documents() + QStringLiteral("/KESTADAT.xls")).startsWith(kText));
     EXPECT_TRUE(folderEntries(ro.path()).isEmpty());
+}
+
+// The compare window's export saves the same way: its own folder, the name deciding the format,
+// the confirmation, and a full disk told while the previous file stays.
+TEST(CompareExport, SavesLikeTheExport) {
+    Program p(QString{});
+    CompareSheet sheet;
+    sheet.sets = QStringList{QStringLiteral("Offices")};
+    sheet.headings = QStringList{QStringLiteral("Offices")};
+    sheet.rows = {QStringList{QStringLiteral("No.Buildings ('000):"), QStringLiteral("705.3")}};
+
+    QTemporaryDir elsewhere;
+    const QString book = elsewhere.filePath(QStringLiteral("sets.xlsx"));
+    p.user.answer(QStringLiteral("filter 0 ") + book); // "Excel (*.xls)" left chosen
+    EXPECT_EQ(exportCompare(p.ctx, sheet), book);
+    EXPECT_TRUE(fileBytes(book).startsWith(kZip));
+    EXPECT_EQ(p.st.note().text.left(17), QStringLiteral("Saved sets.xlsx ("));
+    EXPECT_EQ(proposedFolder(p.ctx, QStringLiteral("compare")), QDir::cleanPath(elsewhere.path()));
+    EXPECT_EQ(proposedFolder(p.ctx, QStringLiteral("export")),
+              QDir::cleanPath(p.folder.path())); // each dialog its own
+
+    SmallFileSystem fs(8);
+    if (!fs.mounted())
+        GTEST_SKIP() << fs.why().toStdString();
+    ASSERT_TRUE(fs.put(QStringLiteral("keep.xls"), "old"));
+    fs.fill();
+    p.user.prompts.clear();
+    p.user.answer(fs.file(QStringLiteral("keep.xls")));
+    EXPECT_EQ(exportCompare(p.ctx, sheet), QString());
+    ASSERT_EQ(p.user.prompts.size(), 2u);
+    EXPECT_EQ(p.user.prompts[1].text, couldNotBeWritten(fs.file(QStringLiteral("keep.xls")),
+                                                        QStringLiteral("No space left on device")));
+    EXPECT_EQ(fileBytes(fs.file(QStringLiteral("keep.xls"))), QByteArray("old"));
+    EXPECT_TRUE(p.st.note().text.isEmpty());
 }
 
 } // namespace
