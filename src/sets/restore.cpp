@@ -2,6 +2,7 @@
 
 #include "results/engine.h"
 
+#include <functional>
 #include <optional>
 
 namespace kesta {
@@ -148,15 +149,22 @@ void tick(Criteria& b, G g, QStringView part, Damage& damage) {
     }
 }
 
-void run(Context& ctx, const RestoreRoutine& r, const QString& list) {
-    Criteria& b = ctx.st.boxes;
+/// Runs each step of a restore under a trap: `trap(title, step)`.
+using Trap = std::function<void(const QString& title, const std::function<void()>& step)>;
+
+/// One group restore routine over `list`, a criteria list of the stored set `setName`. The
+/// parts that name no box are one failure of the routine, whatever their number.
+void run(Criteria& b, const RestoreRoutine& r, const QString& list, const QString& setName,
+         const Trap& trap) {
+    const QString title = QLatin1String(r.title);
+    auto step = [&](const std::function<void()>& f) { trap(title, f); };
     Damage damage;
     if (r.before)
-        b.set(r.before->group, r.before->index, 0);
+        step([&] { b.set(r.before->group, r.before->index, 0); });
     for (int i = r.from; i <= r.to; ++i)
-        b.set(r.group, i, 0);
+        step([&] { b.set(r.group, i, 0); });
     if (r.after)
-        b.set(r.after->group, r.after->index, 0);
+        step([&] { b.set(r.after->group, r.after->index, 0); });
 
     // Every reading walks the list once, so even a list of a million characters is read at
     // once.
@@ -179,7 +187,7 @@ void run(Context& ctx, const RestoreRoutine& r, const QString& list) {
         break;
     case Reading::Walk: {
         if (list == QLatin1String("0")) {
-            b.set(r.zero.group, r.zero.index, 1);
+            step([&] { b.set(r.zero.group, r.zero.index, 1); });
             break;
         }
         // One round per odd position, as many as a list of one-digit indices would need. Once
@@ -201,53 +209,44 @@ void run(Context& ctx, const RestoreRoutine& r, const QString& list) {
     if (damage.parts == 0)
         return;
     QString message = QStringLiteral("The stored criteria of %1 are damaged: %2 (list %3, part %4")
-                          .arg(ctx.st.listSelectedText(), damage.first, QLatin1String(r.column),
-                               damage.firstPart);
+                          .arg(setName, damage.first, QLatin1String(r.column), damage.firstPart);
     if (damage.parts == 2)
         message += QStringLiteral(", and 1 more part");
     else if (damage.parts > 2)
         message += QStringLiteral(", and %1 more parts").arg(damage.parts - 1);
-    ctx.user.message(QLatin1String(r.title), message + QStringLiteral(")."));
+    message += QStringLiteral(").");
+    step([&] { throw Error(message); });
 }
 
-} // namespace
-
-void restoreGroup(Context& ctx, const QString& column, const QString& list) {
-    run(ctx, routine(column), list);
+Trap reportedTrap(Context& ctx) {
+    return [&ctx](const QString& title, const std::function<void()>& step) {
+        reported(ctx, title, step);
+    };
 }
 
-void setchex(Context& ctx) {
-    if (ctx.st.starting)
-        return;
+/// The criteria columns of a stored set record into the boxes, in the order `setchex` reads
+/// them; `rec` is null when the record could not be read.
+void restoreRecord(Criteria& b, const Snapshot* rec, const QString& setName, const Trap& trap) {
     const QString title = QStringLiteral("setchex");
-    std::optional<Snapshot> rec;
-    reported(ctx, title, [&] {
-        Database db = Database::open(ctx);
-        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"),
-                                 {ctx.st.listSelectedText()});
-        s.moveFirst();
-        rec = std::move(s);
-    });
     auto restore = [&](const char* column) {
         QString list;
         bool read = false;
-        reported(ctx, title, [&] {
+        trap(title, [&] {
             if (!rec)
                 throw Error(QStringLiteral("Object variable or With block variable not set"));
             list = rec->text(QString::fromLatin1(column));
             read = true;
         });
         if (read)
-            run(ctx, routine(QLatin1String(column)), list);
+            run(b, routine(QLatin1String(column)), list, setName, trap);
     };
     for (const char* c : {"pbas", "yrs", "regs", "sizes", "zones", "cooling"})
         restore(c);
 
-    reported(ctx, title, [&] {
+    trap(title, [&] {
         if (!rec)
             throw Error(QStringLiteral("Object variable or With block variable not set"));
         const QString fuel = rec->text(u"fuel");
-        Criteria& b = ctx.st.boxes;
         for (int i = 0; i <= 4; ++i)
             for (G g : {G::Electricity, G::Gas, G::Oil})
                 b.set(g, i, 0);
@@ -262,6 +261,34 @@ void setchex(Context& ctx) {
 
     for (const char* c : {"heating", "walls", "roofs", "special", "lights", "owner", "dsms"})
         restore(c);
+}
+
+} // namespace
+
+void restoreGroup(Context& ctx, const QString& column, const QString& list) {
+    run(ctx.st.boxes, routine(column), list, ctx.st.listSelectedText(), reportedTrap(ctx));
+}
+
+void setchex(Context& ctx) {
+    if (ctx.st.starting)
+        return;
+    std::optional<Snapshot> rec;
+    reported(ctx, QStringLiteral("setchex"), [&] {
+        Database db = Database::open(ctx);
+        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"),
+                                 {ctx.st.listSelectedText()});
+        s.moveFirst();
+        rec = std::move(s);
+    });
+    restoreRecord(ctx.st.boxes, rec ? &*rec : nullptr, ctx.st.listSelectedText(),
+                  reportedTrap(ctx));
+}
+
+Criteria storedCriteria(const Snapshot& record) {
+    Criteria b;
+    restoreRecord(b, &record, QString(),
+                  [](const QString&, const std::function<void()>& step) { silent(step); });
+    return b;
 }
 
 } // namespace kesta
