@@ -102,12 +102,12 @@ struct Psu {
     std::array<double, kActivities> acts{};
     double heat = 1, el = 1, ng = 1, fk = 1, st = 1; // intensity factors
     double elP = 1, ngP = 1, fkP = 1, stP = 1;
-    double gas = 1;        // chance that a building has a gas main
-    double oil = 1;        // preference for fuel oil
-    double steam = 0;      // reach of a district heating system (0: none)
-    bool hotWater = false; // the district system sends hot water, not steam
-    double workers = 1;    // workers per floorspace
-    double lamps = 0;      // > 0: fluorescent lights more of the floorspace
+    double gas = 1;                // chance that a building has a gas main
+    double oil = 1;                // preference for fuel oil
+    double steam = 0;              // reach of a district heating system (0: none)
+    bool hotWater = false;         // the district system sends hot water, not steam
+    double workers = 1;            // workers per floorspace
+    std::array<double, 5> lamps{}; // > 0: each kind of lighting lights more of a building
     double incand = 1, hid = 1;
     double age = 0;    // older (> 0) or younger building stock
     double saving = 1; // utility programmes: efficient lighting and controls
@@ -157,8 +157,10 @@ int percent(Random& r, double lo, double hi) {
 }
 
 // A percentage in one of the four bands 1-25, 26-50, 51-75 and 76-100, drawn with the given
-// chances.
-int banded(Random& r, std::initializer_list<double> bands) {
+// chances, tilted towards the higher bands by a positive `tilt`, the lower ones by a negative.
+int banded(Random& r, std::array<double, 4> bands, double tilt) {
+    for (int k = 0; k < 4; ++k)
+        bands[k] *= std::exp(tilt * (k - 1.5));
     const int k = r.pick(bands);
     return percent(r, k == 0 ? 1 : 25 * k + .5, 25 * (k + 1));
 }
@@ -363,16 +365,15 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
         // fluorescent where utility programmes push it, and other kinds, rare but here and
         // there lighting most of a building.
         if (r.chance(.93))
-            b.pct[1] = banded(r, {.14 * std::exp(-1.5 * u.lamps), .20 * std::exp(-.5 * u.lamps),
-                                  .26 * std::exp(.5 * u.lamps), .40 * std::exp(1.5 * u.lamps)});
+            b.pct[1] = banded(r, {.14, .20, .26, .40}, u.lamps[1]);
         if (r.chance(std::min(.95, a.incand * u.incand)))
-            b.pct[0] = percent(r, 1, 60);
+            b.pct[0] = banded(r, {.42, .40, .15, .03}, u.lamps[0]);
         if (r.chance(std::min(.5, .08 * u.saving)))
-            b.pct[2] = banded(r, {.70, .17, .08, .05});
+            b.pct[2] = banded(r, {.70, .17, .08, .05}, u.lamps[2]);
         if (r.chance(std::min(.9, a.hid * u.hid * (s >= 2 ? 1.5 : 1.0))))
-            b.pct[3] = percent(r, 5, 100);
+            b.pct[3] = banded(r, {.20, .25, .25, .30}, u.lamps[3]);
         if (r.chance(.05))
-            b.pct[4] = banded(r, {.62, .20, .10, .08});
+            b.pct[4] = banded(r, {.62, .20, .10, .08}, u.lamps[4]);
         if (b.pct[0] + b.pct[1] + b.pct[2] + b.pct[3] + b.pct[4] == 0)
             b.pct[0] = 100;
         const int f = r.pick({.70, .08 * u.saving, .12 * u.saving, .06, .04});
@@ -417,8 +418,6 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
     b.glass = (!std::strcmp(a.code, "02") && s >= 4) ? r.pick({.3, .35, .2, .15}) + 1
                                                      : r.pick({.62, .26, .08, .04}) + 1;
     b.noLength = r.chance(.01);
-    if (s <= 1 && r.chance(.0008))
-        b.floors = 995; // floors not known: the envelope tool leaves such buildings out
 }
 
 // Raking: weights adjusted in turn to the national building counts by size class and by
@@ -563,16 +562,26 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
                 }
         for (int k = 1; k < kKinds; ++k)
             firstRun[k] = firstRun[k - 1] + runs[k - 1];
+        // A run lies in one climate zone, the zone at its middle: the strata follow the zones.
         std::array<int, kKinds> seen{};
+        std::vector<int> strata(order.size());
+        std::map<int, std::pair<double, int>> middle; // stratum: sum of positions, units
+        for (size_t j = 0; j < order.size(); ++j) {
+            const int k = order[j].second;
+            strata[j] = 10 * (g + 1) + 2 + firstRun[k] + seen[k]++ * runs[k] / units[k];
+            middle[strata[j]].first += (j + .5) / order.size();
+            middle[strata[j]].second += 1;
+        }
         std::map<int, int> numbered;
         for (size_t j = 0; j < order.size(); ++j) {
             const int k = order[j].second;
             Psu u;
             u.region = g;
             u.kind = k;
-            u.stratum = 10 * (g + 1) + 2 + firstRun[k] + seen[k]++ * runs[k] / units[k];
+            u.stratum = strata[j];
             u.number = ++numbered[u.stratum];
-            u.zone = kRegionZones[g][j * kZoneSteps / order.size()];
+            const auto [sum, n] = middle[u.stratum];
+            u.zone = kRegionZones[g][static_cast<int>(sum / n * kZoneSteps)];
             u.buildings = t.buildings * kRegionShare[g] * kKindShare[k] / units[k];
             u.count = r.lognormal(.15);
             double mix = 0;
@@ -600,7 +609,8 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
                 u.steam = std::array{3.14, 2.29, 2.14}[k] * r.lognormal(.7);
             u.hotWater = r.chance(.3);
             u.workers = r.lognormal(.35);
-            u.lamps = .6 * r.normal();
+            for (double& tilt : u.lamps)
+                tilt = .6 * r.normal();
             u.incand = r.lognormal(.3);
             u.hid = r.lognormal(.3);
             u.age = std::array{.5, -.2, .1}[k] + .35 * r.normal();
@@ -665,6 +675,12 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
         }
 
     rake(bs, sizeT, regT);
+    // A few small buildings whose floors are not known (995), each weighted to over a million,
+    // which the envelope tool leaves out.
+    int small = 0;
+    for (Building& b : bs)
+        if (b.size == 0 && b.w > 1100 && small++ % 300 == 150)
+            b.floors = 995;
     calibrateSqft(bs, t.sqft);
 
     // Measures are scaled so that their national sums are the targets.
