@@ -23,7 +23,7 @@ QString writeFile(const QString& path, const QString& text) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return f.errorString();
-    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray bytes = text.toUtf8();
     if (f.write(bytes) != bytes.size()) {
         const QString why = f.errorString();
         f.cancelWriting();
@@ -35,6 +35,20 @@ QString writeFile(const QString& path, const QString& text) {
 }
 
 } // namespace
+
+QString writeExport(const QString& path, const QString& text, bool workbook) {
+    if (!workbook)
+        return writeFile(path, text);
+    QString error;
+    if (!writeWorkbook(path, text, &error))
+        return error.isEmpty() ? QStringLiteral("unknown error") : error;
+    return {};
+}
+
+void reportUnwritten(Context& ctx, const QString& path, const QString& why) {
+    ctx.user.message(kAppTitle, QStringLiteral("The file %1 could not be written: %2")
+                                    .arg(QDir::toNativeSeparators(path), why));
+}
 
 QStringList exportEntries() {
     return {QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"),
@@ -129,17 +143,12 @@ void exportRun(Context& ctx) {
         return;
     // A bare name is taken in the program's folder, which is the current folder of the program.
     const QString path = QDir(ctx.folder).absoluteFilePath(chosen->path);
-    QString why;
-    if (chosen->filterIndex == kWorkbookFilter) {
-        QString error;
-        if (!writeWorkbook(path, text, &error))
-            why = error.isEmpty() ? QStringLiteral("unknown error") : error;
-    } else {
-        why = writeFile(path, text);
-    }
+    // The text file ends its last line; the workbook takes the lines as they are.
+    const bool workbook = chosen->filterIndex == kWorkbookFilter;
+    const QString why =
+        writeExport(path, workbook ? text : text + QStringLiteral("\r\n"), workbook);
     if (!why.isNull()) {
-        ctx.user.message(kAppTitle, QStringLiteral("The file %1 could not be written: %2")
-                                        .arg(QDir::toNativeSeparators(path), why));
+        reportUnwritten(ctx, path, why);
         return;
     }
     ctx.user.setClipboard(text);

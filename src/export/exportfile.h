@@ -7,6 +7,13 @@
 
 namespace kesta {
 
+/// Writes an export file: `text` as it stands (UTF-8), or laid out as a workbook. The whole file
+/// or nothing: an existing file is replaced only once the new one is complete. Returns the
+/// reason of a failure, or a null string.
+QString writeExport(const QString& path, const QString& text, bool workbook);
+/// Tells the user that the file at `path` could not be written, and why.
+void reportUnwritten(Context& ctx, const QString& path, const QString& why);
+
 /// The entries of `List2`, in the order of the file's sections.
 QStringList exportEntries();
 /// The texts of the save dialog `saveas`.

@@ -145,7 +145,8 @@ Driver::Driver(MainWindow& window, Context& ctx, ScriptUser& user,
 void Driver::run(const QStringList& w) {
     const QString& cmd = w.at(0);
     // Answers and dumps neither close a pop-up menu nor use up the queued answers.
-    const bool transparent = cmd == QLatin1String("answer") || cmd == QLatin1String("dump");
+    const bool transparent = cmd == QLatin1String("answer") || cmd == QLatin1String("dump") ||
+                             cmd == QLatin1String("tooltip");
     const bool choosing =
         cmd == QLatin1String("popup") && w.size() == 2 && w.at(1) != QLatin1String("SetsList");
     if (!transparent && !choosing)
@@ -165,6 +166,10 @@ void Driver::run(const QStringList& w) {
         select(w);
     else if (cmd == QLatin1String("popup"))
         popup(w);
+    else if (cmd == QLatin1String("rightclick"))
+        rightclick(w);
+    else if (cmd == QLatin1String("tooltip"))
+        tooltip(w);
     else if (cmd == QLatin1String("dblclick"))
         dblclick(w);
     else if (cmd == QLatin1String("tab"))
@@ -260,7 +265,15 @@ void Driver::click(const QStringList& w) {
 }
 
 void Driver::key(const QStringList& w) {
-    arity(w, 3, 3, "key GROUP INDEX");
+    arity(w, 3, 3, "key GROUP INDEX | key SetsList Delete");
+    if (w.at(1) == QLatin1String("SetsList")) {
+        if (w.at(2) != QLatin1String("Delete"))
+            fail(QStringLiteral("usage: key SetsList Delete"));
+        SetsListView* list = m_window.setsList();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Delete);
+        return;
+    }
     const QString& group = w.at(1);
     const int index = number(w.at(2), QStringLiteral("INDEX"));
     QAbstractButton* target = boxTarget(group, index);
@@ -453,6 +466,41 @@ void Driver::popup(const QStringList& w) {
         pos = list->visualItemRect(item).center();
     QTest::mousePress(list->viewport(), button, Qt::ShiftModifier, pos);
     QTest::mouseRelease(list->viewport(), button, Qt::ShiftModifier, pos);
+}
+
+void Driver::rightclick(const QStringList& w) {
+    arity(w, 2, 2, "rightclick SetsList");
+    if (w.at(1) != QLatin1String("SetsList"))
+        fail(QStringLiteral("usage: rightclick SetsList"));
+    SetsListView* list = m_window.setsList();
+    QPoint pos(5, 5);
+    if (QListWidgetItem* item = list->currentItem()) {
+        list->scrollToItem(item);
+        pos = list->visualItemRect(item).center();
+    }
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, pos);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, pos);
+}
+
+void Driver::tooltip(const QStringList& w) {
+    arity(w, 3, 3, "tooltip GROUP INDEX | tooltip SetsList TEXT");
+    QString text;
+    if (w.at(1) == QLatin1String("SetsList")) {
+        SetsListView* list = m_window.setsList();
+        const auto found = list->findItems(w.at(2), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (found.isEmpty())
+            fail(QStringLiteral("the sets list has no entry \"%1\"").arg(w.at(2)));
+        text = list->entryTip(list->row(found.first()));
+    } else {
+        const GroupDef* d = findGroup(w.at(1));
+        if (!d)
+            fail(QStringLiteral("no criteria group \"%1\"").arg(w.at(1)));
+        const int index = number(w.at(2), QStringLiteral("INDEX"));
+        if (!d->has(index))
+            fail(QStringLiteral("%1 has no box %2").arg(w.at(1)).arg(index));
+        text = m_window.criteria()->box(d->id, index)->toolTip();
+    }
+    m_print(JsonObject().add("text", Json::text(text)).encoded());
 }
 
 void Driver::dblclick(const QStringList& w) {
@@ -784,6 +832,7 @@ void Driver::dump(const QStringList& w) {
                 rows.push_back(Json::texts(row));
             out = JsonObject()
                       .add("sets", Json::texts(cmp->tickedSets()))
+                      .add("reference", Json::text(cmp->reference()))
                       .add("rows", Json::array(rows));
         }
     } else {
