@@ -150,7 +150,7 @@ TEST(BundledSample, DomainErrorsGrowAsTheSampleShrinks) {
     for (auto* family : {&nested, &activities}) {
         double sx = 0, sy = 0, sxx = 0, sxy = 0, logK = 0;
         for (Domain& d : *family) {
-            const Figure& f = estimateReliability(db, d.clause).panel[0];
+            const Figure f = estimateReliability(db, d.clause).panel[0];
             d.n = f.n;
             d.rse = f.rse;
             ASSERT_GE(d.n, 20) << d.clause.toStdString();
