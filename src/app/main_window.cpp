@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <cstdlib>
 
@@ -129,6 +130,22 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
         m_sortMenu->setTitle(m_ctx.st.sortCaption());
         for (int i = 0; i < 14; ++i)
             m_sortItems[i]->setChecked(i == m_ctx.st.sortChecked());
+    });
+
+    // The routines' passing notes (a save's confirmation), with the tip that goes with them.
+    connect(&ctx.st, &MainState::noteChanged, this, [this] {
+        const StatusNote& n = m_ctx.st.note();
+        QStatusBar* bar = statusBar();
+        if (!n.text.isEmpty())
+            bar->showMessage(n.text, n.ms);
+        else if (bar->currentMessage() == m_noteShown)
+            bar->clearMessage();
+        m_noteShown = n.text;
+        bar->setToolTip(n.tip);
+    });
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty() || text != m_noteShown)
+            statusBar()->setToolTip(QString());
     });
 
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);

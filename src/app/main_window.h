@@ -102,6 +102,7 @@ private:
     SurveyFacts* m_facts = nullptr;
     bool m_busyCursor = false;
     QString m_dataNote;
+    QString m_noteShown; // the note last put in the status bar
 };
 
 } // namespace kesta

@@ -1,6 +1,7 @@
 #include "script/driver.h"
 
 #include "app/main_window.h"
+#include "core/safefile.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "graphs/chart_view.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -55,6 +57,12 @@ ChartId chartId(const QString& name) {
         if (name == QLatin1String(kChartNames[i]))
             return static_cast<ChartId>(i);
     fail(QStringLiteral("no chart named %1 (Graph1, Graph2, timegraph)").arg(name));
+}
+
+QByteArray pngOf(const QPixmap& picture) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return picture.save(&buffer, "PNG") ? buffer.data() : QByteArray();
 }
 
 Json error(const QString& text) {
@@ -569,8 +577,8 @@ void Driver::gridselect(const QStringList& w) {
 
 void Driver::answer(const QStringList& w) {
     if (w.size() < 2)
-        fail(
-            QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH"));
+        fail(QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH "
+                            "| answer filter N PATH"));
     using A = ScriptUser::Answer;
     const QString& a = w.at(1);
     if (w.size() == 2) {
@@ -586,13 +594,20 @@ void Driver::answer(const QStringList& w) {
             fail(QStringLiteral("unknown answer \"%1\"").arg(a));
         return;
     }
-    if (w.size() == 3 && a == QLatin1String("text"))
+    if (w.size() == 3 && a == QLatin1String("text")) {
         m_user.queue({A::Text, w.at(2)});
-    else if (w.size() == 3 && a == QLatin1String("file"))
+    } else if (w.size() == 3 && a == QLatin1String("file")) {
         m_user.queue({A::File, w.at(2)});
-    else
-        fail(
-            QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH"));
+    } else if (w.size() == 4 && a == QLatin1String("filter")) {
+        bool ok = false;
+        const int n = w.at(2).toInt(&ok);
+        if (!ok || n < 0)
+            fail(QStringLiteral("usage: answer filter N PATH (N a filter's number from 0)"));
+        m_user.queue({A::File, w.at(3), n});
+    } else {
+        fail(QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH "
+                            "| answer filter N PATH"));
+    }
 }
 
 void Driver::dump(const QStringList& w) {
@@ -721,15 +736,19 @@ void Driver::dump(const QStringList& w) {
     } else if (what == QLatin1String("messages")) {
         only(2, "dump messages");
         std::vector<Json> items;
-        for (const ScriptUser::Record& r : m_user.takeRecords())
-            items.push_back(JsonObject()
-                                .add("kind", Json::text(r.kind))
-                                .add("title", Json::text(r.title))
-                                .add("text", Json::text(r.text))
-                                .add("buttons", Json::text(r.buttons))
-                                .add("icon", Json::text(r.icon))
-                                .add("default", Json::text(r.dflt))
-                                .add("answer", Json::text(r.answer)));
+        for (const ScriptUser::Record& r : m_user.takeRecords()) {
+            JsonObject item;
+            item.add("kind", Json::text(r.kind))
+                .add("title", Json::text(r.title))
+                .add("text", Json::text(r.text))
+                .add("buttons", Json::text(r.buttons))
+                .add("icon", Json::text(r.icon))
+                .add("default", Json::text(r.dflt))
+                .add("answer", Json::text(r.answer));
+            if (r.kind == QLatin1String("file"))
+                item.add("folder", Json::text(r.folder));
+            items.push_back(item);
+        }
         out = JsonObject().add("messages", Json::array(items));
     } else if (what == QLatin1String("state")) {
         only(2, "dump state");
@@ -774,7 +793,8 @@ void Driver::dump(const QStringList& w) {
         QWidget* win = openWindow(name);
         if (!win)
             out = error(QStringLiteral("the window %1 is not open").arg(name));
-        else if (!win->grab().save(path, "PNG"))
+        else if (const QByteArray png = pngOf(win->grab());
+                 png.isEmpty() || !writeFileSafely(path, png).isNull())
             out = error(QStringLiteral("cannot write %1").arg(path));
         else
             out = JsonObject().add("file", Json::text(path));

@@ -1,6 +1,8 @@
 #include "sets/compare.h"
 
+#include "core/saving.h"
 #include "export/exportfile.h"
+#include "export/workbook.h"
 #include "graphs/comparison.h"
 #include "results/engine.h"
 #include "results/numfmt.h"
@@ -8,7 +10,6 @@
 #include "sets/record.h"
 #include "sets/restore.h"
 
-#include <QDir>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -375,16 +376,18 @@ User::SaveRequest compareSaveRequest() {
 }
 
 bool compareAsWorkbook(const QString& path) {
-    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+    return workbookName(path);
 }
 
 QString exportCompare(Context& ctx, const CompareSheet& sheet) {
-    const std::optional<User::SaveAnswer> chosen = ctx.user.saveFile(compareSaveRequest());
-    if (!chosen || chosen->path.isEmpty())
+    // The dialog opens where it last saved, else in the program's folder when writable, else
+    // in the documents folder; a bare name lies there.
+    const QString dialog = QStringLiteral("compare");
+    const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, dialog, compareSaveRequest());
+    if (!chosen)
         return {};
-    // A bare name is taken in the program's folder, as the export of the set on screen takes it.
-    const QString path = QDir(ctx.folder).absoluteFilePath(chosen->path);
-    const QString why = writeExport(path, compareCopyText(sheet), compareAsWorkbook(path));
+    const QString& path = chosen->path;
+    const QString why = saveExport(ctx, dialog, path, compareCopyText(sheet));
     if (!why.isNull()) {
         reportUnwritten(ctx, path, why);
         return {};
