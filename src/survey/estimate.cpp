@@ -95,12 +95,12 @@ private:
         for (int j = 0; j < m_k; ++j)
             s[j] += x[j];
         // As in SQL, a record whose weight is 0 (or Null) adds nothing to x_a x_b / adjwt5.
-        if (const double w = m_weight[i]; w != 0) {
-            const double rw = 1 / w;
+        // Divided, not multiplied by 1 / w, to round as SQL's 1.0 * x_a * x_b / adjwt5 does:
+        // the design effect of a ratio takes a difference of these sums.
+        if (const double w = m_weight[i]; w != 0)
             for (int q = 0; q < m_ni; ++q)
                 s[m_k + q] +=
-                    x[m_invA[static_cast<size_t>(q)]] * x[m_invB[static_cast<size_t>(q)]] * rw;
-        }
+                    x[m_invA[static_cast<size_t>(q)]] * x[m_invB[static_cast<size_t>(q)]] / w;
         if (m_approx)
             for (int p = 0; p < m_np; ++p) {
                 const auto [a, b] = m_plan.pairs()[static_cast<size_t>(p)];
@@ -189,6 +189,11 @@ private:
                     addStratum(d, s, first[h] - u0, first[h + 1] - u0);
             h0 = h1;
         }
+        // A domain without records has no stratum sums at all, as the SQL estimator, which
+        // finds no unit of it, has none.
+        for (DomainSums& d : sums)
+            if (d.records == 0)
+                d.strata.clear();
         finishCounts();
     }
 
@@ -371,12 +376,12 @@ Reliability estimateReliability(const SurveyStore& store, const RecordSet& domai
 }
 
 BarsReliability distributionReliability(const SurveyStore& store, const RecordSet& domain,
-                                        QStringView kind, QStringView measureEntry,
+                                        const QString& kind, const QString& measureEntry,
                                         const WorkOptions& options) {
     BarsReliability out;
     out.design.approximateDesign = store.approximateDesign();
     FigurePlan plan;
-    if (kind == u"fuel") {
+    if (kind == QLatin1String("fuel")) {
         for (const FigureDef& f : fuelSplitFigures())
             plan.add(f.id, f.label, f.measure);
         Pass pass(store, plan, Cells{}, false);
@@ -389,10 +394,10 @@ BarsReliability distributionReliability(const SurveyStore& store, const RecordSe
 
     const QString column = distributionColumn(kind);
     if (column.isEmpty())
-        throw Error(QStringLiteral("Unknown distribution: ") + kind.toString());
+        throw Error(QStringLiteral("Unknown distribution: ") + kind);
     const Measure* m = distributionMeasure(measureEntry);
     if (!m)
-        throw Error(QStringLiteral("Unknown measure: ") + measureEntry.toString());
+        throw Error(QStringLiteral("Unknown measure: ") + measureEntry);
     const Classification* groups = store.classification(column);
     if (!groups)
         throw Error(QStringLiteral("The database %1 lacks something the program reads (%2).")
@@ -410,7 +415,7 @@ BarsReliability distributionReliability(const SurveyStore& store, const RecordSe
             continue;
         Figure f = computeFigure(plan.items().front(), s, store.sample());
         f.label = groups->label(g);
-        f.id = kind.toString() + QLatin1Char(':') + f.label;
+        f.id = kind + QLatin1Char(':') + f.label;
         out.bars.push_back(f);
         shown.push_back(g);
     }

@@ -36,7 +36,7 @@ Reliability estimateReliability(const SurveyStore& store, const RecordSet& domai
 /// split. Throws Error for an unknown kind or measure, and for a grouped column the store could
 /// not read.
 BarsReliability distributionReliability(const SurveyStore& store, const RecordSet& domain,
-                                        QStringView kind, QStringView measureEntry,
+                                        const QString& kind, const QString& measureEntry,
                                         const WorkOptions& options = {});
 
 /// What the status bar counts for a clause.
