@@ -1,6 +1,7 @@
 #include "survey/store.h"
 
 #include "survey/estimate.h"
+#include "survey/scan.h"
 #include "survey/survey_fixture.h"
 
 #include <QFile>
@@ -218,6 +219,34 @@ TEST(Store, FilesThatCannotBeReadThrowAsTheEngineLayerWordsIt) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(SurveyStore::load(test::bundledDatabase(), {stop.get_token()}), Cancelled);
+}
+
+TEST(Store, AStopDuringTheReadEndsItWithCancelled) {
+    // A sink that asks for the stop on its first row: the pass ends at its next check, within
+    // a few thousand rows, before it reaches the table's end.
+    struct Stopper final : detail::RowSink {
+        std::stop_source& stop;
+        std::size_t& rows;
+        Stopper(std::stop_source& s, std::size_t& r) : stop(s), rows(r) {}
+        void row(sqlite3_stmt*, std::size_t) override {
+            stop.request_stop();
+            ++rows;
+        }
+    };
+    std::stop_source stop;
+    std::size_t rows = 0;
+    detail::Scan scan;
+    scan.path = test::bundledDatabase();
+    scan.columns = QStringLiteral("adjwt5");
+    scan.stop = stop.get_token();
+    scan.allocate = [](std::size_t) {};
+    scan.sink = [&](int, const Database&, std::size_t, std::size_t) {
+        return std::make_unique<Stopper>(stop, rows);
+    };
+    const Database db = Database::openFile(scan.path);
+    EXPECT_THROW(detail::scanMain(scan, db), Cancelled);
+    EXPECT_GT(rows, 0u);
+    EXPECT_LT(rows, 6751u);
 }
 
 TEST(Store, ATableWithoutRecords) {
