@@ -237,15 +237,17 @@ private:
             if (!box.available)
                 continue;
             const bool keepTerms = d.kind == GroupKind::FuelUse && bt.terms.size() > 1;
-            for (int t : bt.terms) {
-                Term& term = m_terms[static_cast<size_t>(t)];
+            for (size_t j = 0; j < bt.terms.size(); ++j) {
+                Term& term = m_terms[static_cast<size_t>(bt.terms[j])];
+                const bool lastUse = --term.uses == 0; // no box reads the term after this one
                 if (keepTerms)
                     box.terms.push_back(term.records);
-                if (box.records.size() == 0)
-                    box.records =
-                        --term.uses == 0 && !keepTerms ? std::move(term.records) : term.records;
-                else
+                if (j > 0)
                     box.records |= term.records;
+                else if (lastUse && !keepTerms)
+                    box.records = std::move(term.records);
+                else
+                    box.records = term.records;
             }
             box.surveyed = surveyed(box.records);
         }

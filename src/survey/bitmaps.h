@@ -3,7 +3,7 @@
 // group the comparison the composer writes) evaluated by SQLite once per database, a record in
 // the set when the predicate is true for it (Null makes a predicate false, as in a WHERE).
 // A clause is then a bitmap: the boxes combine exactly as the composer joins their predicates
-// (survey/composer.h's ClauseParts), so select() gives the records the composer's WHERE clause
+// (criteria/composer.h's ClauseParts), so select() gives the records the composer's WHERE clause
 // selects.
 //
 // Immutable once built; any number of threads may read one at once.

@@ -93,9 +93,8 @@ const Ticks kNarrow = {{G::PBA, 0, 0},       {G::PBA, 7, 1},     {G::theRegion, 
                        {G::theRegion, 2, 1}, {G::thesize, 0, 0}, {G::thesize, 3, 1}};
 const Ticks kFuels = {
     {G::Fuels, 0, 0}, {G::Electricity, 0, 1}, {G::Electricity, 2, 1}, {G::Gas, 3, 1}};
-// Region 4 holds the fixture's stratum of one unit.
-const Ticks kWest = {
-    {G::theRegion, 0, 0}, {G::theRegion, 4, 1}, {G::HeatEquip, 0, 0}, {G::HeatEquip, 2, 1}};
+// Region 4 holds the fixtures' strata of one unit.
+const Ticks kWest = {{G::theRegion, 0, 0}, {G::theRegion, 4, 1}};
 
 struct SetCase {
     const char* name;
@@ -107,7 +106,7 @@ const SetCase kSets[] = {
     {"offices", kOffice},
     {"offices in the Midwest of 10,001-25,000", kNarrow},
     {"fuel uses", kFuels},
-    {"furnaces in the West", kWest},
+    {"the West", kWest},
 };
 
 struct Source {
@@ -149,6 +148,12 @@ TEST_P(Sources, ReliabilityEqualsTheSqlEstimator) {
         estimateReliability(db().db, QStringLiteral("WHERE (([region5] = \"9\"))")), "empty");
     EXPECT_EQ(estimateReliability(*db().store, db().domain(Criteria())).design.approximateDesign,
               !GetParam().options.design && !GetParam().bundled);
+    // The West holds strata of one unit in the fixtures (one written there on purpose).
+    if (!GetParam().bundled && GetParam().options.design) {
+        EXPECT_GE(
+            estimateReliability(*db().store, db().domain(criteria(kWest))).design.singleUnitStrata,
+            1);
+    }
 }
 
 TEST_P(Sources, ReliabilityOfRandomSetsEqualsTheSqlEstimator) {
