@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/gauge_window.h"
 #include "app/help_window.h"
+#include "core/facts.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "criteria/map_dialog.h"
@@ -33,6 +34,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <cstdlib>
 
@@ -54,6 +56,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     m_gauge = new GaugeWindow(ctx.st, this);
     m_shading = new Shading(ctx, this);
+    m_facts = new SurveyFacts(this);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
@@ -90,6 +93,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     // Bottom: the criteria tab strip with the three buttons over its right end.
     m_criteria = new CriteriaView(ctx, central);
+    m_criteria->setFacts(m_facts);
     auto* corner = new QWidget(m_criteria);
     auto* cl = new QHBoxLayout(corner);
     cl->setSpacing(4);
@@ -126,6 +130,22 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
         m_sortMenu->setTitle(m_ctx.st.sortCaption());
         for (int i = 0; i < 14; ++i)
             m_sortItems[i]->setChecked(i == m_ctx.st.sortChecked());
+    });
+
+    // The routines' passing notes (a save's confirmation), with the tip that goes with them.
+    connect(&ctx.st, &MainState::noteChanged, this, [this] {
+        const StatusNote& n = m_ctx.st.note();
+        QStatusBar* bar = statusBar();
+        if (!n.text.isEmpty())
+            bar->showMessage(n.text, n.ms);
+        else if (bar->currentMessage() == m_noteShown)
+            bar->clearMessage();
+        m_noteShown = n.text;
+        bar->setToolTip(n.tip);
+    });
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty() || text != m_noteShown)
+            statusBar()->setToolTip(QString());
     });
 
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
@@ -245,11 +265,24 @@ void MainWindow::showHelp() {
 }
 
 void MainWindow::showCompare() {
-    if (!m_compare)
+    if (!m_compare) {
         m_compare = new CompareWindow(m_ctx, this);
+        m_compare->setFacts(m_facts);
+    }
+    // Each opening starts from the set on screen against the base; a window already open
+    // keeps what the user ticked.
+    if (!m_compare->isVisible())
+        m_compare->start();
     m_compare->show();
     m_compare->raise();
     m_compare->activateWindow();
+}
+
+void MainWindow::setFacts(SurveyFacts* facts) {
+    m_facts = facts;
+    m_criteria->setFacts(facts);
+    if (m_compare)
+        m_compare->setFacts(facts);
 }
 
 CompareWindow* MainWindow::compareWindow() const {

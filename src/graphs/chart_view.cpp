@@ -40,14 +40,13 @@ QStringList distinctLabels(const QStringList& labels) {
     return out;
 }
 
-struct Range {
-    double bottom, top;
-    int ticks;
-};
+} // namespace
 
-// Nice axis ranges for the values of a chart: zero included, a rounded top, a tick at every
-// round step (0, 5000, 10000, 15000 rather than quarters of the top).
-Range valueRange(double lo, double hi) {
+QColor paletteColour(int number) {
+    return QColor(kPalette[((number % 16) + 16) % 16]);
+}
+
+AxisRange valueAxisRange(double lo, double hi) {
     lo = std::min(lo, 0.0);
     hi = std::max(hi, 0.0);
     if (hi - lo <= 0)
@@ -63,7 +62,7 @@ Range valueRange(double lo, double hi) {
     return {bottom, top, std::max(2, int(std::lround((top - bottom) / nice)) + 1)};
 }
 
-QString labelFormat(double top) {
+QString valueAxisFormat(double top) {
     if (top >= 100)
         return QStringLiteral("%.0f");
     if (top >= 10)
@@ -71,12 +70,6 @@ QString labelFormat(double top) {
     if (top >= 1)
         return QStringLiteral("%.2f");
     return QStringLiteral("%.3f");
-}
-
-} // namespace
-
-QColor paletteColour(int number) {
-    return QColor(kPalette[((number % 16) + 16) % 16]);
 }
 
 ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
@@ -264,9 +257,9 @@ void ChartView::update(const Shape& s) {
         legend->setAlignment(Qt::AlignBottom);
     }
     applyPens();
-    const auto [bottom, top, ticks] = valueRange(lo, hi);
+    const auto [bottom, top, ticks] = valueAxisRange(lo, hi);
     m_axisY->setRange(bottom, top);
-    m_axisY->setLabelFormat(labelFormat(std::max(std::abs(bottom), std::abs(top))));
+    m_axisY->setLabelFormat(valueAxisFormat(std::max(std::abs(bottom), std::abs(top))));
     m_axisY->setTickCount(ticks);
 }
 

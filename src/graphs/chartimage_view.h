@@ -9,8 +9,10 @@ namespace kesta {
 
 enum class ImageKind { Png, Svg };
 
+/// The widget, with everything drawn inside it, encoded as an image file's bytes.
+QByteArray widgetImage(QWidget& widget, ImageKind kind);
 /// Writes the widget, with everything drawn inside it, to `path`. The file appears only when
-/// complete; a failure throws Error with the reason and leaves no file behind.
+/// complete; a failure throws Error with the reason and leaves an existing file as it was.
 void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind);
 
 /// "Save Chart Image...": asks where to save `chart` and writes it there; a failed write is

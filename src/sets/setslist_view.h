@@ -10,9 +10,14 @@ class SetsListView final : public QListWidget {
     Q_OBJECT
 public:
     SetsListView(Context& ctx, QWidget* parent);
+    /// The tooltip of entry `row`: the set's name, surveyed buildings and criteria in words.
+    QString entryTip(int row) const;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     void syncEntries();

@@ -1,9 +1,9 @@
 // Every window of the program laid out on a 1280 x 800 desk and, in a second process, on a
 // 2560 x 1440 desk at Qt's scale factor 2: no control outside its window, no label over a box,
 // and the texts that matter fit their controls.
-#include "core/gauge.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "core/gauge.h"
 #include "criteria/criteria_view.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
@@ -296,7 +296,8 @@ TEST(LayoutChecks, CriteriaStripLeavesTheRoomToTheGridsAndCharts) {
     // The strip is as tall as its tallest page needs, and the chart row has the rest.
     EXPECT_LE(criteria->currentWidget()->height(), tallest + 4);
     const QWidget* chartArea = named(&w.win, "chartArea");
-    EXPECT_GE(chartArea->height(), w.win.height() / 2);
+    // Half of what lies between the menu bar and the status bar.
+    EXPECT_GE(chartArea->height(), w.win.centralWidget()->height() / 2);
 }
 
 TEST(LayoutChecks, EveryChartNormalAndZoomed) {
