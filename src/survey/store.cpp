@@ -21,15 +21,15 @@ constexpr std::size_t kPerThread = 50000;
 
 /// A classification: its name, the columns it needs and the expression that reads it; a
 /// derived one gives the codes 1 to labels.size() and keeps all its labels as values.
-struct ClassSpec {
+struct ClassDef {
     const char* name;
     std::vector<const char*> columns;
     const char* expression;
     std::vector<const char*> labels;
 };
 
-const std::vector<ClassSpec>& classSpecs() {
-    static const std::vector<ClassSpec> specs = {
+const std::vector<ClassDef>& classDefs() {
+    static const std::vector<ClassDef> defs = {
         {"PBA5", {"PBA5"}, "[PBA5]", {}},
         {"owner5", {"owner5"}, "[owner5]", {}},
         {"region5", {"region5"}, "[region5]", {}},
@@ -45,7 +45,7 @@ const std::vector<ClassSpec>& classSpecs() {
          {"Electricity", "Natural gas", "Fuel oil", "District heat", "Two or more fuels",
           "Other or none"}},
     };
-    return specs;
+    return defs;
 }
 
 struct UnitKey {
@@ -94,7 +94,7 @@ public:
             return present.contains(QLatin1String(c), Qt::CaseInsensitive);
         };
         s.m_approximate = !(has("stratum5") && has("psu5"));
-        for (const ClassSpec& c : classSpecs())
+        for (const ClassDef& c : classDefs())
             if (std::all_of(c.columns.begin(), c.columns.end(), has))
                 m_classes.push_back(&c);
 
@@ -105,7 +105,7 @@ public:
         if (!s.m_approximate)
             list << QStringLiteral("[stratum5]") << QStringLiteral("[psu5]");
         m_classColumn = static_cast<int>(list.size());
-        for (const ClassSpec* c : m_classes)
+        for (const ClassDef* c : m_classes)
             list << QString::fromLatin1(c->expression);
 
         detail::Scan scan;
@@ -220,11 +220,11 @@ private:
     void finishClasses() {
         SurveyStore& s = *m_store;
         for (std::size_t c = 0; c < m_classes.size(); ++c) {
-            const ClassSpec& spec = *m_classes[c];
+            const ClassDef& def = *m_classes[c];
             Classification out;
-            out.name = QString::fromLatin1(spec.name);
-            if (!spec.labels.empty()) {
-                for (const char* l : spec.labels)
+            out.name = QString::fromLatin1(def.name);
+            if (!def.labels.empty()) {
+                for (const char* l : def.labels)
                     out.values.push_back(QString::fromLatin1(l));
                 out.codes = std::move(m_codes[c]);
                 s.m_classes.push_back(std::move(out));
@@ -255,7 +255,7 @@ private:
     std::shared_ptr<SurveyStore> m_store;
     WorkOptions m_options;
     int m_threads = 1;
-    std::vector<const ClassSpec*> m_classes;
+    std::vector<const ClassDef*> m_classes;
     std::vector<Array<std::uint8_t>> m_codes;
     std::vector<Part> m_parts;
     int m_designColumn = 0, m_classColumn = 0;

@@ -2,12 +2,17 @@
 // The column store of the survey table: the columns the program's figures sum, the sample
 // design and the classifications that tables group by, read once from `main` into contiguous
 // arrays. Estimates, counts and tables (survey/estimate.h) run on it in memory instead of
-// through SQL; the statements the program's routines are specified by still go to the
-// database.
+// through SQL; the program's own statements (Show New Set, the charts, the sets list) still go
+// to the database.
 //
 // A store is immutable once loaded and is shared as std::shared_ptr<const SurveyStore>: any
 // number of threads may read it at once. Record i of every array is the i-th record of `main`
-// in rowid order.
+// in rowid order. Typical use, off the window's thread:
+//
+//     const auto store = SurveyStore::load(ctx.databasePath(), {stop});  // numbers, design
+//     const auto boxes = BoxBitmaps::build(*store, {stop});              // then the boxes
+//     if (const auto domain = boxes->select(criteria))                   // a clause's records
+//         const Reliability r = estimateReliability(*store, *domain, {stop});
 
 #include "survey/arrays.h"
 #include "survey/figures.h"
@@ -42,7 +47,8 @@ struct Classification {
 /// `sqftc5` and `yrconc5` are the columns themselves. "mainheat" is the main heating fuel as
 /// the fuel-use flags tell it: "Electricity", "Natural gas" or "Fuel oil" when exactly one of
 /// `elht15`, `nght15`, `fkht15` is "1", "District heat" when none is and `STHW5` is, "Two or
-/// more fuels" when several are, "Not heated" otherwise; its codes follow that order.
+/// more fuels" when several are, "Other or none" otherwise; its codes follow that order and
+/// all six values are there whether or not a record has them.
 inline constexpr const char* kClassifications[] = {"PBA5",   "owner5",  "region5", "climate5",
                                                    "sqftc5", "yrconc5", "mainheat"};
 
@@ -53,7 +59,7 @@ public:
     /// or no database, and a table `main` without one of the figures' columns, throw Error as
     /// the engine layer words them ("The database ... cannot be found.", "... lacks something
     /// the program reads (no such column: sqft5)."). A classification whose columns the table
-    /// lacks, or which has more than 255 distinct values, is left out. Throws Cancelled when
+    /// lacks, or which has more than 256 distinct values, is left out. Throws Cancelled when
     /// options.stop is requested.
     static std::shared_ptr<const SurveyStore> load(const QString& path,
                                                    const WorkOptions& options = {});
@@ -79,9 +85,11 @@ public:
     /// The records of each unit; empty in the approximate design.
     std::span<const std::uint32_t> unitRecords() const { return m_unitRecords; }
     std::size_t strataCount() const { return m_approximate ? 1 : m_strataUnits.size(); }
-    /// The units of each stratum, whose units are numbered consecutively.
+    /// The units of each stratum, whose units are numbered consecutively; empty in the
+    /// approximate design.
     std::span<const std::uint32_t> strataUnits() const { return m_strataUnits; }
-    /// The first unit of each stratum, and unitCount() at the end.
+    /// The first unit of each stratum, and unitCount() at the end; empty in the approximate
+    /// design.
     std::span<const std::uint32_t> strataFirstUnit() const { return m_strataFirst; }
     /// Records and total weight of the whole table: the denominators of the simple random
     /// sampling variance.
