@@ -50,6 +50,10 @@ public:
             }
             kept << c;
         }
+        // The bundled table is strict; the fixture is a foreign file whose columns take any
+        // type, so that the edge values can mix types.
+        create.remove(QRegularExpression(QStringLiteral("\\s*strict\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption));
         db.exec(create);
         const QString cols = kept.join(QStringLiteral(", "));
         db.exec(QStringLiteral("insert into main (") + cols + QStringLiteral(") select ") + cols +
