@@ -191,7 +191,7 @@ void showNewSet(Context& ctx) {
     std::optional<Snapshot> result;
     try {
         const Database db = Database::open(ctx);
-        result = db.snapshot(sql);
+        result = db.surveySnapshot(sql);
     } catch (const std::exception& e) {
         ctx.user.message(kAppTitle, errorText(e));
     }
