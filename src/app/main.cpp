@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     kesta::MainWindow window(ctx);
     window.setDataNote(data.note);
     user.setParent(&window);
+    // The column store loads beside the start-up; the window is usable meanwhile.
+    window.loadSurvey();
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
     window.showMaximized();
     return app.exec();

@@ -3,6 +3,8 @@
 #include "app/about_dialog.h"
 #include "app/gauge_window.h"
 #include "app/help_window.h"
+#include "app/status.h"
+#include "app/status_view.h"
 #include "core/facts.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
@@ -15,6 +17,7 @@
 #include "graphs/comparison.h"
 #include "graphs/graphs_view.h"
 #include "graphs/zoom.h"
+#include "results/ahead.h"
 #include "results/evaluate.h"
 #include "results/reliability_window.h"
 #include "results/results_view.h"
@@ -23,6 +26,7 @@
 #include "sets/record.h"
 #include "sets/setslist.h"
 #include "sets/setslist_view.h"
+#include "survey/loaded.h"
 #include "tools/envelope.h"
 #include "tools/envelope_window.h"
 
@@ -55,8 +59,11 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     setFont(font);
 
     m_gauge = new GaugeWindow(ctx.st, this);
+    m_survey = new LoadedSurvey(this);
+    m_facts = m_survey;
     m_shading = new Shading(ctx, this);
-    m_facts = new SurveyFacts(this);
+    m_shading->setSurvey(m_survey);
+    buildStatus();
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
@@ -82,6 +89,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     m_legend = new ShadingLegend(ctx, central);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
+    left->addWidget(m_staleBar);
     left->addWidget(m_grids, 0, Qt::AlignLeft);
     left->addWidget(m_legend, 0, Qt::AlignLeft);
     left->addStretch(1);
@@ -158,6 +166,18 @@ MainWindow::~MainWindow() {
     delete m_about;
     if (m_busyCursor)
         QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::buildStatus() {
+    m_status = new StatusLine(m_ctx, m_survey, this);
+    m_statusView = new StatusLineView(*m_status, statusBar());
+    statusBar()->addPermanentWidget(m_statusView);
+    m_staleBar = new StaleBar(*m_status, this);
+    new AggregateAhead(m_ctx, this);
+}
+
+void MainWindow::loadSurvey() {
+    m_survey->load(m_ctx.databasePath());
 }
 
 void MainWindow::run(void (*routine)(Context&)) {

@@ -29,7 +29,11 @@ class ReliabilityWindow;
 class Shading;
 class ShadingLegend;
 class SetsListView;
+class StaleBar;
+class StatusLine;
+class StatusLineView;
 class SurveyFacts;
+class LoadedSurvey;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -63,8 +67,16 @@ public:
     /// "Com&pare Sets...": opens the compare window, or brings it to the front.
     void showCompare();
     CompareWindow* compareWindow() const;
+    /// The column store of the program's database, which the live count, the shading, the
+    /// criteria tips and the compare window read; loadSurvey() starts loading it in the
+    /// background, and until it has loaded they show what they can without it.
+    LoadedSurvey* survey() const { return m_survey; }
+    void loadSurvey();
+    /// The status line: the live count of the criteria on screen, whether the results shown
+    /// are theirs, whether their sampling errors are being estimated.
+    StatusLine* status() const { return m_status; }
     /// What the windows know of the survey beyond their statements (box counts, sampling
-    /// errors of stored sets); the window's own answers "unknown" to everything.
+    /// errors of stored sets): the loaded survey unless other facts were put in place.
     SurveyFacts* facts() const { return m_facts; }
     /// Puts other facts in place (not owned; they must outlive the window or be replaced).
     void setFacts(SurveyFacts* facts);
@@ -73,6 +85,7 @@ public:
 
 private:
     void buildMenus();
+    void buildStatus();
     void syncWindows();
     void syncPointer();
     void run(void (*routine)(Context&));
@@ -100,6 +113,10 @@ private:
     QPointer<ReliabilityWindow> m_reliability;
     QPointer<CompareWindow> m_compare;
     SurveyFacts* m_facts = nullptr;
+    LoadedSurvey* m_survey = nullptr;
+    StatusLine* m_status = nullptr;
+    StatusLineView* m_statusView = nullptr;
+    StaleBar* m_staleBar = nullptr;
     bool m_busyCursor = false;
     QString m_dataNote;
     QString m_noteShown; // the note last put in the status bar

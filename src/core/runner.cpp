@@ -62,10 +62,10 @@ bool Pending::waitAll(int timeoutMs) {
         }
         if (clock.elapsed() > timeoutMs)
             return false;
-        // Sleep in the event loop until a result is posted or a millisecond has passed.
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Sleep until a result is posted; the timer wakes us to look again at what posts none.
+        QTimer wake;
+        wake.start(5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -276,8 +276,11 @@ Database Database::open(const Context& ctx) {
     return d;
 }
 
-void Database::forgetKept() {
+void Database::forgetConnections() {
     kept().entries.clear();
+}
+
+void Database::forgetSurveyResults() {
     SurveyResults& r = surveyResults();
     std::lock_guard lock(r.mutex);
     r.entries.clear();

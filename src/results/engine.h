@@ -109,9 +109,12 @@ public:
     /// Throws the error of the last failed SQLite call on sqlite() as a failed statement would.
     [[noreturn]] void raiseLast() const;
 
-    /// For tests and benchmarks: drops the connections kept on this thread and the survey
-    /// table's results, so that the next opening and statement start afresh.
-    static void forgetKept();
+    /// For tests and benchmarks: drops the connections kept on this thread, so that the next
+    /// opening starts afresh.
+    static void forgetConnections();
+    /// For tests and benchmarks: drops the survey table's results kept, so that every statement
+    /// runs again.
+    static void forgetSurveyResults();
 
     /// One SQLite connection, shared by the Database objects that hand it out.
     struct Connection;

@@ -171,6 +171,7 @@ void showResult(Context& ctx, const Snapshot& s) {
 
     for (int g = 0; g < 3; ++g)
         st.grid(g).setCell(0, 0, kUntitled);
+    st.markShown();
 
     showgage(ctx, QStringLiteral("Setting Up Graphs..."), 90);
     silent([&] { redrawSelectedChart(ctx); });

@@ -1,5 +1,6 @@
 #include "results/shading.h"
 
+#include "core/runner.h"
 #include "criteria/composer.h"
 #include "export/exportfile.h"
 #include "export/text.h"
@@ -19,7 +20,13 @@ using namespace kesta::test;
 
 namespace {
 
+// The estimate runs on a worker and lands through the event loop: wait until it has.
 void settle() {
+    EXPECT_TRUE(Pending::waitAll(60000));
+}
+
+// Events alone, while a routine holds the hourglass and nothing may start.
+void spin() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
@@ -148,7 +155,7 @@ TEST(Shading, WaitsForTheRoutineAndCoalescesItsWrites) {
     d.p.st.grid(0).setCell(0, 0, QStringLiteral("Untitled"));
     d.p.st.grid(0).setCell(2, 1, QStringLiteral("1.00"));
     d.p.st.setPanel(PanelBox::nbuildings, QStringLiteral("2.00"));
-    settle();
+    spin();
     EXPECT_EQ(d.shading.runs(), before);
     EXPECT_TRUE(d.shading.pending());
     d.p.st.setHourglass(false);
