@@ -177,7 +177,24 @@ void MainWindow::buildStatus() {
 }
 
 void MainWindow::loadSurvey() {
-    m_survey->load(m_ctx.databasePath());
+    if (m_painted)
+        m_survey->load(m_ctx.databasePath());
+    else
+        m_loadWhenPainted = true;
+}
+
+bool MainWindow::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    // The store's load beside the first paint slows the window's first showing by a fifth;
+    // once the window is on screen it loads beside a window that is usable.
+    if (e->type() == QEvent::UpdateRequest && !m_painted) {
+        m_painted = true;
+        if (m_loadWhenPainted) {
+            m_loadWhenPainted = false;
+            m_survey->load(m_ctx.databasePath());
+        }
+    }
+    return handled;
 }
 
 void MainWindow::run(void (*routine)(Context&)) {

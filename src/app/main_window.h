@@ -68,8 +68,9 @@ public:
     void showCompare();
     CompareWindow* compareWindow() const;
     /// The column store of the program's database, which the live count, the shading, the
-    /// criteria tips and the compare window read; loadSurvey() starts loading it in the
-    /// background, and until it has loaded they show what they can without it.
+    /// criteria tips and the compare window read; loadSurvey() has it loaded in the background
+    /// once the window has first been painted, and until it has loaded they show what they can
+    /// without it.
     LoadedSurvey* survey() const { return m_survey; }
     void loadSurvey();
     /// The status line: the live count of the criteria on screen, whether the results shown
@@ -82,6 +83,9 @@ public:
     void setFacts(SurveyFacts* facts);
     /// The chart of the three that is on screen now, if any.
     QWidget* visibleChart() const;
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     void buildMenus();
@@ -117,6 +121,8 @@ private:
     StatusLine* m_status = nullptr;
     StatusLineView* m_statusView = nullptr;
     StaleBar* m_staleBar = nullptr;
+    bool m_painted = false;
+    bool m_loadWhenPainted = false;
     bool m_busyCursor = false;
     QString m_dataNote;
     QString m_noteShown; // the note last put in the status bar
