@@ -19,6 +19,7 @@
 #include "results/reliability_window.h"
 #include "results/results_view.h"
 #include "results/shading.h"
+#include "results/table_window.h"
 #include "sets/compare_window.h"
 #include "sets/record.h"
 #include "sets/setslist.h"
@@ -220,6 +221,8 @@ void MainWindow::buildMenus() {
             [this] { run(&setBaseCommand); });
     connect(bar->addAction(QStringLiteral("Com&pare Sets...")), &QAction::triggered, this,
             &MainWindow::showCompare);
+    connect(bar->addAction(QStringLiteral("&Tables...")), &QAction::triggered, this,
+            &MainWindow::showTables);
     connect(bar->addAction(QStringLiteral("Save Chart &Image...")), &QAction::triggered, this,
             [this] {
                 if (QWidget* chart = visibleChart())
@@ -289,6 +292,18 @@ CompareWindow* MainWindow::compareWindow() const {
     return m_compare;
 }
 
+void MainWindow::showTables() {
+    if (!m_tables)
+        m_tables = new TableWindow(m_ctx, this);
+    m_tables->show();
+    m_tables->raise();
+    m_tables->activateWindow();
+}
+
+TableWindow* MainWindow::tablesWindow() const {
+    return m_tables;
+}
+
 QWidget* MainWindow::visibleChart() const {
     for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})
         if (m_ctx.st.chart(id).visible())
@@ -313,6 +328,8 @@ QList<QWidget*> MainWindow::openWindows() const {
         out << m_reliability;
     if (m_compare && m_compare->isVisible())
         out << m_compare;
+    if (m_tables && m_tables->isVisible())
+        out << m_tables;
     return out;
 }
 

@@ -30,6 +30,7 @@ class Shading;
 class ShadingLegend;
 class SetsListView;
 class SurveyFacts;
+class TableWindow;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -52,7 +53,7 @@ public:
     void showReliability();
 
     /// The secondary windows that are open now (About, setupexport, envelope, zonemap,
-    /// reliability, compare).
+    /// reliability, compare, table).
     QList<QWidget*> openWindows() const;
     QWidget* window(const QString& name) const;
 
@@ -63,6 +64,9 @@ public:
     /// "Com&pare Sets...": opens the compare window, or brings it to the front.
     void showCompare();
     CompareWindow* compareWindow() const;
+    /// "&Tables...": opens the two-way table window, or brings it to the front.
+    void showTables();
+    TableWindow* tablesWindow() const;
     /// What the windows know of the survey beyond their statements (box counts, sampling
     /// errors of stored sets); the window's own answers "unknown" to everything.
     SurveyFacts* facts() const { return m_facts; }
@@ -99,6 +103,7 @@ private:
     ShadingLegend* m_legend = nullptr;
     QPointer<ReliabilityWindow> m_reliability;
     QPointer<CompareWindow> m_compare;
+    QPointer<TableWindow> m_tables;
     SurveyFacts* m_facts = nullptr;
     bool m_busyCursor = false;
     QString m_dataNote;

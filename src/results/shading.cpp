@@ -156,6 +156,10 @@ QString designNote(const DesignNote& d) {
     return note;
 }
 
+QString panelFigureName(int i) {
+    return i >= 0 && i < 5 ? QLatin1String(kPanelNames[i]) : QString();
+}
+
 std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliability& r) {
     std::vector<ReliabilityRow> rows;
     for (size_t i = 0; i < r.panel.size(); ++i)
