@@ -96,6 +96,23 @@ QString wrapped(const QString& text, const QFontMetrics& fm, int width) {
     return lines.join(QLatin1Char('\n'));
 }
 
+/// A table whose preferred size is that of all its rows and columns: the window's layout gives
+/// it that when there is room, the key right under it, and it scrolls when there is not.
+class FittedTable final : public QTableWidget {
+public:
+    explicit FittedTable(QWidget* parent) : QTableWidget(parent) {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    }
+    void setContentSize(QSize s) {
+        m_size = s;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return m_size; }
+
+private:
+    QSize m_size{400, 120};
+};
+
 QLabel* swatch(int flag, QWidget* parent) {
     auto* s = new QLabel(parent);
     s->setFixedSize(16, 11);
@@ -168,7 +185,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     m_title->setWordWrap(true);
     outer->addWidget(m_title);
 
-    m_grid = new QTableWidget(this);
+    m_grid = new FittedTable(this);
     m_grid->setObjectName(QStringLiteral("tableGrid"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
@@ -183,7 +200,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    outer->addWidget(m_grid, 1);
+    outer->addWidget(m_grid, 0, Qt::AlignLeft);
 
     // The key of the shading and of the mark.
     auto* legend = new QWidget(this);
@@ -209,6 +226,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     m_design->setObjectName(QStringLiteral("tableDesign"));
     m_design->hide();
     outer->addWidget(m_design);
+    outer->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     auto* copyButton = new QPushButton(QStringLiteral("Copy"), this);
@@ -256,7 +274,8 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     });
     rememberShownSet();
 
-    QSize size(940, 600);
+    // Small at first: the first table widens and heightens it to what it needs.
+    QSize size(760, 300);
     if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(s->availableGeometry().size() * 0.92);
     resize(size);
@@ -429,27 +448,44 @@ void TableWindow::showTable() {
         m_grid->setVerticalHeaderItem(r, head);
     }
     m_grid->setUpdatesEnabled(true);
-    fitWidth();
+    // As large as its rows and columns; a window too small for them scrolls.
+    auto* fitted = static_cast<FittedTable*>(m_grid);
+    int height = m_grid->horizontalHeader()->sizeHint().height() + 2 * m_grid->frameWidth() + 2;
+    for (int r = 0; r < rows; ++r)
+        height += m_grid->rowHeight(r);
+    fitted->setContentSize({tableWidth(), height});
+    if (!fitSize())
+        fitted->setContentSize(
+            {tableWidth(), height + m_grid->horizontalScrollBar()->sizeHint().height()});
+    layout()->activate(); // at once, so that a picture taken now shows the new table
 }
 
-void TableWindow::fitWidth() {
-    // A window that is too narrow for its table grows to show it whole, as far as the screen
-    // allows; it never shrinks under the user.
-    int want = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth() +
-               m_grid->verticalScrollBar()->sizeHint().width() + 2;
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        want += m_grid->columnWidth(c);
-    want += width() - m_grid->width();
+bool TableWindow::fitSize() {
+    // A window too small for its table grows to show it whole, as far as the screen allows;
+    // it never shrinks under the user.
+    const QMargins margins = layout()->contentsMargins();
+    const bool fits = tableWidth() + margins.left() + margins.right() <= width();
     const QScreen* s = screen();
     if (!s || !isVisible())
-        return;
+        return fits;
     const QRect avail = s->availableGeometry();
-    want = std::min(want, int(avail.width() * 0.96));
-    if (want <= width())
-        return;
-    resize(want, height());
-    if (frameGeometry().right() > avail.right())
-        move(std::max(avail.left(), avail.right() - frameGeometry().width()), y());
+    const QSize want = layout()->sizeHint().boundedTo(
+        QSize(int(avail.width() * 0.96), int(avail.height() * 0.92)));
+    if (want.width() <= width() && want.height() <= height())
+        return fits;
+    resize(size().expandedTo(want));
+    const QRect frame = frameGeometry();
+    if (frame.right() > avail.right() || frame.bottom() > avail.bottom())
+        move(std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())),
+             std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
+    return tableWidth() + margins.left() + margins.right() <= width();
+}
+
+int TableWindow::tableWidth() const {
+    int w = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth() + 2;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        w += m_grid->columnWidth(c);
+    return w;
 }
 
 void TableWindow::copy() {

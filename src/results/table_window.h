@@ -62,7 +62,10 @@ private:
     void failed(const QString& text);
     void showTable();
     void setNote(const QString& text);
-    void fitWidth();
+    /// Enlarges the window for the table; whether the table's columns fit it now.
+    bool fitSize();
+    /// The width the table needs to show every column.
+    int tableWidth() const;
     void rememberShownSet();
 
     Context& m_ctx;
