@@ -164,7 +164,10 @@ DimensionCodes dimensionCodes(const SurveyStore& store, const BoxBitmaps& bitmap
                             .arg(store.path(), dim.caption));
         for (int i = first; i <= g.last; ++i)
             out.labels << caption(dim.group, i);
-        out.labels << unclassifiedCaption();
+        // Most tables classify every record: a category that holds none would only cost its
+        // cells in every table.
+        if (std::find(out.codes.begin(), out.codes.end(), count) != out.codes.end())
+            out.labels << unclassifiedCaption();
         break;
     }
     case TableDimension::Kind::Classification: {

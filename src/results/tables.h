@@ -75,8 +75,8 @@ struct DimensionCodes {
 };
 
 /// The codes of dimension `d` (an index into tableDimensions()). Records no box selects get
-/// the last category, unclassifiedCaption(), which a box dimension always has. Throws Error
-/// when the survey table cannot give the dimension at all.
+/// the last category, unclassifiedCaption(), which a box dimension has when the table has such
+/// records. Throws Error when the survey table cannot give the dimension at all.
 DimensionCodes dimensionCodes(const SurveyStore& store, const BoxBitmaps& bitmaps, int d);
 
 /// The column store and box bitmaps a table runs on, with the codes of each dimension worked

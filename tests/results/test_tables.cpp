@@ -441,6 +441,14 @@ INSTANTIATE_TEST_SUITE_P(Databases, Tables,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TableDimensions, BoxesGiveTheCriteriaCaptionsAndLeaveOutNothing) {
+    // The bundled table classifies every record by every box dimension.
+    const auto bundled = SurveyStore::load(test::bundledDatabase());
+    const auto bundledBoxes = BoxBitmaps::build(*bundled);
+    for (int d = 0; d < static_cast<int>(tableDimensions().size()); ++d)
+        EXPECT_FALSE(
+            dimensionCodes(*bundled, *bundledBoxes, d).labels.contains(unclassifiedCaption()));
+
+    // The fixture has Nulls and odd codes in every one of them.
     SurveyFixture fx({});
     const auto store = SurveyStore::load(fx.path());
     const auto bitmaps = BoxBitmaps::build(*store);
