@@ -816,7 +816,8 @@ void Driver::dump(const QStringList& w) {
                                        .add("low", Json::number(f.low))
                                        .add("high", Json::number(f.high))
                                        .add("n", Json::integer(f.n))
-                                       .add("deff", Json::number(f.deff)));
+                                       .add("deff", Json::number(f.deff))
+                                       .add("df", Json::integer(f.df)));
                 }
             out = JsonObject().add("rows", Json::array(rows));
         }
