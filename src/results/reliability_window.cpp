@@ -22,8 +22,8 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
 
     QStringList headings = reliabilityHeadings();
     // The long headings wrap, so that the columns stay as narrow as their numbers.
-    headings.replace(headings.size() - 4, QStringLiteral("Degrees of\nFreedom"));
-    headings.replace(headings.size() - 3, QStringLiteral("Surveyed\nBuildings"));
+    headings.replace(headings.size() - 3, QStringLiteral("Degrees of\nFreedom"));
+    headings.replace(headings.size() - 2, QStringLiteral("Surveyed\nBuildings"));
     headings.last() =
         QStringLiteral("Design Effect against a\nsimple random sample\nof all records");
     m_table = new QTableWidget(0, static_cast<int>(headings.size()), this);
