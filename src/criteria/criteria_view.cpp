@@ -274,11 +274,20 @@ QWidget* CriteriaView::buildPage(int tab) {
         break;
     }
     }
-    // Columns sit at the top-left; spare room stays at the right and bottom.
-    for (int i = 0; i < row->count(); ++i)
-        if (auto* l = qobject_cast<QBoxLayout*>(row->itemAt(i)->layout()))
-            l->addStretch();
-    row->addStretch();
+    // Columns share the strip's width, each at the left of its share; spare height stays at
+    // the bottom.
+    const int columns = row->count();
+    for (int i = 0; i < columns; ++i) {
+        QLayout* l = row->itemAt(i)->layout();
+        if (auto* box = qobject_cast<QBoxLayout*>(l))
+            box->addStretch();
+        if (auto* grid = qobject_cast<QGridLayout*>(l))
+            for (int c = 0; c < grid->columnCount(); ++c)
+                grid->setColumnStretch(c, 1);
+        row->setStretch(i, 1);
+    }
+    // Half the spare width goes to the columns, half stays at the right.
+    row->addStretch(columns);
     return page;
 }
 

@@ -9,12 +9,17 @@ namespace kesta {
 
 enum class ImageKind { Png, Svg };
 
-/// Writes the widget, with everything drawn inside it, to `path`. The file appears only when
-/// complete; a failure throws Error with the reason and leaves no file behind.
-void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind);
+/// Writes the widget, with everything drawn inside it, to `path`; a non-empty `caption` stands
+/// on a line of its own under it. The file appears only when complete; a failure throws Error
+/// with the reason and leaves no file behind.
+void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
+                      const QString& caption = {});
 
-/// "Save Chart Image...": asks where to save `chart` and writes it there; a failed write is
-/// told in a message box naming the file.
+/// The caption of a saved chart: the name of the set shown, or nothing before any is shown.
+QString chartImageCaption(const MainState& st);
+
+/// "Save Chart Image...": asks where to save `chart` and writes it there, captioned with the
+/// set shown; a failed write is told in a message box naming the file.
 void saveChartImage(Context& ctx, QWidget& chart);
 
 } // namespace kesta

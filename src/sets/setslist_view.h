@@ -10,13 +10,21 @@ class SetsListView final : public QListWidget {
     Q_OBJECT
 public:
     SetsListView(Context& ctx, QWidget* parent);
+    /// The height of one entry, and of the list showing `rows` whole entries.
+    int rowHeight() const;
+    int heightForRows(int rows) const;
+    /// How many entries the list shows whole at its present height.
+    int rowsShown() const;
+    QSize sizeHint() const override;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void syncEntries();
     void syncSelection();
+    void fitRows();
     Context& m_ctx;
     bool m_syncing = false;
 };
