@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(resources);
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     QDir::setCurrent(folder);
     kesta::MainWindow window(ctx);
     window.setDataNote(data.note);
+    // The sizes of the window's areas live in the user's settings folder.
+    window.setSettingsFile(QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                     QStringLiteral("Electronic KESTA"), QStringLiteral("kesta"))
+                               .fileName());
     user.setParent(&window);
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
     window.showMaximized();

@@ -11,8 +11,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kesta {
+
+namespace {
+constexpr int kColumnGap = 18, kWidestGap = 120; // pixels between columns of boxes
+} // namespace
 
 CriteriaBox::CriteriaBox(Context& ctx, G group, int index, QWidget* parent)
     : QCheckBox(caption(group, index), parent), m_ctx(ctx), m_group(group), m_index(index) {
@@ -117,7 +122,7 @@ struct Headed {
     QGridLayout* grid = nullptr;
     int col = 0;
     Headed(QHBoxLayout* row) : grid(new QGridLayout) {
-        grid->setHorizontalSpacing(18);
+        grid->setHorizontalSpacing(kColumnGap);
         grid->setVerticalSpacing(1);
         row->addLayout(grid);
     }
@@ -169,6 +174,46 @@ CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), 
     });
 }
 
+bool CriteriaView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize)
+        if (auto* page = qobject_cast<QWidget*>(watched); page && page->parentWidget())
+            spreadColumns(page);
+    return QTabWidget::eventFilter(watched, e);
+}
+
+void CriteriaView::spreadColumns(QWidget* page) {
+    // The columns of a page are the items of its row, or the columns of the one grid it holds.
+    auto* row = qobject_cast<QHBoxLayout*>(page->layout());
+    if (!row)
+        return;
+    QGridLayout* grid = nullptr;
+    int columns = 0;
+    for (int i = 0; i < row->count(); ++i)
+        if (QLayout* l = row->itemAt(i)->layout()) {
+            ++columns;
+            grid = qobject_cast<QGridLayout*>(l);
+        }
+    if (columns == 1 && grid)
+        columns = grid->columnCount();
+    else
+        grid = nullptr;
+    if (columns < 2)
+        return;
+    const int now = grid ? grid->horizontalSpacing() : row->spacing();
+    const QMargins m = row->contentsMargins();
+    const int natural = row->sizeHint().width() - (columns - 1) * (now - kColumnGap);
+    const int spare = page->width() - m.left() - m.right() - natural;
+    // Gaps grow with the room, to at most kWidestGap: columns wider apart than that no longer
+    // read as one group of choices.
+    const int gap = std::clamp(kColumnGap + spare / columns, kColumnGap, kWidestGap);
+    if (gap == now)
+        return;
+    if (grid)
+        grid->setHorizontalSpacing(gap);
+    else
+        row->setSpacing(gap);
+}
+
 CriteriaBox* CriteriaView::box(G g, int index) const {
     auto it = m_boxes.find({gi(g), index});
     return it == m_boxes.end() ? nullptr : it->second;
@@ -179,7 +224,7 @@ QWidget* CriteriaView::buildPage(int tab) {
     page->setObjectName(QStringLiteral("tab1page%1").arg(tab));
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(18);
+    row->setSpacing(kColumnGap);
     auto& boxes = m_boxes;
     Context& ctx = m_ctx;
     // No column is longer than seven rows, so the strip leaves the grids and charts the room.
@@ -274,20 +319,13 @@ QWidget* CriteriaView::buildPage(int tab) {
         break;
     }
     }
-    // Columns share the strip's width, each at the left of its share; spare height stays at
-    // the bottom.
-    const int columns = row->count();
-    for (int i = 0; i < columns; ++i) {
-        QLayout* l = row->itemAt(i)->layout();
-        if (auto* box = qobject_cast<QBoxLayout*>(l))
-            box->addStretch();
-        if (auto* grid = qobject_cast<QGridLayout*>(l))
-            for (int c = 0; c < grid->columnCount(); ++c)
-                grid->setColumnStretch(c, 1);
-        row->setStretch(i, 1);
-    }
-    // Half the spare width goes to the columns, half stays at the right.
-    row->addStretch(columns);
+    // Columns sit at the top-left, with gaps between them that widen with the strip (see
+    // spreadColumns); spare height stays at the bottom.
+    for (int i = 0; i < row->count(); ++i)
+        if (auto* l = qobject_cast<QBoxLayout*>(row->itemAt(i)->layout()))
+            l->addStretch();
+    row->addStretch();
+    page->installEventFilter(this);
     return page;
 }
 

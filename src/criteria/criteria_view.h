@@ -37,8 +37,12 @@ public:
     /// The picture button on the "Region/Climate" tab that opens the map dialog.
     QWidget* mapButton() const { return m_mapButton; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     QWidget* buildPage(int tab);
+    void spreadColumns(QWidget* page);
     Context& m_ctx;
     std::map<std::pair<int, int>, CriteriaBox*> m_boxes;
     QWidget* m_mapButton = nullptr;
