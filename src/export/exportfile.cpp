@@ -5,6 +5,7 @@
 #include "results/shading.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kesta {
@@ -130,7 +131,10 @@ void exportRun(Context& ctx) {
     // A bare name is taken in the program's folder, which is the current folder of the program.
     const QString path = QDir(ctx.folder).absoluteFilePath(chosen->path);
     QString why;
-    if (chosen->filterIndex == kWorkbookFilter) {
+    // A workbook by its name as well as by its filter: text in a file named .xlsx is a file no
+    // spreadsheet program opens.
+    if (chosen->filterIndex == kWorkbookFilter ||
+        QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
         QString error;
         if (!writeWorkbook(path, text, &error))
             why = error.isEmpty() ? QStringLiteral("unknown error") : error;
