@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -231,6 +232,9 @@ void CompareWindow::showChart() {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitle(compareMeasures()[m] + QStringLiteral(" by Fuel"));
+    // Value labels with their thousands grouped, as everywhere in the program.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     // One line per set keeps long names whole; many sets take a smaller type to fit.
     chart->legend()->setAlignment(Qt::AlignRight);
     if (m_table.sets.size() > 6) {
@@ -261,6 +265,13 @@ void CompareWindow::showChart() {
     axis->setLabelFormat(axis->max() >= 100 ? QStringLiteral("%.0f")
                          : axis->max() >= 1 ? QStringLiteral("%.1f")
                                             : QStringLiteral("%.2f"));
+    // The unit of each measure of the chart list, in its order.
+    static const char* const units[] = {
+        "Trillion Btu",           "Thousand Btu per sq ft", "Million Btu per building",
+        "Million Btu per worker", "Million dollars",        "Dollars per sq ft",
+        "Dollars per building",   "Dollars per worker"};
+    if (m < int(std::size(units)))
+        axis->setTitleText(QLatin1String(units[m]));
     chart->addAxis(axis, Qt::AlignLeft);
     series->attachAxis(axis);
 
