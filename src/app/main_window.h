@@ -32,7 +32,8 @@ class Shading;
 class ShadingLegend;
 class SetsListView;
 
-/// A splitter that tells when its own size has changed, after it has laid out its areas.
+/// A splitter that tells of its new size before it lays out its areas, so that a handler
+/// giving them their sizes has them laid out once, not twice.
 class Splitter final : public QSplitter {
     Q_OBJECT
 public:
@@ -43,8 +44,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
-        QSplitter::resizeEvent(e);
         emit resized();
+        QSplitter::resizeEvent(e);
     }
 };
 
