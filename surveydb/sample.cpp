@@ -15,8 +15,7 @@ namespace kesta::surveydb {
 namespace {
 
 constexpr int kActivities = 14;
-constexpr int kSizes = 8;  // size classes, stored as sqftc5 2 to 9
-constexpr int kAreas = 16; // geographic clusters of a census region
+constexpr int kSizes = 8; // size classes, stored as sqftc5 2 to 9
 
 // Activity: code, buildings (thousands, before scaling to the national total), size classes,
 // electricity intensity (kBtu/sqft), heating need relative to an office, workers per 1,000
@@ -47,13 +46,40 @@ const Activity kActs[kActivities] = {
 };
 // clang-format on
 
+// How much more often than nationally each activity, in the order above, stands in each kind
+// of area.
+const double kKindActs[3][kActivities] = {
+    {1.0, 1.5, 0.9, 1.1, 0.8, 0.9, 1.1, 1.3, 0.8, 1.1, 0.9, 1.1, 1.3, 2.0},
+    {0.9, 1.0, 1.05, 1.0, 1.1, 1.0, 0.9, 1.0, 0.9, 1.0, 1.0, 1.0, 0.9, 0.8},
+    {1.2, 0.6, 1.0, 0.9, 1.1, 1.1, 1.0, 0.7, 1.4, 0.9, 1.1, 0.9, 0.8, 0.3},
+};
+
 const double kSizeLow[kSizes] = {1001, 5001, 10001, 25001, 50001, 100001, 200001, 500001};
 const double kSizeHigh[kSizes] = {5000, 10000, 25000, 50000, 100000, 200000, 500000, 1e7};
 // Records per size class in the standard sample of 6,751: large buildings are oversampled.
 const double kAllocation[kSizes] = {1150, 950, 1100, 900, 800, 700, 650, 501};
 const double kRegionShare[4] = {.155, .255, .385, .205};
-// Climate zone of each geographic cluster of a region: zones follow the regions.
-const int kAreaZone[4][kAreas] = {
+
+// The area sample. Each census region is cut into three kinds of area (metropolitan cores,
+// the rest of the metropolitan areas, the country outside them), each kind a stratum of
+// primary sampling units (counties and groups of counties), drawn with probabilities
+// proportional to their number of buildings. Within a unit buildings are drawn by size class,
+// large ones with higher chances.
+constexpr int kKinds = 3;
+// Primary units of the standard sample per region and kind of area.
+const int kPsus[4][kKinds] = {{5, 5, 5}, {6, 7, 6}, {8, 10, 8}, {6, 6, 6}};
+const double kKindShare[kKinds] = {.34, .38, .28}; // of a region's buildings
+// How much more often than nationally a building of each size class stands in each kind of
+// area: large buildings crowd the cores.
+const double kKindSizes[kKinds][kSizes] = {
+    {.80, .90, 1.0, 1.2, 1.5, 1.9, 2.4, 3.0},
+    {1.0, 1.0, 1.0, 1.0, 1.0, .90, .80, .70},
+    {1.2, 1.1, 1.0, .80, .60, .40, .25, .15},
+};
+// Climate zones across a region, west to east and north to south: the units of a region take
+// them in this order, so zones follow regions (none of 4 or 5 in the Northeast or Midwest).
+constexpr int kZoneSteps = 16;
+const int kRegionZones[4][kZoneSteps] = {
     {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3},
     {1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3},
     {2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5},
@@ -64,6 +90,30 @@ const double kElPrice[4] = {.028, .020, .019, .022}; // dollars per kBtu, by reg
 const double kNgPrice[4] = {.0059, .0045, .0046, .0050};
 const double kCertaintySqft = 1.5e6;
 
+// What the buildings of one primary unit share besides their region and climate: the local
+// building stock, utilities and their prices, and the local programmes for saving energy.
+struct Psu {
+    int region = 0, kind = 0, zone = 1;
+    int stratum = 0;                    // the variance stratum, 10 x region + 2 to 9
+    int number = 0;                     // within its stratum, from 1
+    double buildings = 0;               // buildings the unit stands for, expected
+    double count = 1;                   // the frame's count of its buildings against the true one
+    std::array<double, kSizes> sizes{}; // its buildings by size class, expected
+    std::array<double, kActivities> acts{};
+    double heat = 1, el = 1, ng = 1, fk = 1, st = 1; // intensity factors
+    double elP = 1, ngP = 1, fkP = 1, stP = 1;
+    double gas = 1;                // chance that a building has a gas main
+    double oil = 1;                // preference for fuel oil
+    double steam = 0;              // reach of a district heating system (0: none)
+    bool hotWater = false;         // the district system sends hot water, not steam
+    double workers = 1;            // workers per floorspace
+    std::array<double, 5> lamps{}; // > 0: each kind of lighting lights more of a building
+    double incand = 1, hid = 1;
+    double age = 0;    // older (> 0) or younger building stock
+    double saving = 1; // utility programmes: efficient lighting and controls
+    double cool = 1;
+};
+
 enum Heat { HTPMPH, FURNAC, SLFCON, STHW, BOILER, PKGHT, OTHTEQ };
 enum Cool { RCAC, HTPMPC, ACWNWL, CHWT, CHILLR, PKGCL, EVAPCL, OTCLEQ };
 enum Use { Ht1, Ht2, Cool, Watr }; // fuel-use flags: fuel * 4 + use
@@ -73,7 +123,8 @@ enum Dsm { OCSN, TMCK, VAV, ECN, RIN, WIN, STW, TRG, AWN, BLDDSM, RDHTNF, RDCLNF
 struct Building {
     double w = 0;
     bool certainty = false;
-    int act = 0, size = 0, region = 0, area = 0, zone = 0, year = 0;
+    int act = 0, size = 0, region = 0, zone = 0, year = 0;
+    int psu = 0; // index into the primary units
     std::string owner, wall, roof, olcn, otlt;
     double sqft = 0;
     double workers = 0; // per 1,000 sqft
@@ -105,14 +156,22 @@ int percent(Random& r, double lo, double hi) {
     return std::clamp(p, 1, 100);
 }
 
-void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* areaWeights) {
+// A percentage in one of the four bands 1-25, 26-50, 51-75 and 76-100, drawn with the given
+// chances, tilted towards the higher bands by a positive `tilt`, the lower ones by a negative.
+int banded(Random& r, std::array<double, 4> bands, double tilt) {
+    for (int k = 0; k < 4; ++k)
+        bands[k] *= std::exp(tilt * (k - 1.5));
+    const int k = r.pick(bands);
+    return percent(r, k == 0 ? 1 : 25 * k + .5, 25 * (k + 1));
+}
+
+void drawBuilding(Random& r, Building& b, const Psu& u) {
     const Activity& a = kActs[b.act];
     const bool large = b.size >= 4; // over 50,000 sqft
     const int s = b.size;
 
-    b.region = r.pick(kRegionShare);
-    b.area = r.pick(areaWeights[b.region]);
-    b.zone = kAreaZone[b.region][b.area];
+    b.region = u.region;
+    b.zone = u.zone;
 
     // Floorspace within the class, denser towards its lower bound.
     if (s < kSizes - 1)
@@ -141,6 +200,8 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
         yr[0] = 2, yr[1] = 1.5, yr[2] = 2;
     if (!std::strcmp(a.code, "20"))
         yr = {0, 0, .5, 1, 1, 2, 5, 10, 20, 30, 10};
+    for (int k = 0; k < 11; ++k) // old town centres, young suburbs
+        yr[k] *= std::exp(u.age * (5 - k) / 5.0);
     b.year = r.pick(yr) + 1;
 
     // Walls: glass, metal, concrete, masonry, siding, other.
@@ -181,13 +242,13 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
         double steamP = s >= 5 ? .20 : s >= 3 ? .06 : .012;
         if (b.region <= 1)
             steamP *= 1.3;
-        if (r.chance(steamP)) {
+        if (r.chance(std::min(.8, steamP * u.steam))) {
             district = true;
         } else {
             const double z = b.zone - 1;
             double oil = std::array<double, 5>{.15, .12, .08, .04, .02}[b.zone - 1];
-            oil *= b.region == 0 ? 3.0 : b.region == 1 ? 1.0 : 0.5;
-            mainFuel = r.pick({.15 + .09 * z, .64 - .05 * z, oil});
+            oil *= (b.region == 0 ? 3.0 : b.region == 1 ? 1.0 : 0.5) * u.oil;
+            mainFuel = r.pick({.15 + .09 * z, (.64 - .05 * z) * u.gas, oil});
         }
     }
     if (district) {
@@ -218,7 +279,8 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
 
     // Cooling.
     const double zoneCool[5] = {.85, .95, 1.0, 1.03, 1.08};
-    const bool cooled = b.heat[HTPMPH] || r.chance(std::min(.98, a.cooled * zoneCool[b.zone - 1]));
+    const bool cooled =
+        b.heat[HTPMPH] || r.chance(std::min(.98, a.cooled * zoneCool[b.zone - 1] * u.cool));
     if (cooled) {
         int k;
         if (b.heat[HTPMPH])
@@ -240,7 +302,7 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
     b.uses[El * 4 + Cool] = electricCooling;
     const bool gasHere = mainFuel == Ng || secondFuel == Ng;
     b.uses[Ng * 4 + Cool] = b.cool[CHILLR] && gasHere && r.chance(.12);
-    b.uses[Fk * 4 + Cool] = b.cool[CHILLR] && mainFuel == Fk && r.chance(.05);
+    b.uses[Fk * 4 + Cool] = b.cool[CHILLR] && (mainFuel == Fk || secondFuel == Fk) && r.chance(.3);
 
     // Water heating.
     int waterFuel = None;
@@ -250,11 +312,11 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
     }
 
     // Consumption per sqft: activity, size, climate and equipment.
-    const double need = kZoneHeat[b.zone - 1] * a.heat * r.lognormal(.45);
+    const double need = kZoneHeat[b.zone - 1] * a.heat * u.heat * r.lognormal(.3);
     const bool heavyWater =
         !std::strcmp(a.code, "08") || !std::strcmp(a.code, "15") || !std::strcmp(a.code, "17");
     const double waterNeed = (heavyWater ? 25.0 : 4.0) * r.lognormal(.4);
-    b.el = a.elEui * r.lognormal(.5) * (s >= 5 ? 1.15 : 1.0) * (cooled ? 1.0 : 0.8);
+    b.el = a.elEui * u.el * r.lognormal(.3) * (s >= 5 ? 1.15 : 1.0) * (cooled ? 1.0 : 0.8);
     if (mainFuel == El)
         b.el += need * .55;
     if (secondFuel == El)
@@ -273,45 +335,48 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
             v += waterNeed;
         if (b.uses[f * 4 + Cool])
             v += 8;
-        return v * r.lognormal(.3);
+        return v * (f == Ng ? u.ng : u.fk) * r.lognormal(.2);
     };
     b.ng = fuelUse(Ng);
     b.fk = fuelUse(Fk);
     if (district) {
-        const double v = need * 1.2 + (b.cool[CHWT] ? 10 : 0);
-        if (r.chance(.12))
+        const double v = (need * 1.2 + (b.cool[CHWT] ? 10 : 0)) * u.st;
+        if (r.chance(u.hotWater ? .7 : .06))
             b.hw = v;
         else
             b.st = v;
     }
     const double cheap = s >= 5 ? .88 : 1.0;
-    b.elP = kElPrice[b.region] * cheap * r.lognormal(.15);
-    b.ngP = kNgPrice[b.region] * cheap * r.lognormal(.2);
-    b.fkP = .0052 * r.lognormal(.15);
-    b.stP = .0065 * r.lognormal(.2);
-    b.hwP = .0075 * r.lognormal(.2);
+    b.elP = kElPrice[b.region] * cheap * u.elP * r.lognormal(.08);
+    b.ngP = kNgPrice[b.region] * cheap * u.ngP * r.lognormal(.1);
+    b.fkP = .0052 * u.fkP * r.lognormal(.08);
+    b.stP = .0065 * u.stP * r.lognormal(.1);
+    b.hwP = .0075 * u.stP * r.lognormal(.1);
 
     // Workers.
-    b.workers = a.workers * r.lognormal(.5);
+    b.workers = a.workers * u.workers * r.lognormal(.3);
     if (!std::strcmp(a.code, "01") && r.chance(.85))
         b.workers = 0;
 
     // Lighting: whole percents of floorspace lit by each kind of equipment.
     const bool lit = b.el > 0 && r.chance(!std::strcmp(a.code, "01") ? .6 : .99);
     if (lit) {
-        if (r.chance(.92))
-            b.pct[1] = percent(r, 30, 100);
-        if (r.chance(a.incand))
-            b.pct[0] = percent(r, 1, 60);
-        if (r.chance(.08))
-            b.pct[2] = percent(r, 1, 30);
-        if (r.chance(std::min(.9, a.hid * (s >= 2 ? 1.5 : 1.0))))
-            b.pct[3] = percent(r, 5, 100);
-        if (r.chance(.04))
-            b.pct[4] = percent(r, 1, 20);
+        // Fluorescent lighting in nearly every building, over any part of it; compact
+        // fluorescent where utility programmes push it, and other kinds, rare but here and
+        // there lighting most of a building.
+        if (r.chance(.93))
+            b.pct[1] = banded(r, {.14, .20, .26, .40}, u.lamps[1]);
+        if (r.chance(std::min(.95, a.incand * u.incand)))
+            b.pct[0] = banded(r, {.42, .40, .15, .03}, u.lamps[0]);
+        if (r.chance(std::min(.5, .08 * u.saving)))
+            b.pct[2] = banded(r, {.70, .17, .08, .05}, u.lamps[2]);
+        if (r.chance(std::min(.9, a.hid * u.hid * (s >= 2 ? 1.5 : 1.0))))
+            b.pct[3] = banded(r, {.20, .25, .25, .30}, u.lamps[3]);
+        if (r.chance(.05))
+            b.pct[4] = banded(r, {.62, .20, .10, .08}, u.lamps[4]);
         if (b.pct[0] + b.pct[1] + b.pct[2] + b.pct[3] + b.pct[4] == 0)
             b.pct[0] = 100;
-        const int f = r.pick({.70, .08, .12, .06, .04});
+        const int f = r.pick({.70, .08 * u.saving, .12 * u.saving, .06, .04});
         b.olcn = f == 0 ? "00" : two(f);
         b.otlt = r.chance(!std::strcmp(a.code, "05") || !std::strcmp(a.code, "03") ? .12 : .05)
                      ? "01"
@@ -324,8 +389,9 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
     // Windows and demand-side measures, in the order of the Dsm names.
     const double damp = !std::strcmp(a.code, "01") ? .3 : 1.0;
     const double big = large ? 1.0 : 0.0;
-    const std::array<double, 14> p{.03 + .05 * big,
-                                   .10 + .10 * big,
+    const double v = u.saving; // controls that utility programmes pay for
+    const std::array<double, 14> p{(.03 + .05 * big) * v,
+                                   (.10 + .10 * big) * v,
                                    .03 + .30 * big,
                                    .10 + .25 * big,
                                    .70,
@@ -333,13 +399,13 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
                                    b.zone <= 2 ? .40 : .22,
                                    .22 + .2 * big + (b.zone >= 4 ? .1 : 0),
                                    .18,
-                                   .04 + .08 * big,
+                                   (.04 + .08 * big) * v,
                                    heated ? .38 : 0,
                                    cooled ? .25 : 0,
                                    waterFuel != None ? .07 : 0,
-                                   lit ? .25 : 0};
+                                   lit ? .25 * v : 0};
     for (int k = 0; k < 14; ++k)
-        b.dsm[k] = r.chance(p[k] * damp);
+        b.dsm[k] = r.chance(std::min(.95, p[k] * damp));
 
     // Envelope.
     const int maxFloors[kSizes] = {3, 3, 4, 6, 8, 15, 25, 60};
@@ -352,24 +418,21 @@ void drawBuilding(Random& r, Building& b, const std::array<double, kAreas>* area
     b.glass = (!std::strcmp(a.code, "02") && s >= 4) ? r.pick({.3, .35, .2, .15}) + 1
                                                      : r.pick({.62, .26, .08, .04}) + 1;
     b.noLength = r.chance(.01);
-    if (s <= 1 && r.chance(.0008))
-        b.floors = 995; // floors not known: the envelope tool leaves such buildings out
 }
 
-// Raking: weights adjusted in turn to the size-class, activity and region totals.
+// Raking: weights adjusted in turn to the national building counts by size class and by
+// region, the two margins the frame knows well; the certainty units keep their weights.
 void rake(std::vector<Building>& bs, const std::array<double, kSizes>& sizeT,
-          const std::array<double, kActivities>& actT, const std::array<double, 4>& regT) {
+          const std::array<double, 4>& regT) {
     std::array<double, kSizes> sizeFix{};
-    std::array<double, kActivities> actFix{};
     std::array<double, 4> regFix{};
     for (const Building& b : bs)
         if (b.certainty) {
             sizeFix[b.size] += b.w;
-            actFix[b.act] += b.w;
             regFix[b.region] += b.w;
         }
     auto margin = [&bs](auto key, const auto& target, const auto& fixed) {
-        std::array<double, kActivities> sum{};
+        std::array<double, kSizes> sum{};
         for (const Building& b : bs)
             if (!b.certainty)
                 sum[key(b)] += b.w;
@@ -378,7 +441,6 @@ void rake(std::vector<Building>& bs, const std::array<double, kSizes>& sizeT,
                 b.w *= std::max(0.0, target[key(b)] - fixed[key(b)]) / sum[key(b)];
     };
     for (int it = 0; it < 60; ++it) {
-        margin([](const Building& b) { return b.act; }, actT, actFix);
         margin([](const Building& b) { return b.region; }, regT, regFix);
         margin([](const Building& b) { return b.size; }, sizeT, sizeFix);
     }
@@ -409,7 +471,8 @@ void calibrateSqft(std::vector<Building>& bs, double target) {
 }
 
 // Whole workers per building; the rounding is made up by a worker more or less in a few
-// buildings, those that stand for the most others first, until the national total is met.
+// buildings, those that stand for the most others first, until the national total is met
+// within the smallest weight.
 void fixWorkers(std::vector<Building>& bs, double target) {
     double sum = 0;
     for (Building& b : bs) {
@@ -430,6 +493,10 @@ void fixWorkers(std::vector<Building>& bs, double target) {
         b.staff += step;
         sum += step * b.w;
     }
+    // What is left is less than the smallest weight; the national figure is never short of its
+    // target, so it shows as the target whatever its rounding.
+    if (sum < target && !order.empty())
+        bs[order.back()].staff += 1;
 }
 
 } // namespace
@@ -440,35 +507,121 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
         throw std::runtime_error("a sample needs at least 100 records");
     Random r(seed);
 
-    std::array<double, kAreas> areaWeights[4];
-    for (auto& region : areaWeights)
-        for (double& w : region)
-            w = r.uniform(.5, 1.5);
-
     // National totals by activity and size class, and the probabilities of the activities
     // within each size class.
-    std::array<double, kActivities> actT{};
     std::array<double, kSizes> sizeT{};
     std::array<std::array<double, kActivities>, kSizes> within{};
     double raw = 0;
     for (const Activity& a : kActs)
         raw += a.buildings;
     for (int a = 0; a < kActivities; ++a) {
-        actT[a] = kActs[a].buildings / raw * t.buildings;
+        const double n = kActs[a].buildings / raw * t.buildings;
         double rows = 0;
         for (double p : kActs[a].sizes)
             rows += p;
         for (int c = 0; c < kSizes; ++c) {
-            const double n = actT[a] * kActs[a].sizes[c] / rows;
-            sizeT[c] += n;
-            within[c][a] = n;
+            sizeT[c] += n * kActs[a].sizes[c] / rows;
+            within[c][a] = n * kActs[a].sizes[c] / rows;
         }
     }
     std::array<double, 4> regT{};
     for (int g = 0; g < 4; ++g)
         regT[g] = kRegionShare[g] * t.buildings;
 
-    // The sample: records per size class, larger classes oversampled.
+    // The primary units, fewer for a small sample (at least two a stratum). Each stands for an
+    // equal share of its stratum's buildings, as drawing with probability proportional to size
+    // intends; the frame's counts are old, so the weights of a unit's buildings are off by a
+    // factor of its own. Within a region the kinds of area alternate along the zone steps.
+    const double take = std::min(1.0, records / double(kDefaultRecords));
+    std::vector<Psu> psus;
+    for (int g = 0; g < 4; ++g) {
+        std::array<int, kKinds> units{};
+        std::vector<std::pair<double, int>> order; // position along the region, kind
+        for (int k = 0; k < kKinds; ++k) {
+            units[k] = std::max(2, static_cast<int>(std::lround(kPsus[g][k] * take)));
+            for (int j = 0; j < units[k]; ++j)
+                order.emplace_back((j + .5) / units[k], k);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        // The variance strata: the units of a kind, in their order along the region, taken in
+        // runs of neighbours (at least two each), eight runs a region, shared out among the
+        // kinds by their units.
+        std::array<int, kKinds> runs{}, firstRun{};
+        int shared = 0;
+        for (int k = 0; k < kKinds; ++k) {
+            runs[k] =
+                std::max(1, std::min(units[k] / 2, 8 * units[k] / static_cast<int>(order.size())));
+            shared += runs[k];
+        }
+        for (int pass = 0; pass < 8; ++pass)
+            for (int k = 0; k < kKinds && shared < 8; ++k)
+                if (runs[k] < units[k] / 2) {
+                    ++runs[k];
+                    ++shared;
+                }
+        for (int k = 1; k < kKinds; ++k)
+            firstRun[k] = firstRun[k - 1] + runs[k - 1];
+        // A run lies in one climate zone, the zone at its middle: the strata follow the zones.
+        std::array<int, kKinds> seen{};
+        std::vector<int> strata(order.size());
+        std::map<int, std::pair<double, int>> middle; // stratum: sum of positions, units
+        for (size_t j = 0; j < order.size(); ++j) {
+            const int k = order[j].second;
+            strata[j] = 10 * (g + 1) + 2 + firstRun[k] + seen[k]++ * runs[k] / units[k];
+            middle[strata[j]].first += (j + .5) / order.size();
+            middle[strata[j]].second += 1;
+        }
+        std::map<int, int> numbered;
+        for (size_t j = 0; j < order.size(); ++j) {
+            const int k = order[j].second;
+            Psu u;
+            u.region = g;
+            u.kind = k;
+            u.stratum = strata[j];
+            u.number = ++numbered[u.stratum];
+            const auto [sum, n] = middle[u.stratum];
+            u.zone = kRegionZones[g][static_cast<int>(sum / n * kZoneSteps)];
+            u.buildings = t.buildings * kRegionShare[g] * kKindShare[k] / units[k];
+            u.count = r.lognormal(.15);
+            double mix = 0;
+            for (int c = 0; c < kSizes; ++c) {
+                u.sizes[c] = sizeT[c] * kKindSizes[k][c] * r.lognormal(.3);
+                mix += u.sizes[c];
+            }
+            for (double& n : u.sizes)
+                n *= u.buildings / mix;
+            for (int a = 0; a < kActivities; ++a)
+                u.acts[a] = kKindActs[k][a] * r.lognormal(.3);
+            u.heat = r.lognormal(.35);
+            const double use = r.lognormal(.25);
+            u.el = use * r.lognormal(.4);
+            u.ng = use * r.lognormal(.45);
+            u.fk = use * r.lognormal(.5);
+            u.st = use;
+            u.elP = r.lognormal(.25);
+            u.ngP = r.lognormal(.3);
+            u.fkP = r.lognormal(.1);
+            u.stP = r.lognormal(.15);
+            u.gas = k == 2 ? r.uniform(.3, 1) : r.uniform(.85, 1.1);
+            u.oil = (k == 2 ? 1.5 : 1.0) * r.lognormal(.8);
+            if (r.chance(std::array{.63, .35, .14}[k]))
+                u.steam = std::array{3.14, 2.29, 2.14}[k] * r.lognormal(.7);
+            u.hotWater = r.chance(.3);
+            u.workers = r.lognormal(.35);
+            for (double& tilt : u.lamps)
+                tilt = .6 * r.normal();
+            u.incand = r.lognormal(.3);
+            u.hid = r.lognormal(.3);
+            u.age = std::array{.5, -.2, .1}[k] + .35 * r.normal();
+            u.saving = r.lognormal(.45);
+            u.cool = (k == 2 ? .95 : 1.0) * r.lognormal(.05);
+            psus.push_back(u);
+        }
+    }
+
+    // The sample: records per size class, larger classes oversampled, spread over the units
+    // in proportion to their buildings of the class (systematically, from a random start).
     std::array<int, kSizes> alloc{};
     int given = 0;
     for (int c = 1; c < kSizes; ++c) {
@@ -478,16 +631,36 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
     }
     alloc[0] = records - given;
 
-    std::vector<Building> bs(static_cast<size_t>(records));
-    size_t i = 0;
-    for (int c = 0; c < kSizes; ++c)
-        for (int k = 0; k < alloc[c]; ++k, ++i) {
-            Building& b = bs[i];
-            b.size = c;
-            b.act = r.pick(within[c]);
-            b.w = sizeT[c] / alloc[c];
-            drawBuilding(r, b, areaWeights);
+    std::vector<Building> bs;
+    bs.reserve(static_cast<size_t>(records));
+    for (int c = 0; c < kSizes; ++c) {
+        double total = 0;
+        for (const Psu& u : psus)
+            total += u.sizes[c];
+        const double step = total / alloc[c];
+        double next = r.uniform() * step, cumulated = 0;
+        int made = 0;
+        for (size_t p = 0; p < psus.size(); ++p) {
+            const Psu& u = psus[p];
+            cumulated += u.sizes[c];
+            // How much more the unit's buildings of the class grew than the frame says.
+            const double growth = r.lognormal(.25);
+            std::array<double, kActivities> acts{};
+            for (int a = 0; a < kActivities; ++a)
+                acts[a] = within[c][a] * u.acts[a];
+            while (made < alloc[c] && (next < cumulated || p + 1 == psus.size())) {
+                Building b;
+                b.size = c;
+                b.psu = static_cast<int>(p);
+                b.act = r.pick(acts);
+                b.w = step * u.count * growth * r.lognormal(.1);
+                drawBuilding(r, b, u);
+                bs.push_back(std::move(b));
+                next += step;
+                ++made;
+            }
         }
+    }
 
     // The largest buildings are certainty units: each stands for itself.
     const double certaintyWeight = std::min(1.0, 0.5 * sizeT[kSizes - 1] / alloc[kSizes - 1]);
@@ -501,7 +674,13 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
             b.w = certaintyWeight;
         }
 
-    rake(bs, sizeT, actT, regT);
+    rake(bs, sizeT, regT);
+    // A few small buildings whose floors are not known (995), each weighted to over a million,
+    // which the envelope tool leaves out.
+    int small = 0;
+    for (Building& b : bs)
+        if (b.size == 0 && b.w > 1100 && small++ % 300 == 150)
+            b.floors = 995;
     calibrateSqft(bs, t.sqft);
 
     // Measures are scaled so that their national sums are the targets.
@@ -541,26 +720,10 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
     scalePrice([](Building& b) -> double& { return b.hwP; }, [](Building& b) { return b.hw; },
                t.hwExp);
 
-    // Strata (region by size class, certainty units apart) and their primary units: within a
-    // stratum the records, in geographic order, form clusters of nearly equal sample size,
-    // at least two and about one per 25 records, as an area sample is laid out to make
-    // units of comparable size.
-    auto stratum = [](const Building& b) {
-        return (b.region + 1) * 10 + (b.certainty ? 1 : b.size + 2);
+    // The certainty units of a region form a stratum of their own, each its own unit.
+    auto stratum = [&psus](const Building& b) {
+        return b.certainty ? (b.region + 1) * 10 + 1 : psus[b.psu].stratum;
     };
-    std::map<int, std::vector<size_t>> members;
-    for (size_t k = 0; k < bs.size(); ++k)
-        if (!bs[k].certainty)
-            members[stratum(bs[k])].push_back(k);
-    std::vector<int> unit(bs.size(), 0);
-    for (auto& [st, ks] : members) {
-        std::stable_sort(ks.begin(), ks.end(),
-                         [&bs](size_t a, size_t b) { return bs[a].area < bs[b].area; });
-        const size_t m = ks.size();
-        const size_t units = std::clamp<size_t>(m / 25, 2, 40);
-        for (size_t r = 0; r < m; ++r)
-            unit[ks[r]] = static_cast<int>(r * units / m) + 1;
-    }
 
     Row row(kMainCount);
     auto set = [&row](std::string_view name, Cell v) { row[mainIndex(name)] = std::move(v); };
@@ -584,8 +747,8 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
         set("n", 1LL);
         set("adjwt5", w);
         set("stratum5", static_cast<long long>(stratum(b)));
-        set("psu5", static_cast<long long>(stratum(b) * 100 +
-                                           (b.certainty ? 50 + certaintyPsu++ : unit[k])));
+        set("psu5", static_cast<long long>(stratum(b) * 100 + (b.certainty ? 50 + certaintyPsu++
+                                                                           : psus[b.psu].number)));
         set("PBA5", std::string(kActs[b.act].code));
         set("owner5", b.owner);
         set("yrconc5", static_cast<long long>(b.year));

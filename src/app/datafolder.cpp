@@ -1,6 +1,7 @@
 #include "app/datafolder.h"
 
 #include "core/context.h"
+#include "core/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,26 @@ bool writable(const QString& folder) {
     return dir.isDir() && dir.isWritable() && (!db.exists() || db.isWritable());
 }
 
+bool copyFile(const QString& from, const QString& to) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    SafeFile out(to);
+    if (!out.open())
+        return false;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!out.write(QByteArrayView(block.constData(), n)))
+            return false;
+    }
+    return out.commit();
+}
+
 } // namespace
 
 DataFolder resolveDataFolder(const QString& programFolder, const QString& userDataHome) {
@@ -29,16 +50,10 @@ DataFolder resolveDataFolder(const QString& programFolder, const QString& userDa
     if (!QFileInfo::exists(copy)) {
         if (!QDir().mkpath(target))
             return out;
-        // Copy under a temporary name first so that an interrupted copy is never used.
-        const QString part = copy + QStringLiteral(".part");
-        QFile::remove(part);
-        if (!QFile::copy(shipped, part))
+        // Through the checked writer: a copy cut short (a full disk) is never used.
+        if (!copyFile(shipped, copy))
             return out;
-        QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
-        if (!QFile::rename(part, copy)) {
-            QFile::remove(part);
-            return out;
-        }
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
     out.path = target;
     out.copied = true;

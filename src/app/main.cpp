@@ -2,12 +2,15 @@
 #include "app/main_window.h"
 #include "app/prompts_view.h"
 #include "app/startup.h"
+#include "core/safefile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
 
 int main(int argc, char** argv) {
+    // A file size limit makes writes fail instead of ending the program.
+    kesta::ignoreFileSizeSignal();
     Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Electronic KESTA"));

@@ -4,6 +4,7 @@
 #include "app/gauge_window.h"
 #include "app/help_window.h"
 #include "app/helppages.h"
+#include "core/facts.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "criteria/map_dialog.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     m_gauge = new GaugeWindow(ctx.st, this);
     m_shading = new Shading(ctx, this);
+    m_facts = new SurveyFacts(this);
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
@@ -97,6 +99,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     // The criteria tab strip with the three buttons over its right end.
     m_criteria = new CriteriaView(ctx, central);
+    m_criteria->setFacts(m_facts);
     auto* corner = new QWidget(m_criteria);
     auto* cl = new QHBoxLayout(corner);
     cl->setSpacing(4);
@@ -151,6 +154,22 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
         m_sortMenu->setTitle(m_ctx.st.sortCaption());
         for (int i = 0; i < 14; ++i)
             m_sortItems[i]->setChecked(i == m_ctx.st.sortChecked());
+    });
+
+    // The routines' passing notes (a save's confirmation), with the tip that goes with them.
+    connect(&ctx.st, &MainState::noteChanged, this, [this] {
+        const StatusNote& n = m_ctx.st.note();
+        QStatusBar* bar = statusBar();
+        if (!n.text.isEmpty())
+            bar->showMessage(n.text, n.ms);
+        else if (bar->currentMessage() == m_noteShown)
+            bar->clearMessage();
+        m_noteShown = n.text;
+        bar->setToolTip(n.tip);
+    });
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (text.isEmpty() || text != m_noteShown)
+            statusBar()->setToolTip(QString());
     });
 
     // F1 in any window of the program opens the help page of that window.
@@ -384,11 +403,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void MainWindow::showCompare() {
-    if (!m_compare)
+    if (!m_compare) {
         m_compare = new CompareWindow(m_ctx, this);
+        m_compare->setFacts(m_facts);
+    }
+    // Each opening starts from the set on screen against the base; a window already open
+    // keeps what the user ticked.
+    if (!m_compare->isVisible())
+        m_compare->start();
     m_compare->show();
     m_compare->raise();
     m_compare->activateWindow();
+}
+
+void MainWindow::setFacts(SurveyFacts* facts) {
+    m_facts = facts;
+    m_criteria->setFacts(facts);
+    if (m_compare)
+        m_compare->setFacts(facts);
 }
 
 CompareWindow* MainWindow::compareWindow() const {

@@ -31,6 +31,7 @@ class ReliabilityWindow;
 class Shading;
 class ShadingLegend;
 class SetsListView;
+class SurveyFacts;
 
 /// A splitter that tells of its new size before it lays out its areas, so that a handler
 /// giving them their sizes has them laid out once, not twice.
@@ -90,6 +91,11 @@ public:
     /// "Com&pare Sets...": opens the compare window, or brings it to the front.
     void showCompare();
     CompareWindow* compareWindow() const;
+    /// What the windows know of the survey beyond their statements (box counts, sampling
+    /// errors of stored sets); the window's own answers "unknown" to everything.
+    SurveyFacts* facts() const { return m_facts; }
+    /// Puts other facts in place (not owned; they must outlive the window or be replaced).
+    void setFacts(SurveyFacts* facts);
     /// The chart of the three that is on screen now, if any.
     QWidget* visibleChart() const;
 
@@ -140,8 +146,10 @@ private:
     ShadingLegend* m_legend = nullptr;
     QPointer<ReliabilityWindow> m_reliability;
     QPointer<CompareWindow> m_compare;
+    SurveyFacts* m_facts = nullptr;
     bool m_busyCursor = false;
     QString m_dataNote;
+    QString m_noteShown; // the note last put in the status bar
 };
 
 } // namespace kesta

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <cstdlib>
 
 namespace kesta {
@@ -69,10 +70,24 @@ std::optional<User::SaveAnswer> DialogUser::saveFile(const SaveRequest& r) {
     QFileDialog dialog(m_parent, r.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!r.folder.isEmpty())
+        dialog.setDirectory(r.folder);
     dialog.setNameFilters(r.filters);
-    if (r.filterIndex >= 0 && r.filterIndex < r.filters.size())
+    // A name typed without an extension takes the one of the filter shown; "All Files" keeps
+    // the request's own.
+    auto suffixFor = [&r](const QString& filter) {
+        static const QRegularExpression one(QStringLiteral("\\(\\*\\.(\\w+)\\)"));
+        const QRegularExpressionMatch m = one.match(filter);
+        return m.hasMatch() ? m.captured(1) : r.defaultSuffix;
+    };
+    if (r.filterIndex >= 0 && r.filterIndex < r.filters.size()) {
         dialog.selectNameFilter(r.filters.at(r.filterIndex));
-    dialog.setDefaultSuffix(r.defaultSuffix);
+        dialog.setDefaultSuffix(suffixFor(r.filters.at(r.filterIndex)));
+    } else {
+        dialog.setDefaultSuffix(r.defaultSuffix);
+    }
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString& f) { dialog.setDefaultSuffix(suffixFor(f)); });
     dialog.selectFile(r.defaultName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

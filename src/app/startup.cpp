@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/gauge.h"
+#include "core/safefile.h"
 #include "graphs/comparison.h"
 #include "graphs/distribution.h"
 #include "graphs/selector.h"
@@ -15,6 +16,7 @@ namespace kesta {
 
 void startup(Context& ctx) {
     MainState& st = ctx.st;
+    ignoreFileSizeSignal(); // the programs do this first; anything else that starts up too
     // The list selections below would otherwise draw charts and display sets before the
     // window is ready.
     st.starting = true;

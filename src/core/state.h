@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,13 @@ struct ZoneMapState {
     std::array<int, 6> Check1{1, 0, 0, 0, 0, 0};
 };
 
+/// A passing note of the status bar, such as the confirmation of a save.
+struct StatusNote {
+    QString text; // empty: no note
+    QString tip;  // the tip while the note shows
+    int ms = 0;   // how long it shows
+};
+
 /// Base set values: five measures by four fuels (electricity, gas, fuel oil, steam).
 using BaseValues = std::array<std::array<double, 4>, 5>;
 
@@ -187,6 +195,15 @@ public:
     ZoneMapState zonemap;
     void windowsUpdated() { emit windowsChanged(); }
 
+    // The status bar's passing note; the window shows it for its time.
+    const StatusNote& note() const { return m_note; }
+    void setNote(StatusNote n) {
+        m_note = std::move(n);
+        emit noteChanged();
+    }
+    /// The folder each save dialog (by its key) last saved into during this run.
+    std::map<QString, QString> saveFolders;
+
     // Sampling errors of the set on screen; null while none are known.
     const Reliability* reliability() const { return m_reliability.get(); }
     void setReliability(std::shared_ptr<const Reliability> r) {
@@ -210,6 +227,7 @@ signals:
     void gaugeChanged();
     void windowsChanged();
     void reliabilityChanged();
+    void noteChanged();
 
 private:
     friend class Grid;
@@ -226,6 +244,7 @@ private:
     QString m_sortCaption;
     int m_sortChecked = 0;
     std::shared_ptr<const Reliability> m_reliability;
+    StatusNote m_note;
 };
 
 } // namespace kesta

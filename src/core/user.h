@@ -21,6 +21,7 @@ public:
         QString defaultSuffix; // "xls"
         QStringList filters;   // "Excel (*.xls)", ...
         int filterIndex = 0;
+        QString folder; // where the dialog opens; a relative answer lies there
     };
     struct SaveAnswer {
         QString path;
@@ -36,7 +37,8 @@ public:
     /// A modal input box; Cancel gives the empty text.
     virtual QString input(const QString& title, const QString& prompt,
                           const QString& defaultText) = 0;
-    /// The file-save dialog; nullopt when the user cancels.
+    /// The file-save dialog; nullopt when the user cancels. The path may be relative to the
+    /// request's folder.
     virtual std::optional<SaveAnswer> saveFile(const SaveRequest& request) = 0;
     /// A pop-up menu at the mouse pointer. It does not block: `chosen` runs later with the
     /// index of the item the user picks, or never.

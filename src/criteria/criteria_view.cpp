@@ -1,6 +1,8 @@
 #include "criteria/criteria_view.h"
 
+#include "core/facts.h"
 #include "criteria/rules.h"
+#include "criteria/tips.h"
 #include "criteria/zonemap.h"
 
 #include <QGridLayout>
@@ -163,6 +165,7 @@ CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), 
     });
     connect(&ctx.st, &MainState::tabCaptionChanged, this,
             [this](int t) { setTabText(t, m_ctx.st.tabCaption(t)); });
+    refreshTips();
     connect(&ctx.st, &MainState::boxChanged, this, [this](int g, int i) {
         if (CriteriaBox* b = box(static_cast<G>(g), i)) {
             const bool on = m_ctx.st.boxes.ticked(static_cast<G>(g), i);
@@ -212,6 +215,23 @@ void CriteriaView::spreadColumns(QWidget* page) {
         grid->setHorizontalSpacing(gap);
     else
         row->setSpacing(gap);
+}
+
+void CriteriaView::setFacts(const SurveyFacts* facts) {
+    if (m_facts)
+        disconnect(m_facts, nullptr, this, nullptr);
+    m_facts = facts;
+    if (m_facts)
+        connect(m_facts, &SurveyFacts::changed, this, &CriteriaView::refreshTips);
+    refreshTips();
+}
+
+void CriteriaView::refreshTips() {
+    for (const auto& [key, b] : m_boxes) {
+        const G g = b->group();
+        b->setToolTip(
+            boxTip(g, b->index(), m_facts ? m_facts->boxCount(g, b->index()) : std::nullopt));
+    }
 }
 
 CriteriaBox* CriteriaView::box(G g, int index) const {

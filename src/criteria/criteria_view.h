@@ -9,6 +9,8 @@
 
 namespace kesta {
 
+class SurveyFacts;
+
 /// One criteria box. Reports the mouse release after the click has changed its state, and a
 /// keyboard toggle that no mouse release preceded.
 class CriteriaBox final : public QCheckBox {
@@ -36,6 +38,9 @@ public:
     CriteriaBox* box(G g, int index) const;
     /// The picture button on the "Region/Climate" tab that opens the map dialog.
     QWidget* mapButton() const { return m_mapButton; }
+    /// Where the boxes' counts of surveyed buildings come from; the tooltips say what each box
+    /// selects and, once these facts know it, how many surveyed buildings.
+    void setFacts(const SurveyFacts* facts);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -43,7 +48,9 @@ protected:
 private:
     QWidget* buildPage(int tab);
     void spreadColumns(QWidget* page);
+    void refreshTips();
     Context& m_ctx;
+    const SurveyFacts* m_facts = nullptr;
     std::map<std::pair<int, int>, CriteriaBox*> m_boxes;
     QWidget* m_mapButton = nullptr;
 };

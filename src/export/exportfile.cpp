@@ -1,41 +1,39 @@
 #include "export/exportfile.h"
 
+#include "core/safefile.h"
+#include "core/saving.h"
 #include "export/text.h"
 #include "export/workbook.h"
 #include "results/shading.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-
 namespace kesta {
 namespace {
 
-constexpr int kWorkbookFilter = 3;
+const QString kDialog = QStringLiteral("export");
 
 void showWindow(Context& ctx, bool visible) {
     ctx.st.exportWin.visible = visible;
     ctx.st.windowsUpdated();
 }
 
-// Writes the whole file or nothing: an existing file is replaced only once the new one is
-// complete. Returns the reason of a failure, or a null string.
-QString writeFile(const QString& path, const QString& text) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        return why;
-    }
-    if (!f.commit())
-        return f.errorString();
-    return {};
+} // namespace
+
+QString writeExport(const QString& path, const QString& text, bool workbook) {
+    if (!workbook)
+        return writeFileSafely(path, text.toUtf8());
+    return writeFileSafelyBy(path, [&](const QString& temp) { return buildWorkbook(temp, text); });
 }
 
-} // namespace
+QString saveExport(Context& ctx, const QString& dialog, const QString& path, const QString& text) {
+    if (!workbookName(path))
+        return saveBytes(ctx, dialog, path, text.toUtf8());
+    return saveBy(ctx, dialog, path,
+                  [&](const QString& temp) { return buildWorkbook(temp, text); });
+}
+
+void reportUnwritten(Context& ctx, const QString& path, const QString& why) {
+    ctx.user.message(kAppTitle, couldNotBeWritten(path, why));
+}
 
 QStringList exportEntries() {
     return {QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"),
@@ -51,7 +49,8 @@ User::SaveRequest exportSaveRequest() {
     r.title = QStringLiteral("Save As");
     r.defaultName = QStringLiteral("KESTADAT.xls");
     r.defaultSuffix = QStringLiteral("xls");
-    // The fourth choice writes a real workbook; the other three the tab-separated text.
+    // A name ending in ".xlsx" is written as a real workbook, every other name as the
+    // tab-separated text; the fourth choice proposes such a name.
     r.filters =
         QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Lotus (*.wks)"),
                     QStringLiteral("All Files (*.*)"), QStringLiteral("Excel Workbook (*.xlsx)")};
@@ -125,25 +124,18 @@ void exportRun(Context& ctx) {
     const QString text = exportText(ctx, w.selected[0]);
     if (text.size() < 20)
         return;
-    const std::optional<User::SaveAnswer> chosen = ctx.user.saveFile(exportSaveRequest());
-    if (!chosen || chosen->path.isEmpty())
+    // A bare name lies in the folder the dialog proposed: the program's folder, which is the
+    // program's current folder, unless it is not writable or the user saved elsewhere before.
+    const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, kDialog, exportSaveRequest());
+    if (!chosen)
         return;
-    // A bare name is taken in the program's folder, which is the current folder of the program.
-    const QString path = QDir(ctx.folder).absoluteFilePath(chosen->path);
-    QString why;
-    // A workbook by its name as well as by its filter: text in a file named .xlsx is a file no
-    // spreadsheet program opens.
-    if (chosen->filterIndex == kWorkbookFilter ||
-        QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
-        QString error;
-        if (!writeWorkbook(path, text, &error))
-            why = error.isEmpty() ? QStringLiteral("unknown error") : error;
-    } else {
-        why = writeFile(path, text);
-    }
+    const QString& path = chosen->path;
+    // The name decides the format, whatever filter the dialog showed. The text file ends its
+    // last line; the workbook takes the lines as they are.
+    const QString why =
+        saveExport(ctx, kDialog, path, workbookName(path) ? text : text + QStringLiteral("\r\n"));
     if (!why.isNull()) {
-        ctx.user.message(kAppTitle, QStringLiteral("The file %1 could not be written: %2")
-                                        .arg(QDir::toNativeSeparators(path), why));
+        reportUnwritten(ctx, path, why);
         return;
     }
     ctx.user.setClipboard(text);

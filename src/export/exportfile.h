@@ -7,6 +7,19 @@
 
 namespace kesta {
 
+/// Saves an export file the user chose in the save dialog `dialog` (see core/saving.h): a name
+/// ending in ".xlsx" in any letter case gets `text` laid out as a workbook, every other name
+/// `text` as it stands (UTF-8). Through the checked writer: the whole file or nothing, an
+/// existing file replaced only once the new one is complete; a success is confirmed in the
+/// status bar and remembered as the dialog's folder. Returns the reason of a failure, or a
+/// null string.
+QString saveExport(Context& ctx, const QString& dialog, const QString& path, const QString& text);
+/// Writes an export file as saveExport does, without a dialog behind it: `workbook` chooses the
+/// form, and nothing is confirmed.
+QString writeExport(const QString& path, const QString& text, bool workbook);
+/// Tells the user that the file at `path` could not be written, and why.
+void reportUnwritten(Context& ctx, const QString& path, const QString& why);
+
 /// The entries of `List2`, in the order of the file's sections.
 QStringList exportEntries();
 /// The texts of the save dialog `saveas`.

@@ -127,9 +127,13 @@ QString buildSection(const MainState& st, int section) {
 } // namespace
 
 QString criteriaText(const MainState& st) {
+    return criteriaText(st.boxes);
+}
+
+QString criteriaText(const Criteria& boxes) {
     QString out;
     for (const Line& l : kLines)
-        out += QLatin1String(l.heading) + kTab + groupText(st.boxes, l) + kNL;
+        out += QLatin1String(l.heading) + kTab + groupText(boxes, l) + kNL;
     return out + kNL;
 }
 

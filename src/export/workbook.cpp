@@ -1,14 +1,17 @@
 #include "export/workbook.h"
 
+#include "core/safefile.h"
 #include "results/numfmt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -228,55 +231,69 @@ lxw_error fillSheet(lxw_workbook* wb, lxw_worksheet* ws, const std::vector<Row>&
     return LXW_NO_ERROR;
 }
 
-bool fail(QString* error, const QString& path, const QString& why) {
-    if (error)
-        *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
-    return false;
+// A finished zip ends with its end-of-central-directory record (the library writes no
+// comment after it); a file cut short by the disk has none.
+bool completeZip(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 22 || !f.seek(f.size() - 22))
+        return false;
+    return f.read(4) == QByteArray("PK\x05\x06", 4);
 }
 
 } // namespace
 
-bool writeWorkbook(const QString& path, const QString& exportText, QString* error) {
+bool workbookName(const QString& path) {
+    return QFileInfo(path).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+QString buildWorkbook(const QString& file, const QString& exportText) {
     const std::vector<Row> rows = layOut(exportText);
 
-    // The library writes its parts and the finished file by name: both go to a private folder,
-    // and only the complete file is copied beside the target and renamed over it.
+    // The library keeps the parts of the workbook in files of its own until it zips them:
+    // those go to a private folder that goes away with them.
     QTemporaryDir scratch;
     if (!scratch.isValid())
-        return fail(error, path, scratch.errorString());
+        return scratch.errorString();
     const QByteArray scratchDir = QFile::encodeName(scratch.path());
-    const QByteArray built = QFile::encodeName(scratch.filePath(QStringLiteral("export.xlsx")));
+    const QByteArray name = QFile::encodeName(file);
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(scratchDir.constData());
-    lxw_workbook* wb = workbook_new_opt(built.constData(), &options);
+    lxw_workbook* wb = workbook_new_opt(name.constData(), &options);
     if (!wb)
-        return fail(error, path, QStringLiteral("The workbook could not be created."));
+        return QStringLiteral("The workbook could not be created.");
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Export");
     if (ws)
         worksheet_fit_to_pages(ws, 1, 0); // printed one page wide, as many pages long as needed
     const lxw_error filled = ws ? fillSheet(wb, ws, rows) : LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (filled != LXW_NO_ERROR) {
         lxw_workbook_free(wb);
-        return fail(error, path, QString::fromUtf8(lxw_strerror(filled)));
+        return QString::fromUtf8(lxw_strerror(filled));
     }
-    if (const lxw_error closed = workbook_close(wb))
-        return fail(error, path, QString::fromUtf8(lxw_strerror(closed)));
+    // The library tells a failed file operation only in general words; the system's reason
+    // (a full disk, a file size limit) is still in errno.
+    errno = 0;
+    if (const lxw_error closed = workbook_close(wb)) {
+        const int err = errno;
+        const bool fileError =
+            closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE ||
+            (closed >= LXW_ERROR_ZIP_FILE_OPERATION && closed <= LXW_ERROR_ZIP_CLOSE);
+        if (fileError && err != 0)
+            return QString::fromLocal8Bit(std::strerror(err));
+        return QString::fromUtf8(lxw_strerror(closed));
+    }
+    if (!completeZip(file))
+        return QStringLiteral("the workbook was not completely written");
+    return {};
+}
 
-    QFile in(scratch.filePath(QStringLiteral("export.xlsx")));
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(error, path, in.errorString());
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(error, path, out.errorString());
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return fail(error, path, why);
-    }
-    if (!out.commit())
-        return fail(error, path, out.errorString());
-    return true;
+bool writeWorkbook(const QString& path, const QString& exportText, QString* error) {
+    const QString why = writeFileSafelyBy(
+        path, [&](const QString& temp) { return buildWorkbook(temp, exportText); });
+    if (why.isNull())
+        return true;
+    if (error)
+        *error = QDir::toNativeSeparators(path) + QStringLiteral(": ") + why;
+    return false;
 }
 
 } // namespace kesta

@@ -42,14 +42,22 @@ QStringList distinctLabels(const QStringList& labels) {
     return out;
 }
 
-struct Range {
-    double bottom, top;
-    int ticks;
-};
+// A category label on lines of their own at its blanks and after a slash between words.
+QString breakLabel(QString label) {
+    label.replace(QLatin1Char(' '), QStringLiteral("<br>"));
+    for (qsizetype i = label.size() - 2; i > 0; --i)
+        if (label.at(i) == QLatin1Char('/') && label.at(i + 1).isLetter())
+            label.insert(i + 1, QStringLiteral("<br>"));
+    return label;
+}
 
-// Nice axis ranges for the values of a chart: zero included, a rounded top, a tick at every
-// round step (0, 5000, 10000, 15000 rather than quarters of the top).
-Range valueRange(double lo, double hi) {
+} // namespace
+
+QColor paletteColour(int number) {
+    return QColor(kPalette[((number % 16) + 16) % 16]);
+}
+
+AxisRange valueAxisRange(double lo, double hi) {
     lo = std::min(lo, 0.0);
     hi = std::max(hi, 0.0);
     if (hi - lo <= 0)
@@ -65,16 +73,7 @@ Range valueRange(double lo, double hi) {
     return {bottom, top, std::max(2, int(std::lround((top - bottom) / nice)) + 1)};
 }
 
-// A category label on lines of their own at its blanks and after a slash between words.
-QString breakLabel(QString label) {
-    label.replace(QLatin1Char(' '), QStringLiteral("<br>"));
-    for (qsizetype i = label.size() - 2; i > 0; --i)
-        if (label.at(i) == QLatin1Char('/') && label.at(i + 1).isLetter())
-            label.insert(i + 1, QStringLiteral("<br>"));
-    return label;
-}
-
-QString labelFormat(double top) {
+QString valueAxisFormat(double top) {
     if (top >= 100)
         return QStringLiteral("%.0f");
     if (top >= 10)
@@ -82,12 +81,6 @@ QString labelFormat(double top) {
     if (top >= 1)
         return QStringLiteral("%.2f");
     return QStringLiteral("%.3f");
-}
-
-} // namespace
-
-QColor paletteColour(int number) {
-    return QColor(kPalette[((number % 16) + 16) % 16]);
 }
 
 ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
@@ -285,9 +278,9 @@ void ChartView::update(const Shape& s) {
         legend->setAlignment(Qt::AlignBottom);
     }
     applyPens();
-    const auto [bottom, top, ticks] = valueRange(lo, hi);
+    const auto [bottom, top, ticks] = valueAxisRange(lo, hi);
     m_axisY->setRange(bottom, top);
-    m_axisY->setLabelFormat(labelFormat(std::max(std::abs(bottom), std::abs(top))));
+    m_axisY->setLabelFormat(valueAxisFormat(std::max(std::abs(bottom), std::abs(top))));
     m_axisY->setTickCount(ticks);
     if (m_axisY->titleText() != m.axisTitle())
         m_axisY->setTitleText(m.axisTitle());

@@ -28,6 +28,17 @@ namespace kesta {
 /// The fixed palette of the colour numbers 0 to 15 (other numbers wrap around).
 QColor paletteColour(int number);
 
+/// A value axis for values from `lo` to `hi`.
+struct AxisRange {
+    double bottom, top;
+    int ticks;
+};
+/// Zero included, a rounded top, a tick at every round step (0, 5000, 10000, 15000 rather than
+/// quarters of the top).
+AxisRange valueAxisRange(double lo, double hi);
+/// The label format of a value axis reaching `top` (its largest magnitude).
+QString valueAxisFormat(double top);
+
 class ChartView final : public QWidget {
     Q_OBJECT
 public:

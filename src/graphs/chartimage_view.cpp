@@ -1,11 +1,14 @@
 #include "graphs/chartimage_view.h"
 
+#include "core/safefile.h"
+#include "core/saving.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWidget>
 #include <algorithm>
@@ -45,26 +48,20 @@ void paintInto(QWidget& widget, QPaintDevice& device, const QString& caption) {
 
 } // namespace
 
-void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
-                      const QString& caption) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(file.errorString());
+QByteArray widgetImage(QWidget& widget, ImageKind kind, const QString& caption) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     const QSize size(widget.width(), widget.height() + captionHeight(widget, caption));
     if (kind == ImageKind::Png) {
         QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         image.fill(Qt::white);
         paintInto(widget, image, caption);
-        if (!image.save(&file, "PNG")) {
-            file.cancelWriting();
-            throw Error(file.error() != QFileDevice::NoError
-                            ? file.errorString()
-                            : QStringLiteral("the image could not be encoded"));
-        }
+        if (!image.save(&buffer, "PNG"))
+            throw Error(QStringLiteral("the image could not be encoded"));
     } else {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(), size));
         // The physical size follows the screen, so a browser shows the image at its size.
@@ -73,8 +70,14 @@ void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
         svg.setDescription(caption);
         paintInto(widget, svg, caption);
     }
-    if (!file.commit())
-        throw Error(file.errorString());
+    return buffer.data();
+}
+
+void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
+                      const QString& caption) {
+    const QString why = writeFileSafely(path, widgetImage(widget, kind, caption));
+    if (!why.isNull())
+        throw Error(why);
 }
 
 QString chartImageCaption(const MainState& st) {
@@ -83,13 +86,14 @@ QString chartImageCaption(const MainState& st) {
 }
 
 void saveChartImage(Context& ctx, QWidget& chart) {
+    const QString dialog = QStringLiteral("chart");
     User::SaveRequest request;
     request.title = QStringLiteral("Save Chart Image");
     request.defaultName = QStringLiteral("chart.png");
     request.defaultSuffix = QStringLiteral("png");
     request.filters = kImageFilters;
-    const std::optional<User::SaveAnswer> answer = ctx.user.saveFile(request);
-    if (!answer || answer->path.isEmpty())
+    const std::optional<User::SaveAnswer> answer = askSavePath(ctx, dialog, request);
+    if (!answer)
         return;
 
     // The name's own suffix decides when it is one of ours; otherwise the chosen filter does.
@@ -103,14 +107,17 @@ void saveChartImage(Context& ctx, QWidget& chart) {
     else
         path += kind == ImageKind::Svg ? QStringLiteral(".svg") : QStringLiteral(".png");
 
+    QString why;
     try {
-        writeWidgetImage(chart, path, kind, chartImageCaption(ctx.st));
+        why = saveBytes(ctx, dialog, path, widgetImage(chart, kind, chartImageCaption(ctx.st)));
     } catch (const std::exception& e) {
+        why = errorText(e);
+    }
+    if (!why.isNull())
         ctx.user.message(kAppTitle,
                          QStringLiteral("The chart could not be saved to %1.\r\n\r\n%2")
-                             .arg(QDir::toNativeSeparators(path), errorText(e)),
+                             .arg(QDir::toNativeSeparators(path), why),
                          User::Buttons::Ok, User::Icon::Critical);
-    }
 }
 
 } // namespace kesta

@@ -9,9 +9,12 @@ namespace kesta {
 
 enum class ImageKind { Png, Svg };
 
-/// Writes the widget, with everything drawn inside it, to `path`; a non-empty `caption` stands
-/// on a line of its own under it. The file appears only when complete; a failure throws Error
-/// with the reason and leaves no file behind.
+/// The widget, with everything drawn inside it, encoded as an image file's bytes; a non-empty
+/// `caption` stands on a line of its own under it.
+QByteArray widgetImage(QWidget& widget, ImageKind kind, const QString& caption = {});
+/// Writes the widget, with everything drawn inside it, to `path`, captioned as widgetImage. The
+/// file appears only when complete; a failure throws Error with the reason and leaves an
+/// existing file as it was.
 void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
                       const QString& caption = {});
 

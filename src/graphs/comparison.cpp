@@ -111,6 +111,11 @@ void drawComparison(Context& ctx) {
     });
 }
 
+QString baseName(const MainState& st) {
+    const QString caption = st.chart(ChartId::Graph1).caption();
+    return caption.startsWith(kBaseCaption) ? caption.mid(kBaseCaption.size()) : QString();
+}
+
 void setBaseCommand(Context& ctx) {
     MainState& st = ctx.st;
     const QString name =

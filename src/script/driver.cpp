@@ -1,6 +1,7 @@
 #include "script/driver.h"
 
 #include "app/main_window.h"
+#include "core/safefile.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "graphs/chart_view.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -55,6 +57,12 @@ ChartId chartId(const QString& name) {
         if (name == QLatin1String(kChartNames[i]))
             return static_cast<ChartId>(i);
     fail(QStringLiteral("no chart named %1 (Graph1, Graph2, timegraph)").arg(name));
+}
+
+QByteArray pngOf(const QPixmap& picture) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    return picture.save(&buffer, "PNG") ? buffer.data() : QByteArray();
 }
 
 Json error(const QString& text) {
@@ -145,7 +153,8 @@ Driver::Driver(MainWindow& window, Context& ctx, ScriptUser& user,
 void Driver::run(const QStringList& w) {
     const QString& cmd = w.at(0);
     // Answers and dumps neither close a pop-up menu nor use up the queued answers.
-    const bool transparent = cmd == QLatin1String("answer") || cmd == QLatin1String("dump");
+    const bool transparent = cmd == QLatin1String("answer") || cmd == QLatin1String("dump") ||
+                             cmd == QLatin1String("tooltip");
     const bool choosing =
         cmd == QLatin1String("popup") && w.size() == 2 && w.at(1) != QLatin1String("SetsList");
     if (!transparent && !choosing)
@@ -165,6 +174,10 @@ void Driver::run(const QStringList& w) {
         select(w);
     else if (cmd == QLatin1String("popup"))
         popup(w);
+    else if (cmd == QLatin1String("rightclick"))
+        rightclick(w);
+    else if (cmd == QLatin1String("tooltip"))
+        tooltip(w);
     else if (cmd == QLatin1String("dblclick"))
         dblclick(w);
     else if (cmd == QLatin1String("tab"))
@@ -260,7 +273,15 @@ void Driver::click(const QStringList& w) {
 }
 
 void Driver::key(const QStringList& w) {
-    arity(w, 3, 3, "key GROUP INDEX");
+    arity(w, 3, 3, "key GROUP INDEX | key SetsList Delete");
+    if (w.at(1) == QLatin1String("SetsList")) {
+        if (w.at(2) != QLatin1String("Delete"))
+            fail(QStringLiteral("usage: key SetsList Delete"));
+        SetsListView* list = m_window.setsList();
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Delete);
+        return;
+    }
     const QString& group = w.at(1);
     const int index = number(w.at(2), QStringLiteral("INDEX"));
     QAbstractButton* target = boxTarget(group, index);
@@ -455,6 +476,41 @@ void Driver::popup(const QStringList& w) {
     QTest::mouseRelease(list->viewport(), button, Qt::ShiftModifier, pos);
 }
 
+void Driver::rightclick(const QStringList& w) {
+    arity(w, 2, 2, "rightclick SetsList");
+    if (w.at(1) != QLatin1String("SetsList"))
+        fail(QStringLiteral("usage: rightclick SetsList"));
+    SetsListView* list = m_window.setsList();
+    QPoint pos(5, 5);
+    if (QListWidgetItem* item = list->currentItem()) {
+        list->scrollToItem(item);
+        pos = list->visualItemRect(item).center();
+    }
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, pos);
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, pos);
+}
+
+void Driver::tooltip(const QStringList& w) {
+    arity(w, 3, 3, "tooltip GROUP INDEX | tooltip SetsList TEXT");
+    QString text;
+    if (w.at(1) == QLatin1String("SetsList")) {
+        SetsListView* list = m_window.setsList();
+        const auto found = list->findItems(w.at(2), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (found.isEmpty())
+            fail(QStringLiteral("the sets list has no entry \"%1\"").arg(w.at(2)));
+        text = list->entryTip(list->row(found.first()));
+    } else {
+        const GroupDef* d = findGroup(w.at(1));
+        if (!d)
+            fail(QStringLiteral("no criteria group \"%1\"").arg(w.at(1)));
+        const int index = number(w.at(2), QStringLiteral("INDEX"));
+        if (!d->has(index))
+            fail(QStringLiteral("%1 has no box %2").arg(w.at(1)).arg(index));
+        text = m_window.criteria()->box(d->id, index)->toolTip();
+    }
+    m_print(JsonObject().add("text", Json::text(text)).encoded());
+}
+
 void Driver::dblclick(const QStringList& w) {
     arity(w, 2, 2, "dblclick CHART");
     ChartView* chart = m_window.graphs()->chart(chartId(w.at(1)));
@@ -521,8 +577,8 @@ void Driver::gridselect(const QStringList& w) {
 
 void Driver::answer(const QStringList& w) {
     if (w.size() < 2)
-        fail(
-            QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH"));
+        fail(QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH "
+                            "| answer filter N PATH"));
     using A = ScriptUser::Answer;
     const QString& a = w.at(1);
     if (w.size() == 2) {
@@ -538,13 +594,20 @@ void Driver::answer(const QStringList& w) {
             fail(QStringLiteral("unknown answer \"%1\"").arg(a));
         return;
     }
-    if (w.size() == 3 && a == QLatin1String("text"))
+    if (w.size() == 3 && a == QLatin1String("text")) {
         m_user.queue({A::Text, w.at(2)});
-    else if (w.size() == 3 && a == QLatin1String("file"))
+    } else if (w.size() == 3 && a == QLatin1String("file")) {
         m_user.queue({A::File, w.at(2)});
-    else
-        fail(
-            QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH"));
+    } else if (w.size() == 4 && a == QLatin1String("filter")) {
+        bool ok = false;
+        const int n = w.at(2).toInt(&ok);
+        if (!ok || n < 0)
+            fail(QStringLiteral("usage: answer filter N PATH (N a filter's number from 0)"));
+        m_user.queue({A::File, w.at(3), n});
+    } else {
+        fail(QStringLiteral("usage: answer yes|no|cancel|ok | answer text TEXT | answer file PATH "
+                            "| answer filter N PATH"));
+    }
 }
 
 void Driver::dump(const QStringList& w) {
@@ -675,15 +738,19 @@ void Driver::dump(const QStringList& w) {
     } else if (what == QLatin1String("messages")) {
         only(2, "dump messages");
         std::vector<Json> items;
-        for (const ScriptUser::Record& r : m_user.takeRecords())
-            items.push_back(JsonObject()
-                                .add("kind", Json::text(r.kind))
-                                .add("title", Json::text(r.title))
-                                .add("text", Json::text(r.text))
-                                .add("buttons", Json::text(r.buttons))
-                                .add("icon", Json::text(r.icon))
-                                .add("default", Json::text(r.dflt))
-                                .add("answer", Json::text(r.answer)));
+        for (const ScriptUser::Record& r : m_user.takeRecords()) {
+            JsonObject item;
+            item.add("kind", Json::text(r.kind))
+                .add("title", Json::text(r.title))
+                .add("text", Json::text(r.text))
+                .add("buttons", Json::text(r.buttons))
+                .add("icon", Json::text(r.icon))
+                .add("default", Json::text(r.dflt))
+                .add("answer", Json::text(r.answer));
+            if (r.kind == QLatin1String("file"))
+                item.add("folder", Json::text(r.folder));
+            items.push_back(item);
+        }
         out = JsonObject().add("messages", Json::array(items));
     } else if (what == QLatin1String("state")) {
         only(2, "dump state");
@@ -728,7 +795,8 @@ void Driver::dump(const QStringList& w) {
         QWidget* win = openWindow(name);
         if (!win)
             out = error(QStringLiteral("the window %1 is not open").arg(name));
-        else if (!win->grab().save(path, "PNG"))
+        else if (const QByteArray png = pngOf(win->grab());
+                 png.isEmpty() || !writeFileSafely(path, png).isNull())
             out = error(QStringLiteral("cannot write %1").arg(path));
         else
             out = JsonObject().add("file", Json::text(path));
@@ -786,6 +854,7 @@ void Driver::dump(const QStringList& w) {
                 rows.push_back(Json::texts(row));
             out = JsonObject()
                       .add("sets", Json::texts(cmp->tickedSets()))
+                      .add("reference", Json::text(cmp->reference()))
                       .add("rows", Json::array(rows));
         }
     } else {

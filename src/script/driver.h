@@ -48,6 +48,8 @@ private:
     void select(const QStringList& w);
     void selectCompare(const QStringList& w);
     void popup(const QStringList& w);
+    void rightclick(const QStringList& w);
+    void tooltip(const QStringList& w);
     void dblclick(const QStringList& w);
     void tab(const QStringList& w);
     void gridselect(const QStringList& w);

@@ -2,6 +2,7 @@
 #include "app/datafolder.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "core/safefile.h"
 #include "script/driver.h"
 #include "script/script_user.h"
 
@@ -36,6 +37,8 @@ void printError(const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit makes writes fail instead of ending the program.
+    kesta::ignoreFileSizeSignal();
     // Offscreen unless told otherwise, on a desk-sized screen (the platform's default screen
     // is 800 x 800, smaller than any desk the window is made for).
     QTemporaryFile screenConfig(QDir::tempPath() + QStringLiteral("/kesta-screen-XXXXXX.json"));

@@ -60,7 +60,8 @@ QString ScriptUser::Answer::spelled() const {
     case Text:
         return QStringLiteral("text ") + value;
     case File:
-        return QStringLiteral("file ") + value;
+        return filter < 0 ? QStringLiteral("file ") + value
+                          : QStringLiteral("filter %1 ").arg(filter) + value;
     }
     return {};
 }
@@ -162,13 +163,18 @@ std::optional<User::SaveAnswer> ScriptUser::saveFile(const SaveRequest& req) {
              QStringLiteral("savecancel"),
              QStringLiteral("none"),
              req.defaultName,
-             kCancel};
+             kCancel,
+             req.folder};
     std::optional<SaveAnswer> result;
     if (auto a = take()) {
-        const QDir folder(m_folder);
-        if (a->kind == Answer::File) {
+        // A relative name lies in the folder the dialog shows.
+        const QDir folder(req.folder.isEmpty() ? m_folder : req.folder);
+        if (a->kind == Answer::File && a->filter < 0) {
             result = SaveAnswer{QDir::cleanPath(folder.absoluteFilePath(a->value)),
                                 filterFor(req.filters, a->value, req.filterIndex)};
+            r.answer = a->spelled();
+        } else if (a->kind == Answer::File && a->filter < req.filters.size()) {
+            result = SaveAnswer{QDir::cleanPath(folder.absoluteFilePath(a->value)), a->filter};
             r.answer = a->spelled();
         } else if (a->kind == Answer::Ok) {
             result = SaveAnswer{folder.absoluteFilePath(req.defaultName), req.filterIndex};

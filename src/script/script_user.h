@@ -13,11 +13,13 @@ class ScriptUser final : public User {
 public:
     struct Answer {
         enum Kind { Yes, No, Cancel, Ok, Text, File } kind;
-        QString value; // the text of `text T` or the path of `file PATH`
+        QString value;   // the text of `text T` or the path of `file PATH`
+        int filter = -1; // `filter N PATH`: the filter chosen; -1: the one PATH's extension picks
         QString spelled() const;
     };
     struct Record {
         QString kind, title, text, buttons, icon, dflt, answer;
+        QString folder = {}; // file prompts: the folder the dialog proposed
     };
 
     explicit ScriptUser(QString folder) : m_folder(std::move(folder)) {}

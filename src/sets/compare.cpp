@@ -1,7 +1,14 @@
 #include "sets/compare.h"
 
+#include "core/saving.h"
+#include "export/exportfile.h"
+#include "export/workbook.h"
+#include "graphs/comparison.h"
 #include "results/engine.h"
 #include "results/numfmt.h"
+#include "results/shading.h"
+#include "sets/record.h"
+#include "sets/restore.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +22,7 @@ namespace {
 // it (rounded to a whole number), which the lighting percentages use.
 enum class Div { None, Blds, Sqft, Workers, ShownSqft };
 
-struct Figure {
+struct Row {
     QString heading;
     QString column;
     Div div = Div::None;
@@ -23,6 +30,10 @@ struct Figure {
     std::optional<Fmt> fmt; // none: the plain text of the stored number
     int measure = -1;       // the chart measure and fuel this figure feeds, if any
     int fuel = -1;
+    // Where the figure shows for the set on screen: a panel box, or a grid's cell.
+    int grid = -1; // -1: the panel
+    int cell = 0;  // the panel box, or the grid row
+    int col = 0;
 };
 
 struct GridColumn {
@@ -44,38 +55,43 @@ const QStringList kFuels = {QStringLiteral("Electricity"), QStringLiteral("Natur
                             QStringLiteral("Fuel Oil"), QStringLiteral("Steam"),
                             QStringLiteral("Hot Water")};
 
-std::vector<Figure> makeFigures() {
-    std::vector<Figure> out;
+std::vector<Row> makeFigures() {
+    std::vector<Row> out;
     auto add = [&](const char16_t* heading, const char16_t* column, Div div, double factor,
-                   std::optional<Fmt> fmt) {
-        out.push_back({QString::fromUtf16(heading), QString::fromUtf16(column), div, factor, fmt});
+                   std::optional<Fmt> fmt, PanelBox box) {
+        Row f{QString::fromUtf16(heading), QString::fromUtf16(column), div, factor, fmt};
+        f.cell = static_cast<int>(box);
+        out.push_back(std::move(f));
     };
     // The results panel.
-    add(u"No.Buildings ('000):", u"nblds", Div::None, 1, Fmt::One);
-    add(u"No. Bldings Surveyed:", u"bldcount", Div::None, 1, Fmt::Whole);
-    add(u"No. Workers ('000):", u"nworkers", Div::None, 1, Fmt::Whole);
-    add(u"Total Floorspace (MSqFt)", u"sqft", Div::None, 1, Fmt::Whole);
-    add(u"Floorspace Per Bld ('000 SqFt)", u"sqft", Div::Blds, 1, Fmt::One);
-    add(u"Floorspace Per Worker (SqFt)", u"sqft", Div::Workers, 1000, Fmt::One);
+    add(u"No.Buildings ('000):", u"nblds", Div::None, 1, Fmt::One, PanelBox::nbuildings);
+    add(u"No. Bldings Surveyed:", u"bldcount", Div::None, 1, Fmt::Whole, PanelBox::bldcount);
+    add(u"No. Workers ('000):", u"nworkers", Div::None, 1, Fmt::Whole, PanelBox::nworkers);
+    add(u"Total Floorspace (MSqFt)", u"sqft", Div::None, 1, Fmt::Whole, PanelBox::floorspace);
+    add(u"Floorspace Per Bld ('000 SqFt)", u"sqft", Div::Blds, 1, Fmt::One,
+        PanelBox::floorspaceperbld);
+    add(u"Floorspace Per Worker (SqFt)", u"sqft", Div::Workers, 1000, Fmt::One,
+        PanelBox::floorspaceperworker);
 
     // Consumption and expenditures, a block of fuels per grid column. The units of the stored
     // totals give the factors: trillion Btu over thousand buildings times 1000 is million Btu
     // per building, over million square feet times 1000 thousand Btu per square foot; million
     // dollars over million square feet is dollars per square foot.
-    struct Row {
+    struct FuelRow {
         const char16_t* heading;
         const char16_t* consumption;
         const char16_t* expenditure; // none for primary electricity
         int fuel;
+        int gridRow;
     };
-    const Row rows[] = {
-        {u"Primary Electricity", u"PrimaryElec", nullptr, -1},
-        {u"Site Electricity", u"siteElec", u"elexp", 0},
-        {u"Natural Gas", u"ng", u"ngexp", 1},
-        {u"Fuel Oil", u"fk", u"fkexp", 2},
-        {u"District Steam", u"st", u"stexp", 3},
-        {u"District Hot Water", u"hw", u"hwexp", 4},
-        {u"Total Main Fuels", u"mf", u"mfexp", -1},
+    const FuelRow rows[] = {
+        {u"Primary Electricity", u"PrimaryElec", nullptr, -1, 1},
+        {u"Site Electricity", u"siteElec", u"elexp", 0, 2},
+        {u"Natural Gas", u"ng", u"ngexp", 1, 3},
+        {u"Fuel Oil", u"fk", u"fkexp", 2, 4},
+        {u"District Steam", u"st", u"stexp", 3, 5},
+        {u"District Hot Water", u"hw", u"hwexp", 4, 6},
+        {u"Total Main Fuels", u"mf", u"mfexp", -1, 7},
     };
     const GridColumn consumption[] = {
         {u"Total Energy (T_Btus)", Div::None, 1, 0},
@@ -89,20 +105,27 @@ std::vector<Figure> makeFigures() {
         {u"Per Sq.Ft. ($)", Div::Sqft, 1, 5},
         {u"Per Worker ($)", Div::Workers, 1000, 7},
     };
-    for (int grid = 0; grid < 2; ++grid)
-        for (const GridColumn& c : grid == 0 ? consumption : expenditures)
-            for (const Row& r : rows) {
+    for (int grid = 0; grid < 2; ++grid) {
+        const auto& columns = grid == 0 ? consumption : expenditures;
+        for (int col = 1; col <= 4; ++col) {
+            const GridColumn& c = columns[col - 1];
+            for (const FuelRow& r : rows) {
                 const char16_t* column = grid == 0 ? r.consumption : r.expenditure;
                 if (!column)
                     continue;
-                Figure f{QString::fromUtf16(r.heading) + u", " + QString::fromUtf16(c.heading),
-                         QString::fromUtf16(column), c.div, c.factor, Fmt::Two};
+                Row f{QString::fromUtf16(r.heading) + u", " + QString::fromUtf16(c.heading),
+                      QString::fromUtf16(column), c.div, c.factor, Fmt::Two};
                 if (r.fuel >= 0) {
                     f.measure = c.measure;
                     f.fuel = r.fuel;
                 }
+                f.grid = grid;
+                f.cell = r.gridRow;
+                f.col = col;
                 out.push_back(std::move(f));
             }
+        }
+    }
 
     // Lighting: buildings and floorspace as stored, and the share of the shown floorspace.
     const std::array<std::array<const char16_t*, 3>, 5> lights = {{
@@ -117,20 +140,23 @@ std::vector<Figure> makeFigures() {
         QStringLiteral("Total Floorspace Lighted with Equip. (M Sq. Ft.)"),
         QStringLiteral("Percent of Total Floorspace Lighted with Equip.")};
     for (int c = 0; c < 3; ++c)
-        for (const auto& l : lights) {
+        for (int row = 1; row <= 5; ++row) {
+            const auto& l = lights[row - 1];
             const QString heading = QString::fromUtf16(l[0]) + u", " + lightHeadings[c];
-            if (c == 0)
-                out.push_back({heading, QString::fromUtf16(l[1]), Div::None, 1, std::nullopt});
-            else if (c == 1)
-                out.push_back({heading, QString::fromUtf16(l[2]), Div::None, 1, std::nullopt});
-            else
-                out.push_back({heading, QString::fromUtf16(l[2]), Div::ShownSqft, 100, Fmt::One});
+            Row f = c == 0 ? Row{heading, QString::fromUtf16(l[1]), Div::None, 1, std::nullopt}
+                    : c == 1
+                        ? Row{heading, QString::fromUtf16(l[2]), Div::None, 1, std::nullopt}
+                        : Row{heading, QString::fromUtf16(l[2]), Div::ShownSqft, 100, Fmt::One};
+            f.grid = 2;
+            f.cell = row;
+            f.col = c + 1;
+            out.push_back(std::move(f));
         }
     return out;
 }
 
-const std::vector<Figure>& figures() {
-    static const std::vector<Figure> f = makeFigures();
+const std::vector<Row>& figures() {
+    static const std::vector<Row> f = makeFigures();
     return f;
 }
 
@@ -144,10 +170,10 @@ std::optional<double> stored(const Snapshot& row, const QString& column) {
     return row.maybeNumber(column);
 }
 
-QString figureText(const Snapshot& row, const Figure& f) {
+MaybeNumber figureValue(const Snapshot& row, const Row& f) {
     const std::optional<double> x = stored(row, f.column);
     if (!x)
-        return {};
+        return std::nullopt;
     std::optional<double> divisor = 1.0;
     switch (f.div) {
     case Div::None:
@@ -169,10 +195,39 @@ QString figureText(const Snapshot& row, const Figure& f) {
         break;
     }
     if (!divisor || *divisor == 0)
-        return {};
+        return std::nullopt;
     // Same order of operations as the display, so halves round the same way.
-    const double v = f.div == Div::None ? *x : *x / *divisor * f.factor;
-    return f.fmt ? format(v, *f.fmt) : plainNumber(v);
+    return f.div == Div::None ? *x : *x / *divisor * f.factor;
+}
+
+QString figureText(const Row& f, MaybeNumber v) {
+    if (!v)
+        return {};
+    return f.fmt ? format(*v, *f.fmt) : plainNumber(*v);
+}
+
+int decimalsOf(const QString& plain) {
+    const int point = plain.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(plain.size()) - point - 1;
+}
+
+// A difference in the figure's own format; where that format shows zero as nothing, a zero
+// difference still shows as "0", which is a result and no missing one.
+QString differenceText(const Row& f, double a, double b) {
+    const double d = a - b;
+    if (f.fmt) {
+        const QString t = format(d, *f.fmt);
+        return t.isEmpty() ? QStringLiteral("0") : t;
+    }
+    // Numbers shown as stored: as many decimals as the more precise of the two.
+    const QString ta = plainNumber(a), tb = plainNumber(b);
+    if (ta.contains(u'e') || tb.contains(u'e'))
+        return plainNumber(d);
+    const int decimals = std::max(decimalsOf(ta), decimalsOf(tb));
+    QString t = QString::number(d, 'f', decimals);
+    if (QString::number(0.0, 'f', decimals) == t.mid(1) && t.startsWith(u'-'))
+        t = t.mid(1); // no "-0"
+    return t;
 }
 
 } // namespace
@@ -192,38 +247,152 @@ QStringList compareSetNames(const Context& ctx) {
     return names;
 }
 
+QStringList compareOpeningSets(const MainState& st, const QStringList& listed) {
+    const auto find = [&](const QString& name, bool prefix) -> QString {
+        if (name.isEmpty())
+            return {};
+        for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
+            for (const QString& l : listed)
+                if (prefix ? l.startsWith(name, cs) : l.compare(name, cs) == 0)
+                    return l;
+        return {};
+    };
+    QStringList out;
+    const QString onScreen = find(st.listSelectedText(), false);
+    if (!onScreen.isEmpty())
+        out << onScreen;
+    const QString base = baseName(st);
+    QString b = find(base, false);
+    if (b.isEmpty() && QString(QStringLiteral("Base = ") + base).size() >= 80)
+        b = find(base, true);
+    if (!b.isEmpty() && !out.contains(b))
+        out << b;
+    return out;
+}
+
 CompareTable compareTable(const Context& ctx, const QStringList& names) {
     CompareTable t;
     t.sets = names;
-    for (const Figure& f : figures())
+    for (const Row& f : figures())
         t.rows.append(QStringList{f.heading});
+    t.values.resize(figures().size());
     if (names.isEmpty())
         return t;
     const Database db = Database::open(ctx);
     for (const QString& name : names) {
-        // The engine finds names without regard to letter case; the exact name wins.
-        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"), {name});
-        int exact = 0;
-        for (s.moveFirst(); !s.eof(); s.moveNext())
-            if (s.text(u"setname", true) == name) {
-                exact = s.position();
-                break;
-            }
-        s.moveFirst();
-        while (s.position() < exact)
-            s.moveNext();
-        for (size_t i = 0; i < figures().size(); ++i)
-            t.rows[int(i)].append(s.eof() ? QString() : figureText(s, figures()[i]));
+        const Snapshot s = findStoredSet(db, name);
+        for (size_t i = 0; i < figures().size(); ++i) {
+            const MaybeNumber v = s.eof() ? std::nullopt : figureValue(s, figures()[i]);
+            t.values[i].push_back(v);
+            t.rows[int(i)].append(figureText(figures()[i], v));
+        }
+        t.criteria.push_back(s.eof() ? std::nullopt : std::optional(storedCriteria(s)));
     }
     return t;
 }
 
-QString compareCopyText(const CompareTable& table) {
+CompareSheet compareSheet(const CompareTable& table, const QString& reference,
+                          const std::vector<std::shared_ptr<const Reliability>>& reliability) {
+    CompareSheet sh;
+    sh.sets = table.sets;
+    const int ref = std::max(0, int(table.sets.indexOf(reference)));
+    if (!table.sets.isEmpty())
+        sh.reference = table.sets.at(ref);
+    for (int s = 0; s < table.sets.size(); ++s) {
+        sh.headings << table.sets.at(s);
+        sh.columnSet.push_back(s);
+        sh.kinds.push_back(CompareColumn::Value);
+        if (s == ref)
+            continue;
+        sh.headings << QStringLiteral("Difference from ") + sh.reference
+                    << QStringLiteral("% Difference from ") + sh.reference;
+        sh.columnSet.insert(sh.columnSet.end(), {s, s});
+        sh.kinds.insert(sh.kinds.end(), {CompareColumn::Difference, CompareColumn::Percent});
+    }
+    const auto value = [&](size_t r, int s) -> MaybeNumber {
+        return r < table.values.size() && size_t(s) < table.values[r].size() ? table.values[r][s]
+                                                                             : std::nullopt;
+    };
+    for (int r = 0; r < table.rows.size(); ++r) {
+        const Row* f = size_t(r) < figures().size() ? &figures()[r] : nullptr;
+        const QStringList& in = table.rows.at(r);
+        QStringList out{in.value(0)};
+        std::vector<int> flags;
+        QStringList tips;
+        for (size_t c = 0; c < sh.kinds.size(); ++c) {
+            const int s = sh.columnSet[c];
+            const MaybeNumber v = value(size_t(r), s), rv = value(size_t(r), ref);
+            int flag = 0;
+            QString tip;
+            switch (sh.kinds[c]) {
+            case CompareColumn::Value: {
+                out << in.value(s + 1);
+                const Reliability* rel =
+                    size_t(s) < reliability.size() ? reliability[size_t(s)].get() : nullptr;
+                const kesta::Figure* e = !rel || !f ? nullptr
+                                         : f->grid < 0
+                                             ? panelFigure(*rel, static_cast<PanelBox>(f->cell))
+                                             : cellFigure(*rel, f->grid, f->cell, f->col);
+                if (e && !in.value(s + 1).isEmpty()) {
+                    flag = e->flag;
+                    tip = figureTip(*e);
+                }
+                break;
+            }
+            case CompareColumn::Difference:
+                out << (v && rv && f ? differenceText(*f, *v, *rv) : QString());
+                break;
+            case CompareColumn::Percent:
+                out << (v && rv && *rv != 0 ? format(100 * (*v - *rv) / *rv, Fmt::One) : QString());
+                break;
+            }
+            flags.push_back(flag);
+            tips << tip;
+        }
+        sh.rows.append(out);
+        sh.flags.push_back(std::move(flags));
+        sh.tips.push_back(tips);
+    }
+    return sh;
+}
+
+QString compareCopyText(const CompareSheet& sheet) {
     const QString crlf = QStringLiteral("\r\n");
-    QString out = QLatin1Char('\t') + table.sets.join(QLatin1Char('\t')) + crlf;
-    for (const QStringList& row : table.rows)
+    QString out = QLatin1Char('\t') + sheet.headings.join(QLatin1Char('\t')) + crlf;
+    for (const QStringList& row : sheet.rows)
         out += row.join(QLatin1Char('\t')) + crlf;
     return out;
+}
+
+User::SaveRequest compareSaveRequest() {
+    User::SaveRequest r;
+    r.title = QStringLiteral("Export Compared Sets");
+    r.defaultName = QStringLiteral("KESTACMP.xls");
+    r.defaultSuffix = QStringLiteral("xls");
+    r.filters =
+        QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Text (*.txt)"),
+                    QStringLiteral("All Files (*.*)"), QStringLiteral("Excel Workbook (*.xlsx)")};
+    return r;
+}
+
+bool compareAsWorkbook(const QString& path) {
+    return workbookName(path);
+}
+
+QString exportCompare(Context& ctx, const CompareSheet& sheet) {
+    // The dialog opens where it last saved, else in the program's folder when writable, else
+    // in the documents folder; a bare name lies there.
+    const QString dialog = QStringLiteral("compare");
+    const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, dialog, compareSaveRequest());
+    if (!chosen)
+        return {};
+    const QString& path = chosen->path;
+    const QString why = saveExport(ctx, dialog, path, compareCopyText(sheet));
+    if (!why.isNull()) {
+        reportUnwritten(ctx, path, why);
+        return {};
+    }
+    return path;
 }
 
 QStringList compareFuels() {
@@ -238,7 +407,7 @@ std::vector<std::vector<double>> compareChartValues(const CompareTable& table, i
     std::vector<std::vector<double>> out(table.sets.size(),
                                          std::vector<double>(kFuels.size(), 0.0));
     for (size_t i = 0; i < figures().size(); ++i) {
-        const Figure& f = figures()[i];
+        const Row& f = figures()[i];
         if (f.measure != m || i >= size_t(table.rows.size()))
             continue;
         const QStringList& row = table.rows.at(int(i));

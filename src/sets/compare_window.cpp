@@ -1,6 +1,9 @@
 #include "sets/compare_window.h"
 
+#include "core/facts.h"
+#include "graphs/chart_view.h"
 #include "results/engine.h"
+#include "results/reliability.h"
 #include "results/results_view.h"
 
 #include <QBarCategoryAxis>
@@ -23,12 +26,29 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace kesta {
 
 namespace {
 const QString kTooMany = QStringLiteral("At most %1 sets can be compared side by side.");
+
+// The colour numbers of the sets' bars: the fuel comparison's base and case colours first,
+// then the palette's other strong colours, one for each set the window can hold.
+constexpr int kSetColours[kCompareMax] = {1, 9, 2, 4, 5, 6, 3, 10, 12, 13, 14, 11};
+
+QString screenHeading(const CompareSheet& sh, size_t column) {
+    switch (sh.kinds[column]) {
+    case CompareColumn::Difference:
+        return QStringLiteral("Difference");
+    case CompareColumn::Percent:
+        return QStringLiteral("% Difference");
+    case CompareColumn::Value:
+        break;
+    }
+    return sh.headings.at(int(column));
 }
+} // namespace
 
 CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     : QWidget(parent, Qt::Window), m_ctx(ctx) {
@@ -59,7 +79,47 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     split->addWidget(left);
 
     auto* right = new QSplitter(Qt::Vertical, split);
-    m_grid = new QTableWidget(right);
+    auto* tableBox = new QWidget(right);
+    auto* tl = new QVBoxLayout(tableBox);
+    tl->setContentsMargins(0, 0, 0, 4);
+    auto* referenceRow = new QHBoxLayout;
+    auto* referenceLabel = new QLabel(QStringLiteral("Reference:"), tableBox);
+    m_reference = new QComboBox(tableBox);
+    m_reference->setObjectName(QStringLiteral("compareReference"));
+    m_reference->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_reference->setMinimumContentsLength(16);
+    m_reference->setToolTip(
+        QStringLiteral("The set whose figures every other set's differences are taken from"));
+    referenceLabel->setBuddy(m_reference);
+    referenceRow->addWidget(referenceLabel);
+    referenceRow->addWidget(m_reference);
+    referenceRow->addStretch(1);
+    // The shading's key, as under the main window's grids, while sampling errors are known.
+    m_legend = new QWidget(tableBox);
+    m_legend->setObjectName(QStringLiteral("compareLegend"));
+    auto* keys = new QHBoxLayout(m_legend);
+    keys->setContentsMargins(0, 0, 0, 0);
+    keys->setSpacing(4);
+    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
+    for (int flag = 1; flag <= 2; ++flag) {
+        auto* swatch = new QLabel(m_legend);
+        swatch->setFixedSize(16, 11);
+        swatch->setAutoFillBackground(true);
+        QPalette pal = swatch->palette();
+        pal.setColor(QPalette::Window, shadingColour(flag));
+        swatch->setPalette(pal);
+        swatch->setFrameShape(QFrame::Box);
+        keys->addWidget(swatch);
+        keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), m_legend));
+        if (flag == 1)
+            keys->addSpacing(8);
+    }
+    m_legend->setToolTip(QStringLiteral("Relative standard error (RSE) of the estimates; rest "
+                                        "the pointer on a figure for its sampling error"));
+    m_legend->hide();
+    referenceRow->addWidget(m_legend);
+    tl->addLayout(referenceRow);
+    m_grid = new QTableWidget(tableBox);
     m_grid->setObjectName(QStringLiteral("compareTable"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setWordWrap(false);
@@ -68,13 +128,14 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grid->horizontalHeader()->setMinimumSectionSize(70);
-    right->addWidget(m_grid);
+    tl->addWidget(m_grid, 1);
+    right->addWidget(tableBox);
 
     auto* chartBox = new QWidget(right);
     auto* cl = new QVBoxLayout(chartBox);
     cl->setContentsMargins(0, 4, 0, 0);
     auto* measureRow = new QHBoxLayout;
-    auto* measureLabel = new QLabel(QStringLiteral("Chart by fuel:"), chartBox);
+    auto* measureLabel = new QLabel(QStringLiteral("Measure:"), chartBox);
     m_measure = new QComboBox(chartBox);
     m_measure->setObjectName(QStringLiteral("compareMeasure"));
     for (const QString& m : compareMeasures())
@@ -99,9 +160,13 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     m_copy = new QPushButton(QStringLiteral("Copy"), this);
-    m_copy->setObjectName(QStringLiteral("compareCopy"));
+    m_copy->setObjectName(QStringLiteral("copy"));
+    m_export = new QPushButton(QStringLiteral("Export..."), this);
+    m_export->setObjectName(QStringLiteral("export"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("close"));
     buttons->addWidget(m_copy);
+    buttons->addWidget(m_export);
     buttons->addStretch(1);
     buttons->addWidget(close);
     outer->addLayout(buttons);
@@ -109,6 +174,11 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     connect(m_list, &QListWidget::itemChanged, this, &CompareWindow::itemChanged);
     connect(m_measure, &QComboBox::currentIndexChanged, this, &CompareWindow::showChart);
     connect(m_copy, &QPushButton::clicked, this, &CompareWindow::copy);
+    connect(m_export, &QPushButton::clicked, this,
+            [this] { unguarded(m_ctx, [&] { exportTable(); }); });
+    connect(m_reference, &QComboBox::activated, this,
+            [this](int i) { setReference(m_reference->itemText(i)); });
+
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* copyKey = new QShortcut(QKeySequence::Copy, this);
     connect(copyKey, &QShortcut::activated, this, &CompareWindow::copy);
@@ -180,6 +250,38 @@ void CompareWindow::setTicked(const QStringList& names) {
     rebuild();
 }
 
+void CompareWindow::setFacts(const SurveyFacts* facts) {
+    if (m_facts)
+        disconnect(m_facts, nullptr, this, nullptr);
+    m_facts = facts;
+    // The sampling errors arrive after the figures; the shading follows when they do.
+    if (m_facts)
+        connect(m_facts, &SurveyFacts::changed, this, [this] {
+            makeSheet();
+            showTable();
+        });
+    makeSheet();
+    showTable();
+}
+
+void CompareWindow::start() {
+    QStringList listed;
+    for (int i = 0; i < m_list->count(); ++i)
+        listed << m_list->item(i)->text();
+    m_chosenReference.clear();
+    fill(listed, compareOpeningSets(m_ctx.st, listed));
+    rebuild();
+}
+
+void CompareWindow::setReference(const QString& name) {
+    if (!m_table.sets.contains(name))
+        return;
+    m_chosenReference = name;
+    makeSheet();
+    showReferences();
+    showTable();
+}
+
 void CompareWindow::itemChanged(QListWidgetItem* item) {
     if (m_filling)
         return;
@@ -201,24 +303,54 @@ void CompareWindow::rebuild() {
         m_table = compareTable(m_ctx, {});
         setNote(errorText(e));
     }
+    makeSheet();
+    showReferences();
     showTable();
     showChart();
 }
 
+void CompareWindow::makeSheet() {
+    std::vector<std::shared_ptr<const Reliability>> reliability;
+    for (const std::optional<Criteria>& c : m_table.criteria)
+        reliability.push_back(m_facts && c ? m_facts->reliability(*c) : nullptr);
+    // The reference chosen stays while it is ticked; otherwise the first ticked set is it.
+    m_sheet = compareSheet(m_table, m_chosenReference, reliability);
+    m_legend->setVisible(std::any_of(reliability.begin(), reliability.end(),
+                                     [](const auto& r) { return r != nullptr; }));
+}
+
+void CompareWindow::showReferences() {
+    const QSignalBlocker block(m_reference);
+    m_reference->clear();
+    m_reference->addItems(m_sheet.sets);
+    m_reference->setCurrentIndex(int(m_sheet.sets.indexOf(m_sheet.reference)));
+    m_reference->setEnabled(m_sheet.sets.size() > 1);
+}
+
 void CompareWindow::showTable() {
+    const CompareSheet& sh = m_sheet;
     // Sizing columns once at the end; sizing them on every cell costs seconds for twelve sets.
     m_grid->setUpdatesEnabled(false);
     m_grid->clear();
-    m_grid->setRowCount(int(m_table.rows.size()));
-    m_grid->setColumnCount(int(m_table.sets.size()));
-    m_grid->setHorizontalHeaderLabels(m_table.sets);
+    m_grid->setRowCount(int(sh.rows.size()));
+    m_grid->setColumnCount(int(sh.headings.size()));
+    for (size_t c = 0; c < sh.kinds.size(); ++c) {
+        auto* head = new QTableWidgetItem(screenHeading(sh, c));
+        head->setToolTip(sh.headings.at(int(c)));
+        m_grid->setHorizontalHeaderItem(int(c), head);
+    }
     QStringList headings;
-    for (int r = 0; r < m_table.rows.size(); ++r) {
-        const QStringList& row = m_table.rows.at(r);
+    for (int r = 0; r < sh.rows.size(); ++r) {
+        const QStringList& row = sh.rows.at(r);
         headings << row.value(0);
         for (int c = 1; c < row.size(); ++c) {
             auto* cell = new QTableWidgetItem(row.at(c));
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            const int flag = sh.flags[r][c - 1];
+            if (flag > 0)
+                cell->setBackground(shadingColour(flag));
+            if (!sh.tips[r].value(c - 1).isEmpty())
+                cell->setToolTip(sh.tips[r].at(c - 1));
             m_grid->setItem(r, c - 1, cell);
         }
     }
@@ -231,47 +363,63 @@ void CompareWindow::showChart() {
     const int m = std::max(0, m_measure->currentIndex());
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    QFont title = font();
+    title.setBold(true);
+    title.setPointSizeF(font().pointSizeF() * 1.1);
+    chart->setTitleFont(title);
     chart->setTitle(compareMeasures()[m] + QStringLiteral(" by Fuel"));
     // Value labels with their thousands grouped, as everywhere in the program.
     chart->setLocalizeNumbers(true);
     chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     // One line per set keeps long names whole; many sets take a smaller type to fit.
     chart->legend()->setAlignment(Qt::AlignRight);
-    if (m_table.sets.size() > 6) {
-        QFont small = chart->legend()->font();
-        small.setPointSizeF(small.pointSizeF() * 0.8);
-        chart->legend()->setFont(small);
-    }
+    QFont legend = font();
+    legend.setBold(false);
+    if (m_table.sets.size() > 6)
+        legend.setPointSizeF(legend.pointSizeF() * 0.85);
+    chart->legend()->setFont(legend);
 
+    // Bars in the colours and outlines of the main window's charts.
     auto* series = new QBarSeries;
     const auto values = compareChartValues(m_table, m);
-    double top = 0;
+    double lo = 0, hi = 0;
     for (int s = 0; s < m_table.sets.size(); ++s) {
         auto* set = new QBarSet(m_table.sets.at(s));
+        const QColor colour = paletteColour(kSetColours[s % kCompareMax]);
+        set->setColor(colour);
+        set->setPen(QPen(colour.darker(130), 1));
         for (double v : values[s]) {
             *set << v;
-            top = std::max(top, v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
         series->append(set);
     }
     chart->addSeries(series);
+    QFont labels = font();
+    labels.setBold(false);
+    labels.setPointSizeF(font().pointSizeF() * 0.9);
     auto* fuels = new QBarCategoryAxis;
     fuels->append(compareFuels());
+    fuels->setLabelsFont(labels);
     chart->addAxis(fuels, Qt::AlignBottom);
     series->attachAxis(fuels);
     auto* axis = new QValueAxis;
-    axis->setRange(0, top > 0 ? top * 1.05 : 1);
-    axis->applyNiceNumbers();
-    axis->setLabelFormat(axis->max() >= 100 ? QStringLiteral("%.0f")
-                         : axis->max() >= 1 ? QStringLiteral("%.1f")
-                                            : QStringLiteral("%.2f"));
+    const AxisRange range = valueAxisRange(lo, hi);
+    axis->setRange(range.bottom, range.top);
+    axis->setTickCount(range.ticks);
+    axis->setLabelFormat(valueAxisFormat(std::max(std::abs(range.bottom), std::abs(range.top))));
+    axis->setLabelsFont(labels);
     // The unit of each measure of the chart list, in its order.
     static const char* const units[] = {
         "Trillion Btu",           "Thousand Btu per sq ft", "Million Btu per building",
         "Million Btu per worker", "Million dollars",        "Dollars per sq ft",
         "Dollars per building",   "Dollars per worker"};
-    if (m < int(std::size(units)))
+    if (m < int(std::size(units))) {
         axis->setTitleText(QLatin1String(units[m]));
+        axis->setTitleFont(labels);
+    }
     chart->addAxis(axis, Qt::AlignLeft);
     series->attachAxis(axis);
 
@@ -282,7 +430,11 @@ void CompareWindow::showChart() {
 }
 
 void CompareWindow::copy() {
-    m_ctx.user.setClipboard(compareCopyText(m_table));
+    m_ctx.user.setClipboard(compareCopyText(m_sheet));
+}
+
+void CompareWindow::exportTable() {
+    exportCompare(m_ctx, m_sheet);
 }
 
 } // namespace kesta

@@ -1,5 +1,6 @@
 #pragma once
-// The compare window: stored sets ticked side by side in a table and a grouped bar chart.
+// The compare window: stored sets ticked side by side in a table, each with its differences
+// from a reference set, and a grouped bar chart.
 
 #include "core/context.h"
 #include "sets/compare.h"
@@ -16,6 +17,8 @@ class QTableWidget;
 
 namespace kesta {
 
+class SurveyFacts;
+
 class CompareWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -26,38 +29,62 @@ public:
     QStringList tickedSets() const;
     /// Ticks exactly these sets (those that are listed, up to the limit) and rebuilds.
     void setTicked(const QStringList& names);
-    /// The table shown: row heading, then a text per ticked set.
-    QList<QStringList> tableRows() const { return m_table.rows; }
+    /// What the window opens with: the set on screen and the base set ticked, the first of
+    /// them the reference.
+    void start();
+    /// The set the differences are taken from; empty when no set is ticked.
+    QString reference() const { return m_sheet.reference; }
+    /// Takes the differences from this ticked set (another name changes nothing).
+    void setReference(const QString& name);
+    /// The table shown: row heading, then a text per column.
+    QList<QStringList> tableRows() const { return m_sheet.rows; }
     const CompareTable& table() const { return m_table; }
+    const CompareSheet& sheet() const { return m_sheet; }
     /// The note under the list (the refused tick, a failed read); empty when all is well.
     QString note() const;
     /// Puts the table on the clipboard as tab-separated text.
     void copy();
+    /// "Export...": writes the table to a file the user chooses.
+    void exportTable();
     /// Reads the list of stored sets again, keeping the ticks of names still there.
     void reload();
+    /// Where the sampling errors that shade the figures come from (none: no shading).
+    void setFacts(const SurveyFacts* facts);
 
     QListWidget* setsList() const { return m_list; }
     QTableWidget* tableView() const { return m_grid; }
     QComboBox* measureList() const { return m_measure; }
+    QComboBox* referenceList() const { return m_reference; }
+    /// The shading's key, shown while the sampling errors of a ticked set are known.
+    QWidget* legend() const { return m_legend; }
     QChartView* chartView() const { return m_chartView; }
     QPushButton* copyButton() const { return m_copy; }
+    QPushButton* exportButton() const { return m_export; }
 
 private:
     void itemChanged(QListWidgetItem* item);
     void fill(const QStringList& names, const QStringList& ticked);
     void rebuild();
+    void makeSheet();
+    void showReferences();
     void showTable();
     void showChart();
     void setNote(const QString& text);
 
     Context& m_ctx;
+    const SurveyFacts* m_facts = nullptr;
     CompareTable m_table;
+    CompareSheet m_sheet;
+    QString m_chosenReference; // the user's choice, while it stays ticked
     QListWidget* m_list = nullptr;
     QLabel* m_note = nullptr;
+    QComboBox* m_reference = nullptr;
+    QWidget* m_legend = nullptr;
     QTableWidget* m_grid = nullptr;
     QComboBox* m_measure = nullptr;
     QChartView* m_chartView = nullptr;
     QPushButton* m_copy = nullptr;
+    QPushButton* m_export = nullptr;
     bool m_filling = false;
 };
 

@@ -99,6 +99,20 @@ QString criteriaList(const Criteria& boxes, const CriteriaColumn& c) {
     return ticked.isEmpty() ? QStringLiteral("") : ticked.join(QLatin1Char(','));
 }
 
+Snapshot findStoredSet(const Database& db, const QString& name) {
+    Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"), {name});
+    int exact = 0;
+    for (s.moveFirst(); !s.eof(); s.moveNext())
+        if (s.text(u"setname", true) == name) {
+            exact = s.position();
+            break;
+        }
+    s.moveFirst();
+    while (s.position() < exact)
+        s.moveNext();
+    return s;
+}
+
 void dostore(Context& ctx, const QString& name) {
     MainState& st = ctx.st;
     auto pointer = std::make_unique<Hourglass>(st);

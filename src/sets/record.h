@@ -7,6 +7,9 @@
 
 namespace kesta {
 
+class Database;
+class Snapshot;
+
 /// Criteria columns of `sets`, in the order `dostore` writes them.
 struct CriteriaColumn {
     const char* column; // "pbas"
@@ -30,6 +33,11 @@ QString setsTableSchema();
 
 /// The criteria list of one column: "0", the ticked indices joined by ",", or the empty text.
 QString criteriaList(const Criteria& boxes, const CriteriaColumn& c);
+
+/// The stored set record named `name` (bound as a parameter), at its row: the row whose name is
+/// exactly `name`, else the first that the engine's comparison, which ignores letter case,
+/// finds. At its end when no row has the name.
+Snapshot findStoredSet(const Database& db, const QString& name);
 
 void dostore(Context& ctx, const QString& name);
 /// The button `store` ("Store New Set").

@@ -2,6 +2,7 @@
 
 #include "results/engine.h"
 
+#include <functional>
 #include <optional>
 
 namespace kesta {
@@ -124,10 +125,12 @@ void tick(Criteria& b, G g, const QString& part) {
     b.set(g, indexOf(part), 1);
 }
 
-void run(Context& ctx, const RestoreRoutine& r, const QString& list) {
-    Criteria& b = ctx.st.boxes;
+/// Runs each step of a restore under a trap: `trap(title, step)`.
+using Trap = std::function<void(const QString& title, const std::function<void()>& step)>;
+
+void run(Criteria& b, const RestoreRoutine& r, const QString& list, const Trap& trap) {
     const QString title = QLatin1String(r.title);
-    auto step = [&](auto&& f) { reported(ctx, title, f); };
+    auto step = [&](const std::function<void()>& f) { trap(title, f); };
     if (r.before)
         step([&] { b.set(r.before->group, r.before->index, 0); });
     for (int i = r.from; i <= r.to; ++i)
@@ -168,44 +171,35 @@ void run(Context& ctx, const RestoreRoutine& r, const QString& list) {
     }
 }
 
-} // namespace
-
-void restoreGroup(Context& ctx, const QString& column, const QString& list) {
-    run(ctx, routine(column), list);
+Trap reportedTrap(Context& ctx) {
+    return [&ctx](const QString& title, const std::function<void()>& step) {
+        reported(ctx, title, step);
+    };
 }
 
-void setchex(Context& ctx) {
-    if (ctx.st.starting)
-        return;
+/// The criteria columns of a stored set record into the boxes, in the order `setchex` reads
+/// them; `rec` is null when the record could not be read.
+void restoreRecord(Criteria& b, const Snapshot* rec, const Trap& trap) {
     const QString title = QStringLiteral("setchex");
-    std::optional<Snapshot> rec;
-    reported(ctx, title, [&] {
-        Database db = Database::open(ctx);
-        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"),
-                                 {ctx.st.listSelectedText()});
-        s.moveFirst();
-        rec = std::move(s);
-    });
     auto restore = [&](const char* column) {
         QString list;
         bool read = false;
-        reported(ctx, title, [&] {
+        trap(title, [&] {
             if (!rec)
                 throw Error(QStringLiteral("Object variable or With block variable not set"));
             list = rec->text(QString::fromLatin1(column));
             read = true;
         });
         if (read)
-            run(ctx, routine(QLatin1String(column)), list);
+            run(b, routine(QLatin1String(column)), list, trap);
     };
     for (const char* c : {"pbas", "yrs", "regs", "sizes", "zones", "cooling"})
         restore(c);
 
-    reported(ctx, title, [&] {
+    trap(title, [&] {
         if (!rec)
             throw Error(QStringLiteral("Object variable or With block variable not set"));
         const QString fuel = rec->text(u"fuel");
-        Criteria& b = ctx.st.boxes;
         for (int i = 0; i <= 4; ++i)
             for (G g : {G::Electricity, G::Gas, G::Oil})
                 b.set(g, i, 0);
@@ -220,6 +214,33 @@ void setchex(Context& ctx) {
 
     for (const char* c : {"heating", "walls", "roofs", "special", "lights", "owner", "dsms"})
         restore(c);
+}
+
+} // namespace
+
+void restoreGroup(Context& ctx, const QString& column, const QString& list) {
+    run(ctx.st.boxes, routine(column), list, reportedTrap(ctx));
+}
+
+void setchex(Context& ctx) {
+    if (ctx.st.starting)
+        return;
+    std::optional<Snapshot> rec;
+    reported(ctx, QStringLiteral("setchex"), [&] {
+        Database db = Database::open(ctx);
+        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"),
+                                 {ctx.st.listSelectedText()});
+        s.moveFirst();
+        rec = std::move(s);
+    });
+    restoreRecord(ctx.st.boxes, rec ? &*rec : nullptr, reportedTrap(ctx));
+}
+
+Criteria storedCriteria(const Snapshot& record) {
+    Criteria b;
+    restoreRecord(b, &record,
+                  [](const QString&, const std::function<void()>& step) { silent(step); });
+    return b;
 }
 
 } // namespace kesta

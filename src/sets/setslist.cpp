@@ -1,7 +1,11 @@
 #include "sets/setslist.h"
 
+#include "export/text.h"
 #include "results/engine.h"
+#include "results/numfmt.h"
 #include "sets/display.h"
+#include "sets/record.h"
+#include "sets/restore.h"
 
 #include <optional>
 
@@ -99,6 +103,10 @@ void selectSetsEntry(Context& ctx, int index) {
 void setsListMouseDown(Context& ctx, Qt::MouseButton, Qt::KeyboardModifiers mods) {
     if ((mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != Qt::ShiftModifier)
         return;
+    openSetsPopup(ctx);
+}
+
+void openSetsPopup(Context& ctx) {
     Context* c = &ctx;
     ctx.user.popup(QStringLiteral("popupmsg2"),
                    {QStringLiteral("Rename"), QStringLiteral("Delete")}, [c](int item) {
@@ -109,6 +117,28 @@ void setsListMouseDown(Context& ctx, Qt::MouseButton, Qt::KeyboardModifiers mods
                                deleteSet(*c);
                        });
                    });
+}
+
+QString setsEntryTip(const Context& ctx, const QString& name) {
+    QString tip = name;
+    silent([&] {
+        const Database db = Database::open(ctx);
+        const Snapshot rec = findStoredSet(db, name);
+        if (rec.eof())
+            return;
+        QString lines;
+        if (const std::optional<double> n = rec.maybeNumber(u"bldcount")) {
+            const QString count = format(*n, Fmt::Whole);
+            lines += QStringLiteral("\nNumber of Buildings in Survey: ") +
+                     (count.isEmpty() ? QStringLiteral("0") : count);
+        }
+        // The export's lines: a heading ending in ": ", a tab, the group's text.
+        for (const QString& line : criteriaText(storedCriteria(rec)).split(kNL))
+            if (!line.isEmpty())
+                lines += QLatin1Char('\n') + QString(line).remove(QLatin1Char('\t'));
+        tip += lines;
+    });
+    return tip;
 }
 
 namespace {

@@ -25,6 +25,13 @@ void sortCommand(Context& ctx, int i);
 void selectSetsEntry(Context& ctx, int index);
 /// A mouse button went down over the list; Shift alone opens the Rename/Delete pop-up.
 void setsListMouseDown(Context& ctx, Qt::MouseButton button, Qt::KeyboardModifiers mods);
+/// Opens the Rename/Delete pop-up (`popupmsg2`) at the mouse pointer; its commands act on the
+/// entry selected when they run. Besides Shift with any button, a plain right-click opens it.
+void openSetsPopup(Context& ctx);
+/// The tooltip of the entry `name`: the name, the set's surveyed buildings (`bldcount`) and its
+/// criteria in words, line by line as the export writes them. Only the name when the set cannot
+/// be read.
+QString setsEntryTip(const Context& ctx, const QString& name);
 void renameSet(Context& ctx);
 void deleteSet(Context& ctx);
 

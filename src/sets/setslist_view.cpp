@@ -2,7 +2,11 @@
 
 #include "sets/setslist.h"
 
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <algorithm>
 
 namespace kesta {
@@ -61,23 +65,71 @@ void SetsListView::fitRows() {
 void SetsListView::mousePressEvent(QMouseEvent* e) {
     const Qt::MouseButton b = e->button();
     const Qt::KeyboardModifiers m = e->modifiers();
+    const Qt::KeyboardModifiers held =
+        m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     // With Shift the press only opens the stored-set commands: the selection stays as it is,
-    // so they act on the set on screen. Other buttons than the left one select nothing.
-    const bool shiftOnly =
-        (m & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier;
-    if (b == Qt::LeftButton && !shiftOnly)
+    // so they act on the set on screen. Other buttons than the left one select nothing, except
+    // a plain right-click: as everywhere on the desktop, its commands are for the entry under
+    // the pointer, which it selects (and so shows) first.
+    if (b == Qt::LeftButton && held != Qt::ShiftModifier)
         QListWidget::mousePressEvent(e);
     else
         e->accept();
-    unguarded(m_ctx, [&] { setsListMouseDown(m_ctx, b, m); });
+    unguarded(m_ctx, [&] {
+        setsListMouseDown(m_ctx, b, m);
+        if (b != Qt::RightButton || held != Qt::NoModifier)
+            return;
+        const QListWidgetItem* under = itemAt(e->position().toPoint());
+        if (under && row(under) != m_ctx.st.listSelected())
+            selectSetsEntry(m_ctx, row(under));
+        openSetsPopup(m_ctx);
+    });
+}
+
+void SetsListView::contextMenuEvent(QContextMenuEvent* e) {
+    // The mouse's way is the press above; the keyboard's menu key opens the same commands.
+    e->accept();
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        unguarded(m_ctx, [&] { openSetsPopup(m_ctx); });
+}
+
+void SetsListView::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        unguarded(m_ctx, [&] { deleteSet(m_ctx); });
+        return;
+    }
+    QListWidget::keyPressEvent(e);
+}
+
+QString SetsListView::entryTip(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it ? setsEntryTip(m_ctx, it->text()) : QString();
+}
+
+bool SetsListView::viewportEvent(QEvent* e) {
+    if (e->type() != QEvent::ToolTip)
+        return QListWidget::viewportEvent(e);
+    // Read when asked for, so the tip tells what the set holds now.
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const QListWidgetItem* it = itemAt(help->pos());
+    if (!it) {
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    // As rich text the tip breaks its long lines instead of running across the screen.
+    QToolTip::showText(help->globalPos(),
+                       Qt::convertFromPlainText(entryTip(row(it)), Qt::WhiteSpaceNormal),
+                       viewport(), visualItemRect(it));
+    return true;
 }
 
 void SetsListView::syncEntries() {
     m_syncing = true;
     clear();
     for (const QString& name : m_ctx.st.listEntries()) {
-        auto* item = new QListWidgetItem(name, this);
-        item->setToolTip(name);
+        new QListWidgetItem(name, this);
     }
     m_syncing = false;
     fitRows();

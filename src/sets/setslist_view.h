@@ -16,9 +16,14 @@ public:
     /// How many entries the list shows whole at its present height.
     int rowsShown() const;
     QSize sizeHint() const override;
+    /// The tooltip of entry `row`: the set's name, surveyed buildings and criteria in words.
+    QString entryTip(int row) const;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "app/datafolder.h"
 
+#include "support/smallfs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -79,6 +81,24 @@ TEST(DataFolder, ReadOnlyProgramFolderIsCopiedOnceAndKept) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A copy that does not fit the user's disk is never used: the program stays with the shipped
+// database and leaves no part of a copy behind to be taken for a whole one later.
+TEST(DataFolder, CopyCutShortByAFullDiskIsNotUsed) {
+    const QByteArray shipped(64 * 1024, 'd');
+    test::ReadOnlyFolder program(
+        256, [&](const QString& dir) { writeFile(dir + QStringLiteral("/kesta.mdb"), shipped); });
+    if (!program.ok())
+        GTEST_SKIP() << "no read-only folder can be made here: " << program.why().toStdString();
+    test::SmallFileSystem home(16);
+    if (!home.mounted())
+        GTEST_SKIP() << home.why().toStdString();
+    const DataFolder d = resolveDataFolder(program.path(), home.path());
+    EXPECT_FALSE(d.copied);
+    EXPECT_EQ(d.path, program.path());
+    EXPECT_TRUE(test::folderEntries(home.path() + QStringLiteral("/electronic-kesta")).isEmpty());
+    EXPECT_EQ(readFile(program.path() + QStringLiteral("/kesta.mdb")), shipped);
 }
 
 } // namespace

@@ -325,7 +325,8 @@ TEST(LayoutChecks, CriteriaStripLeavesTheRoomToTheGridsAndCharts) {
     // The strip is as tall as its tallest page needs, and the chart row has the rest.
     EXPECT_LE(criteria->currentWidget()->height(), tallest + 4);
     const QWidget* chartArea = named(&w.win, "chartArea");
-    EXPECT_GE(chartArea->height(), w.win.height() / 2);
+    // Half of what lies between the menu bar and the status bar.
+    EXPECT_GE(chartArea->height(), w.win.centralWidget()->height() / 2);
 }
 
 TEST(LayoutChecks, EveryChartNormalAndZoomed) {

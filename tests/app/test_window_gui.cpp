@@ -6,13 +6,18 @@
 #include "app/startup.h"
 #include "core/gauge.h"
 #include "criteria/criteria_view.h"
+#include "export/exportfile.h"
 #include "results/results_view.h"
 #include "support/fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -205,6 +210,42 @@ TEST(Window, AboutBoxClosesByItselfAndOnContinue) {
     QTest::mouseClick(cont, Qt::LeftButton);
     EXPECT_FALSE(about(w.win));
     EXPECT_TRUE(w.win.openWindows().isEmpty());
+}
+
+// A save is confirmed in the status bar for a while, with the full path in its tip; a failed
+// one leaves nothing there, and no box but the failure's own.
+TEST(Window, StatusBarConfirmsASaveForAWhileAndNothingAfterAFailure) {
+    Window w;
+    QStatusBar* bar = w.win.statusBar();
+    EXPECT_TRUE(bar->currentMessage().isEmpty());
+    test::Program& p = w.program;
+    showExport(p.ctx);
+    const QString path = p.folder.file(QStringLiteral("KESTADAT.xls"));
+    p.user.answer(path);
+    exportRun(p.ctx);
+    QCoreApplication::processEvents();
+    const QString size = QString::number(QFileInfo(path).size());
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Saved KESTADAT.xls (%1 bytes)").arg(size));
+    EXPECT_EQ(bar->toolTip(), QDir::toNativeSeparators(path));
+    ASSERT_EQ(p.user.prompts.size(), 1u); // the file dialog alone
+
+    showExport(p.ctx);
+    p.user.answer(path + QStringLiteral("/below.xls"));
+    exportRun(p.ctx);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->currentMessage().isEmpty());
+    EXPECT_TRUE(bar->toolTip().isEmpty());
+    ASSERT_EQ(p.user.prompts.size(), 3u);
+    EXPECT_EQ(p.user.prompts[2].kind, QStringLiteral("message"));
+    EXPECT_TRUE(p.st.exportWin.visible);
+
+    // The note goes when its time is up, and its tip with it.
+    p.st.setNote({QStringLiteral("Saved x.png (1.0 KB)"), QStringLiteral("/x/x.png"), 50});
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Saved x.png (1.0 KB)"));
+    EXPECT_EQ(bar->toolTip(), QStringLiteral("/x/x.png"));
+    QTest::qWait(200);
+    EXPECT_TRUE(bar->currentMessage().isEmpty());
+    EXPECT_TRUE(bar->toolTip().isEmpty());
 }
 
 } // namespace

@@ -368,7 +368,7 @@ TEST(Export, TheNameDecidesAWorkbookWhateverTheFilter) {
     const Case cases[] = {
         {"book.xlsx", 0, true}, {"book.XLSX", 1, true}, {"book.xlsx", 2, true},
         {"text.xls", 0, false}, {"text.wks", 1, false}, {"text.txt", 2, false},
-        {"book.xls", 3, true}, // the workbook filter makes a workbook of any name
+        {"text.xls", 3, false}, // the name decides, also against the workbook filter
     };
     Program p(QString{});
     fillSample(p.st);

@@ -1,5 +1,6 @@
 #include "export/workbook.h"
 
+#include "export/exportfile.h"
 #include "export/text.h"
 #include "results/numfmt.h"
 
@@ -13,6 +14,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+
+#include "sample.h"
+#include "support/fixture.h"
 
 using namespace kesta;
 
@@ -333,6 +337,44 @@ TEST_F(Workbook, ReplacedTargetHoldsTheNewExport) {
     writeBook(QStringLiteral("old.xlsx"), sampleExport());
     const Sheet s = readTsv(convert(target, QStringLiteral("csv")));
     EXPECT_EQ(cell(s, 0, 0), QStringLiteral("Export Note: Bürohäuser über 5.000 m² – Größe"));
+}
+
+// The export's name decides its format whatever filter is left chosen: an ".xlsx" name under
+// "Excel (*.xls)" is a workbook, an ".xls" name under the workbook filter the text, and the
+// spreadsheet reads the same cells from both.
+TEST_F(Workbook, TheNameDecidesAndTheSpreadsheetReadsBothAlike) {
+    test::Program p(QString{});
+    test::fillSample(p.st);
+    showExport(p.ctx);
+    exportSelectAll(p.ctx);
+    const QString book = m_dir.filePath(QStringLiteral("chosen-as-excel.xlsx"));
+    const QString text = m_dir.filePath(QStringLiteral("chosen-as-workbook.xls"));
+    p.user.answer(QStringLiteral("filter 0 ") + book);
+    exportRun(p.ctx);
+    showExport(p.ctx);
+    p.user.answer(QStringLiteral("filter 3 ") + text);
+    exportRun(p.ctx);
+    ASSERT_EQ(p.user.prompts.size(), 2u) << p.user.prompts.back().text.toStdString();
+
+    QFile b(book), t(text);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly) && t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.read(4), QByteArray("PK\x03\x04", 4));
+    EXPECT_EQ(t.read(13), QByteArray("Export Note: "));
+
+    const Sheet fromBook = readTsv(convert(book, QStringLiteral("csv")));
+    const Sheet fromText = readTsv(convert(text, QStringLiteral("csv"), false, true));
+    ASSERT_GT(fromText.size(), 40);
+    ASSERT_EQ(fromBook.size(), fromText.size());
+    for (qsizetype r = 0; r < fromText.size(); ++r)
+        for (qsizetype c = 0; c < std::max(fromBook[r].size(), fromText[r].size()); ++c) {
+            const QString want = cell(fromText, r, c), got = cell(fromBook, r, c);
+            bool number = false;
+            const double w = want.toDouble(&number);
+            if (number)
+                EXPECT_DOUBLE_EQ(got.toDouble(), w) << "row " << r << " column " << c;
+            else
+                EXPECT_EQ(got.toStdString(), want.toStdString()) << "row " << r << " column " << c;
+        }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // written.
 #include "graphs/chartimage_view.h"
 
+#include "core/saving.h"
 #include "graphs/chart_view.h"
 #include "support/fixture.h"
+#include "support/smallfs.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -13,6 +15,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -217,6 +220,84 @@ TEST_F(ChartImage, AnUnwritableTargetIsReportedAndLeavesNothing) {
             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList{QStringLiteral("plain")});
     }
+}
+
+// The name's own extension decides; a name without one of ours takes the filter's.
+struct ImageNameCase {
+    int filter; // 0 PNG, 1 SVG
+    const char* name;
+    const char* written;
+    bool svg;
+};
+
+const ImageNameCase kImageNames[] = {
+    {0, "c.png", "c.png", false}, {0, "c.svg", "c.svg", true},     {1, "c.png", "c.png", false},
+    {1, "c.SVG", "c.SVG", true},  {0, "c", "c.png", false},        {1, "c", "c.svg", true},
+    {0, "c.PNG", "c.PNG", false}, {1, "c.jpg", "c.jpg.svg", true},
+};
+
+TEST_F(ChartImage, TheNameDecidesTheFormat) {
+    Painted w;
+    for (const ImageNameCase& c : kImageNames) {
+        SCOPED_TRACE(std::to_string(c.filter) + " " + c.name);
+        QTemporaryDir out;
+        p.user.answer(
+            QStringLiteral("filter %1 %2").arg(c.filter).arg(out.filePath(QLatin1String(c.name))));
+        saveChartImage(p.ctx, w);
+        EXPECT_EQ(folderEntries(out.path()), QStringList{QLatin1String(c.written)});
+        const QByteArray bytes = fileBytes(out.filePath(QLatin1String(c.written)));
+        if (c.svg)
+            EXPECT_TRUE(bytes.left(512).contains("<svg"));
+        else
+            EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+    }
+}
+
+TEST_F(ChartImage, ASavedImageIsConfirmedAndTheDialogComesBackToItsFolder) {
+    Painted w;
+    p.user.answer(file("first.svg"));
+    saveChartImage(p.ctx, w);
+    const qint64 size = QFileInfo(file("first.svg")).size();
+    EXPECT_EQ(p.st.note().text, QStringLiteral("Saved first.svg (%1)").arg(sizeText(size)));
+    EXPECT_EQ(p.st.note().tip, QDir::toNativeSeparators(file("first.svg")));
+    p.user.answer(QStringLiteral("second"));
+    saveChartImage(p.ctx, w);
+    ASSERT_EQ(p.user.prompts.size(), 2u);
+    EXPECT_EQ(p.user.prompts[1].folder, QDir::cleanPath(dir.path()));
+    EXPECT_TRUE(QFile::exists(file("second.png")));
+}
+
+TEST_F(ChartImage, FullDiskAndDeviceLinksKeepWhatWasThere) {
+    SmallFileSystem fs(8);
+    if (!fs.mounted())
+        GTEST_SKIP() << fs.why().toStdString();
+    Painted w;
+    ASSERT_TRUE(fs.put(QStringLiteral("keep.png"), "old picture"));
+    ASSERT_TRUE(fs.put(QStringLiteral("keep.svg"), "old drawing"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), fs.file(QStringLiteral("null.png"))));
+    fs.fill();
+    const QStringList before = folderEntries(fs.path());
+    const std::pair<const char*, const char*> cases[] = {
+        {"keep.png", "No space left on device"},
+        {"keep.svg", "No space left on device"},
+        {"null.png", "it is a link to a device, not to a regular file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        p.user.prompts.clear();
+        const QString target = fs.file(QLatin1String(name));
+        p.user.answer(target);
+        saveChartImage(p.ctx, w);
+        ASSERT_EQ(p.user.prompts.size(), 2u);
+        EXPECT_EQ(p.user.prompts[1].text.toStdString(),
+                  QStringLiteral("The chart could not be saved to %1.\r\n\r\n%2")
+                      .arg(QDir::toNativeSeparators(target), QLatin1String(reason))
+                      .toStdString());
+        EXPECT_TRUE(p.st.note().text.isEmpty());
+    }
+    EXPECT_EQ(folderEntries(fs.path()), before);
+    EXPECT_EQ(fileBytes(fs.file(QStringLiteral("keep.png"))), QByteArray("old picture"));
+    EXPECT_EQ(fileBytes(fs.file(QStringLiteral("keep.svg"))), QByteArray("old drawing"));
 }
 
 } // namespace

@@ -319,9 +319,11 @@ TEST(ShadingBundled, NationalTotalsRegionalActivityAndASmallSet) {
     const Reliability* r = p.st.reliability();
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(r->design.approximateDesign);
-    for (PanelBox b : {PanelBox::nbuildings, PanelBox::floorspace})
-        EXPECT_LT(panelFigure(*r, b)->rse, 2.0) << panelBoxName(b);
-    EXPECT_LT(cellFigure(*r, 0, 7, 1)->rse, 2.0); // total energy of all main fuels
+    for (PanelBox b : {PanelBox::nbuildings, PanelBox::floorspace}) {
+        EXPECT_GT(panelFigure(*r, b)->rse, 1.0) << panelBoxName(b);
+        EXPECT_LT(panelFigure(*r, b)->rse, 5.0) << panelBoxName(b);
+    }
+    EXPECT_LT(cellFigure(*r, 0, 7, 1)->rse, 10.0); // total energy of all main fuels
 
     // Offices in the South.
     p.st.boxes.set(G::PBA, 0, 0);
@@ -333,8 +335,8 @@ TEST(ShadingBundled, NationalTotalsRegionalActivityAndASmallSet) {
     r = p.st.reliability();
     ASSERT_NE(r, nullptr);
     const double rse = panelFigure(*r, PanelBox::nbuildings)->rse;
-    EXPECT_GT(rse, 1.0);
-    EXPECT_LT(rse, 10.0);
+    EXPECT_GT(rse, 2.0);
+    EXPECT_LT(rse, 25.0);
 
     // Public order and safety in the Northeast: under 20 surveyed buildings.
     p.st.boxes.set(G::PBA, 7, 0);

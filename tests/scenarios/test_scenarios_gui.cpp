@@ -6,6 +6,7 @@
 // equal the golden SCENARIO.NAME beside the script byte for byte, except that for a .xlsx only
 // its zip signature and for a .png or .svg only its image header are checked. Lines
 // "# nofile NAME" name files that must not exist when the script ends.
+// The program folder's path prints as "<program folder>" in the golden .out files.
 // KESTA_UPDATE_GOLDEN=1 writes the golden files instead of comparing.
 #include "support/fixture.h"
 
@@ -158,7 +159,9 @@ TEST_P(Scenario, MatchesGolden) {
             {QStringLiteral("--folder"), folder.path(), script});
     ASSERT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
     ASSERT_TRUE(p.waitForFinished(300000)) << "kesta-script did not finish";
-    const QStringList out = lines(p.readAllStandardOutput());
+    // The program folder is a fresh temporary folder each run: goldens name it by a word.
+    QStringList out = lines(p.readAllStandardOutput());
+    out.replaceInStrings(folder.path(), QStringLiteral("<program folder>"));
     const QByteArray errBytes = p.readAllStandardError();
     // Only the driver's own lines: Qt's platform notes vary between machines.
     const QStringList err =

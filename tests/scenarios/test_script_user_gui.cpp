@@ -60,7 +60,8 @@ TEST(ScriptUser, InputBoxesAndFileDialogs) {
                                 QStringLiteral("xls"),
                                 {QStringLiteral("Excel (*.xls)"), QStringLiteral("Text (*.txt)"),
                                  QStringLiteral("All Files (*.*)")},
-                                0};
+                                0,
+                                {}};
     u.queue({A::File, QStringLiteral("sub/out.TXT")});
     u.queue({A::File, QStringLiteral("/abs/out.csv")});
     u.queue({A::Ok, {}});
@@ -86,6 +87,42 @@ TEST(ScriptUser, InputBoxesAndFileDialogs) {
                            QStringLiteral("file file /abs/out.csv"), QStringLiteral("file ok"),
                            QStringLiteral("file cancel")}));
     EXPECT_EQ(filterFor({QStringLiteral("Excel (*.xls)")}, QStringLiteral("a.txt"), 0), 0);
+}
+
+// `filter N PATH` keeps filter N whatever PATH's extension; the dialog's folder takes the
+// relative names and is recorded with the prompt.
+TEST(ScriptUser, FilterAnswersAndTheDialogsFolder) {
+    using A = ScriptUser::Answer;
+    ScriptUser u(QStringLiteral("/prog"));
+    User::SaveRequest req;
+    req.title = QStringLiteral("Save As");
+    req.defaultName = QStringLiteral("KESTADAT.xls");
+    req.filters = {QStringLiteral("Excel (*.xls)"), QStringLiteral("Excel Workbook (*.xlsx)")};
+    req.folder = QStringLiteral("/home/u/Documents");
+    u.queue({A::File, QStringLiteral("book.xlsx"), 0});
+    u.queue({A::File, QStringLiteral("/abs/t.xls"), 1});
+    u.queue({A::File, QStringLiteral("x.xls"), 2}); // no third filter: Cancel
+    u.queue({A::Ok, {}});
+    auto a = u.saveFile(req);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->path, QStringLiteral("/home/u/Documents/book.xlsx"));
+    EXPECT_EQ(a->filterIndex, 0);
+    a = u.saveFile(req);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->path, QStringLiteral("/abs/t.xls"));
+    EXPECT_EQ(a->filterIndex, 1);
+    EXPECT_FALSE(u.saveFile(req));
+    a = u.saveFile(req);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->path, QStringLiteral("/home/u/Documents/KESTADAT.xls"));
+
+    QStringList seen;
+    for (const auto& rec : u.takeRecords())
+        seen << rec.answer + QStringLiteral(" @ ") + rec.folder;
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("filter 0 book.xlsx @ /home/u/Documents"),
+                                 QStringLiteral("filter 1 /abs/t.xls @ /home/u/Documents"),
+                                 QStringLiteral("cancel @ /home/u/Documents"),
+                                 QStringLiteral("ok @ /home/u/Documents")}));
 }
 
 TEST(ScriptUser, PopupMenusStayOpenUntilChosenOrClosed) {

@@ -1,10 +1,18 @@
-// Stored sets side by side: the names, the table of figures, the copy text and the chart values.
+// Stored sets side by side: the names, the table of figures, the differences from a reference,
+// the shading, the copy text, the export, the opening sets and the chart values.
 #include "sets/compare.h"
 
+#include "graphs/comparison.h"
+#include "results/engine.h"
+#include "results/reliability.h"
+#include "results/shading.h"
 #include "sets/display.h"
 #include "sets/test_compare_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kesta;
@@ -141,11 +149,15 @@ TEST_F(Compare, AMissingDatabaseThrows) {
 }
 
 TEST(CompareText, CopyTextIsTabSeparatedWithAHeadingLineAndCrLf) {
-    CompareTable t;
-    t.sets = {QStringLiteral("A"), QStringLiteral("B b")};
-    t.rows = {{QStringLiteral("One"), QStringLiteral("1,000"), QString()},
-              {QStringLiteral("Two"), QStringLiteral(".50"), QStringLiteral("2")}};
-    EXPECT_EQ(compareCopyText(t), QStringLiteral("\tA\tB b\r\nOne\t1,000\t\r\nTwo\t.50\t2\r\n"));
+    CompareSheet s;
+    s.headings = {QStringLiteral("A"), QStringLiteral("B b"), QStringLiteral("Difference from A"),
+                  QStringLiteral("% Difference from A")};
+    s.rows = {{QStringLiteral("One"), QStringLiteral("1,000"), QString(), QString(), QString()},
+              {QStringLiteral("Two"), QStringLiteral(".50"), QStringLiteral("2"),
+               QStringLiteral("1.50"), QStringLiteral("300.0")}};
+    EXPECT_EQ(compareCopyText(s),
+              QStringLiteral("\tA\tB b\tDifference from A\t% Difference from A\r\n"
+                             "One\t1,000\t\t\t\r\nTwo\t.50\t2\t1.50\t300.0\r\n"));
 }
 
 TEST_F(Compare, ChartValuesFollowTheMeasureByFuel) {
@@ -171,6 +183,327 @@ TEST_F(Compare, ChartValuesFollowTheMeasureByFuel) {
     EXPECT_EQ(v[1], (V{0, 0, 0, 0, 0}));
     v = compareChartValues(t, index("Energy Cost Per SqFt"));
     EXPECT_EQ(v[0], (V{.5, .05, .01, .02, 0})); // .004 shows as .00
+}
+
+// The column of a set's figures, and of its difference and percent difference, in a sheet.
+int valueColumn(const CompareSheet& sh, const QString& set, CompareColumn kind) {
+    for (size_t c = 0; c < sh.kinds.size(); ++c)
+        if (sh.kinds[c] == kind && sh.sets.at(sh.columnSet[c]) == set)
+            return int(c) + 1; // after the row heading
+    return -1;
+}
+
+QString sheetCell(const CompareSheet& sh, const char* heading, const QString& set,
+                  CompareColumn kind) {
+    const int c = valueColumn(sh, set, kind);
+    if (c < 0)
+        return QStringLiteral("<no column>");
+    for (const QStringList& row : sh.rows)
+        if (row.at(0) == QLatin1String(heading))
+            return row.value(c, QStringLiteral("<missing>"));
+    return QStringLiteral("<no row>");
+}
+
+TEST_F(Compare, EverySetButTheReferenceHasItsDifferenceColumnsBesideIt) {
+    const CompareTable t = compareTable(
+        p.ctx, {QStringLiteral("Offices"), QStringLiteral("No Workers"), QStringLiteral("Gone")});
+    // No reference named: the first set is it.
+    CompareSheet sh = compareSheet(t, QString());
+    EXPECT_EQ(sh.reference, QStringLiteral("Offices"));
+    EXPECT_EQ(sh.headings,
+              (QStringList{QStringLiteral("Offices"), QStringLiteral("No Workers"),
+                           QStringLiteral("Difference from Offices"),
+                           QStringLiteral("% Difference from Offices"), QStringLiteral("Gone"),
+                           QStringLiteral("Difference from Offices"),
+                           QStringLiteral("% Difference from Offices")}));
+    EXPECT_EQ(sh.columnSet, (std::vector<int>{0, 1, 1, 1, 2, 2, 2}));
+    for (const QStringList& row : sh.rows)
+        ASSERT_EQ(row.size(), 8) << row.at(0).toStdString();
+    EXPECT_EQ(compareSheet(t, QStringLiteral("nobody")).reference, QStringLiteral("Offices"));
+
+    sh = compareSheet(t, QStringLiteral("No Workers"));
+    EXPECT_EQ(sh.reference, QStringLiteral("No Workers"));
+    EXPECT_EQ(sh.headings.mid(0, 3),
+              (QStringList{QStringLiteral("Offices"), QStringLiteral("Difference from No Workers"),
+                           QStringLiteral("% Difference from No Workers")}));
+    EXPECT_EQ(compareSheet(compareTable(p.ctx, {}), QString()).reference, QString());
+}
+
+TEST_F(Compare, MissingAndZeroFiguresGiveEmptyDifferences) {
+    const CompareTable t =
+        compareTable(p.ctx, {QStringLiteral("Offices"), QStringLiteral("No Workers"),
+                             QStringLiteral("Untitled"), QStringLiteral("Gone")});
+    const QString offices = QStringLiteral("Offices"), none = QStringLiteral("No Workers"),
+                  same = QStringLiteral("Untitled"), gone = QStringLiteral("Gone");
+    using K = CompareColumn;
+    const struct {
+        const char* reference;
+        const char* heading;
+        const QString& set;
+        const char* difference;
+        const char* percent;
+    } cases[] = {
+        // Workers 0 against 30,000: a difference; against a reference of 0 no percent.
+        {"Offices", "No. Workers ('000):", none, "-30,000", "-100.0"},
+        {"No Workers", "No. Workers ('000):", offices, "30,000", ""},
+        // A figure without a divisor, and a Null total, on either side.
+        {"Offices", "Floorspace Per Worker (SqFt)", none, "", ""},
+        {"No Workers", "Floorspace Per Worker (SqFt)", offices, "", ""},
+        {"Offices", "District Hot Water, Total Energy (T_Btus)", none, "", ""},
+        {"No Workers", "District Hot Water, Total Energy (T_Btus)", offices, "", ""},
+        // Equal figures: "0" where the format shows zero as nothing, ".0" and ".00" else.
+        {"Offices", "No. Bldings Surveyed:", same, "0", ".0"},
+        {"Offices", "No.Buildings ('000):", same, ".0", ".0"},
+        {"Offices", "Site Electricity, Per Building (M_Btus)", same, ".00", ".0"},
+        // Numbers shown as stored keep the decimals of the more precise one.
+        {"Offices", "Incandescent Bulbs, No. Blds with Equipment ('000)", same, "0.0", ".0"},
+        {"No Workers", "Fluorescent, Total Floorspace Lighted with Equip. (M Sq. Ft.)", offices,
+         "0.00", ".0"},
+        // Against a small reference, and a set with no row.
+        {"Offices", "Site Electricity, Total Energy (T_Btus)", none, "-248.00", "-99.2"},
+        {"No Workers", "Site Electricity, Total Energy (T_Btus)", offices, "248.00", "12,400.0"},
+        {"Offices", "No.Buildings ('000):", gone, "", ""},
+        {"Gone", "No.Buildings ('000):", offices, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.reference) + " / " + c.heading + " / " + c.set.toStdString());
+        const CompareSheet sh = compareSheet(t, QLatin1String(c.reference));
+        EXPECT_EQ(sheetCell(sh, c.heading, c.set, K::Difference), QLatin1String(c.difference));
+        EXPECT_EQ(sheetCell(sh, c.heading, c.set, K::Percent), QLatin1String(c.percent));
+    }
+}
+
+// Figures whose SQL, over the columns of one row of `sets` named %1, is worked out here
+// independently of the compare code.
+struct SqlFigure {
+    const char* heading;
+    const char* sql;
+    std::optional<Fmt> fmt; // none: the number as stored
+};
+const SqlFigure kSqlFigures[] = {
+    {"No.Buildings ('000):", "%1.nblds", Fmt::One},
+    {"No. Bldings Surveyed:", "%1.bldcount", Fmt::Whole},
+    {"No. Workers ('000):", "%1.nworkers", Fmt::Whole},
+    {"Floorspace Per Bld ('000 SqFt)", "%1.sqft / %1.nblds", Fmt::One},
+    {"Floorspace Per Worker (SqFt)", "%1.sqft / %1.nworkers * 1000", Fmt::One},
+    {"Primary Electricity, Total Energy (T_Btus)", "%1.PrimaryElec", Fmt::Two},
+    {"Total Main Fuels, Per Sq.Ft. (K_Btus)", "%1.mf / %1.sqft * 1000", Fmt::Two},
+    {"District Hot Water, Per Building (M_Btus)", "%1.hw / %1.nblds * 1000", Fmt::Two},
+    {"Natural Gas, Per Worker (M_Btus)", "%1.ng / %1.nworkers * 1000", Fmt::Two},
+    {"Site Electricity, Per Worker ($)", "%1.elexp / %1.nworkers * 1000", Fmt::Two},
+    {"Natural Gas, Per Sq.Ft. ($)", "%1.ngexp / %1.sqft", Fmt::Two},
+    {"Total Main Fuels, Total Energy ($Million)", "%1.mfexp", Fmt::Two},
+    {"Fluorescent, Percent of Total Floorspace Lighted with Equip.",
+     "%1.fluorsf / round(%1.sqft) * 100", Fmt::One},
+    {"High Intensity Discharge, Total Floorspace Lighted with Equip. (M Sq. Ft.)", "%1.hidsf",
+     std::nullopt},
+    {"Other, No. Blds with Equipment ('000)", "%1.otherblds", std::nullopt},
+};
+
+// Every set of the sample against every other, each in turn the reference.
+TEST(CompareSample, DifferencesEqualTheirOwnComputationInSql) {
+    Program p;
+    const QStringList names = compareSetNames(p.ctx);
+    ASSERT_GE(names.size(), 6);
+    const CompareTable t = compareTable(p.ctx, names);
+    const Database db = Database::open(p.ctx);
+    int checked = 0;
+    for (const QString& ref : names) {
+        const CompareSheet sh = compareSheet(t, ref);
+        ASSERT_EQ(sh.reference, ref);
+        for (const QString& set : names) {
+            if (set == ref)
+                continue;
+            for (const SqlFigure& f : kSqlFigures) {
+                SCOPED_TRACE(ref.toStdString() + " / " + set.toStdString() + " / " + f.heading);
+                const QString a = QString::fromLatin1(f.sql).arg(QStringLiteral("a")),
+                              b = QString::fromLatin1(f.sql).arg(QStringLiteral("b"));
+                Snapshot q = db.snapshot(
+                    QStringLiteral("Select (%1) - (%2) as d, 100 * ((%1) - (%2)) / (%2) as pct "
+                                   "from sets a, sets b where a.setname = ? and b.setname = ?")
+                        .arg(a, b),
+                    {set, ref});
+                ASSERT_EQ(q.recordCount(), 1);
+                const std::optional<double> d = q.maybeNumber(u"d"), pct = q.maybeNumber(u"pct");
+                const QString diff = sheetCell(sh, f.heading, set, CompareColumn::Difference);
+                if (!d) {
+                    EXPECT_EQ(diff, QString());
+                } else if (f.fmt) {
+                    const QString want = format(*d, *f.fmt);
+                    EXPECT_EQ(diff, want.isEmpty() ? QStringLiteral("0") : want);
+                } else {
+                    ASSERT_TRUE(readNumber(diff)) << diff.toStdString();
+                    EXPECT_NEAR(*readNumber(diff), *d, 1e-9 * std::max(1.0, std::abs(*d)));
+                }
+                EXPECT_EQ(sheetCell(sh, f.heading, set, CompareColumn::Percent),
+                          pct ? format(*pct, Fmt::One) : QString());
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, names.size() * (names.size() - 1) * int(std::size(kSqlFigures)));
+}
+
+// A reliability whose every figure names its place, so a flag or tip shows where it landed.
+Reliability placedReliability() {
+    Reliability r;
+    for (int b = 0; b < kPanelBoxes; ++b) {
+        if (static_cast<PanelBox>(b) == PanelBox::bldcount)
+            continue;
+        Figure f;
+        f.id = QLatin1String(panelBoxName(static_cast<PanelBox>(b)));
+        f.label = QStringLiteral("panel ") + f.id;
+        f.flag = b % 3;
+        r.panel.push_back(f);
+    }
+    const int rows[3] = {7, 7, 5}, cols[3] = {4, 4, 3};
+    for (int g = 0; g < 3; ++g) {
+        r.grids[g].assign(rows[g], std::vector<Figure>(cols[g]));
+        for (int row = 1; row <= rows[g]; ++row)
+            for (int col = 1; col <= cols[g]; ++col) {
+                if (g == 1 && row == 1)
+                    continue; // the expenditures grid's empty row
+                Figure& f = r.grids[g][row - 1][col - 1];
+                f.id = QStringLiteral("%1:%2:%3").arg(g).arg(row).arg(col);
+                f.label = QStringLiteral("cell ") + f.id;
+                f.flag = (row + col + g) % 3;
+            }
+    }
+    return r;
+}
+
+// The figures' order in the table is the display's: panel, then the value cells of the
+// consumption and expenditures grids column by column, then the lighting grid's.
+std::vector<QString> displayOrder() {
+    std::vector<QString> out;
+    for (int b = 0; b < kPanelBoxes; ++b)
+        out.push_back(QStringLiteral("panel ") + QLatin1String(panelBoxName(PanelBox(b))));
+    for (int g = 0; g < 2; ++g)
+        for (int col = 1; col <= 4; ++col)
+            for (int row = g == 0 ? 1 : 2; row <= 7; ++row)
+                out.push_back(QStringLiteral("cell %1:%2:%3").arg(g).arg(row).arg(col));
+    for (int col = 1; col <= 3; ++col)
+        for (int row = 1; row <= 5; ++row)
+            out.push_back(QStringLiteral("cell 2:%1:%2").arg(row).arg(col));
+    return out;
+}
+
+TEST_F(Compare, EachFigureIsShadedAndExplainedByItsOwnSamplingError) {
+    const CompareTable t = compareTable(
+        p.ctx, {QStringLiteral("Offices"), QStringLiteral("Untitled"), QStringLiteral("Gone")});
+    const auto placed = std::make_shared<const Reliability>(placedReliability());
+    // Known for the second set only; the third has no row.
+    const CompareSheet sh = compareSheet(t, QString(), {nullptr, placed, placed});
+    const std::vector<QString> order = displayOrder();
+    ASSERT_EQ(size_t(sh.rows.size()), order.size());
+    const int untitled = valueColumn(sh, QStringLiteral("Untitled"), CompareColumn::Value) - 1;
+    for (int r = 0; r < sh.rows.size(); ++r) {
+        SCOPED_TRACE(sh.rows.at(r).at(0).toStdString());
+        for (size_t c = 0; c < sh.kinds.size(); ++c) {
+            if (int(c) == untitled)
+                continue;
+            EXPECT_EQ(sh.flags[r][c], 0) << c; // unknown, no row, or a difference
+            EXPECT_EQ(sh.tips[r].at(int(c)), QString()) << c;
+        }
+        const Figure* f = nullptr;
+        for (const Figure& x : placed->panel)
+            f = QStringLiteral("panel ") + x.id == order[r] ? &x : f;
+        for (const auto& g : placed->grids)
+            for (const auto& row : g)
+                for (const Figure& x : row)
+                    f = !x.id.isEmpty() && x.label == order[r] ? &x : f;
+        if (!f) { // the surveyed count is no estimate
+            EXPECT_EQ(order[r], QStringLiteral("panel bldcount"));
+            EXPECT_EQ(sh.flags[r][untitled], 0);
+            continue;
+        }
+        EXPECT_EQ(sh.flags[r][untitled], f->flag);
+        EXPECT_EQ(sh.tips[r].at(untitled), figureTip(*f));
+    }
+}
+
+TEST_F(Compare, ExportWritesTheCopyTextOrAWorkbookByTheNameChosen) {
+    const CompareSheet sh = compareSheet(
+        compareTable(p.ctx, {QStringLiteral("Offices"), QStringLiteral("No Workers")}), QString());
+    const QString text = compareCopyText(sh);
+    ASSERT_TRUE(text.startsWith(
+        QStringLiteral("\tOffices\tNo Workers\tDifference from Offices\t% Difference from "
+                       "Offices\r\nNo.Buildings ('000):\t705.3\t705.3\t.0\t.0\r\n"
+                       "No. Bldings Surveyed:\t1,200\t1,200\t0\t.0\r\n"
+                       "No. Workers ('000):\t30,000\t\t-30,000\t-100.0\r\n")));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1 + sh.rows.size());
+
+    // A bare name lies in the program's folder; the bytes are those of the copy.
+    p.user.answer(QStringLiteral("sets.xls"));
+    EXPECT_EQ(exportCompare(p.ctx, sh), p.folder.file(QStringLiteral("sets.xls")));
+    ASSERT_EQ(p.user.prompts.size(), 1u);
+    EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("Export Compared Sets"));
+    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("KESTACMP.xls"));
+    QFile tab(p.folder.file(QStringLiteral("sets.xls")));
+    ASSERT_TRUE(tab.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tab.readAll(), text.toUtf8());
+
+    for (const char* name : {"sets.xlsx", "SETS2.XLSX"}) {
+        p.user.answer(p.folder.file(QLatin1String(name)));
+        EXPECT_FALSE(exportCompare(p.ctx, sh).isEmpty()) << name;
+        QFile book(p.folder.file(QLatin1String(name)));
+        ASSERT_TRUE(book.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(book.read(4), QByteArray("PK\x03\x04", 4)) << name;
+    }
+
+    // Cancel writes nothing; a folder that does not exist is reported and nothing is written.
+    p.user.prompts.clear();
+    p.user.answer(QStringLiteral("cancel"));
+    EXPECT_EQ(exportCompare(p.ctx, sh), QString());
+    EXPECT_EQ(p.user.prompts.size(), 1u);
+    const QString nowhere = p.folder.file(QStringLiteral("no/such/folder/sets.xls"));
+    p.user.answer(nowhere);
+    EXPECT_EQ(exportCompare(p.ctx, sh), QString());
+    ASSERT_EQ(p.user.prompts.size(), 3u);
+    EXPECT_EQ(p.user.prompts[2].title, QStringLiteral("Electronic KESTA"));
+    EXPECT_TRUE(p.user.prompts[2].text.startsWith(QStringLiteral("The file ") +
+                                                  QDir::toNativeSeparators(nowhere) +
+                                                  QStringLiteral(" could not be written: ")))
+        << p.user.prompts[2].text.toStdString();
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST(CompareOpening, TheSetOnScreenAndTheBaseAsTheListSpellsThem) {
+    const QString longName = QStringLiteral("Offices ") + QString(82, QLatin1Char('x'));
+    const QStringList listed = {QStringLiteral("All Buildings"), QStringLiteral("OFFICES"),
+                                QStringLiteral("Offices"), QStringLiteral("Warehouses, Midwest"),
+                                longName};
+    const struct {
+        int selected; // in `listed`, -1 none
+        QString base; // the name "Set &Base" was given; null: the caption at start-up
+        QStringList want;
+    } cases[] = {
+        {2, QString(), {QStringLiteral("Offices"), QStringLiteral("All Buildings")}},
+        {0, QString(), {QStringLiteral("All Buildings")}},
+        {2,
+         QStringLiteral("warehouses, midwest"),
+         {QStringLiteral("Offices"), QStringLiteral("Warehouses, Midwest")}},
+        {3,
+         QStringLiteral("Offices"),
+         {QStringLiteral("Warehouses, Midwest"), QStringLiteral("Offices")}},
+        {3,
+         QStringLiteral("offices"),
+         {QStringLiteral("Warehouses, Midwest"), QStringLiteral("OFFICES")}},
+        {2, QStringLiteral("A base of my own"), {QStringLiteral("Offices")}},
+        {2, longName, {QStringLiteral("Offices"), longName}}, // the caption keeps 73 of it
+        {-1, QStringLiteral("Nothing stored"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        SCOPED_TRACE(c.base.toStdString());
+        test::Program p{QString()};
+        p.st.setListEntries(listed);
+        p.st.setListSelected(c.selected);
+        p.st.chart(ChartId::Graph1)
+            .setCaption(c.base.isNull() ? QStringLiteral("Base = All Buildings")
+                                        : QString(QStringLiteral("Base = ") + c.base).left(80));
+        EXPECT_EQ(compareOpeningSets(p.st, listed), c.want);
+    }
 }
 
 } // namespace

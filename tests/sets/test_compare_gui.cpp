@@ -1,10 +1,17 @@
-// The compare window: ticking sets, the limit, copying, following the sets list, and how it
-// looks with three sets side by side.
+// The compare window: ticking sets, the limit, the reference and its differences, the shading,
+// copying and exporting, following the sets list, opening from the main window with the set on
+// screen and the base, and how it looks with three sets side by side.
 #include "sets/compare_window.h"
 
 #include "app/main_window.h"
+#include "app/startup.h"
+#include "core/facts.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
+#include "results/reliability.h"
+#include "results/results_view.h"
+#include "results/shading.h"
+#include "sets/setslist.h"
 #include "sets/test_compare_fixture.h"
 
 #include <QApplication>
@@ -14,13 +21,16 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kesta;
 using namespace kesta::test;
@@ -76,12 +86,18 @@ TEST_F(CompareGui, TickedSetsFillTheTableAndTheChart) {
     const QStringList ticked = {QStringLiteral("No Workers"), QStringLiteral("Untitled")};
     EXPECT_EQ(w.tickedSets(), ticked); // list order; an unknown name ticks nothing
 
-    const CompareTable expected = compareTable(p.ctx, ticked);
+    // The first ticked set is the reference; the other has its differences beside it.
+    const CompareSheet expected = compareSheet(compareTable(p.ctx, ticked), QString());
+    EXPECT_EQ(w.reference(), QStringLiteral("No Workers"));
     EXPECT_EQ(w.tableRows(), expected.rows);
     QTableWidget* grid = w.tableView();
-    ASSERT_EQ(grid->columnCount(), 2);
+    ASSERT_EQ(grid->columnCount(), 4);
     ASSERT_EQ(grid->rowCount(), expected.rows.size());
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Untitled"));
+    EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("Difference"));
+    EXPECT_EQ(grid->horizontalHeaderItem(2)->toolTip(),
+              QStringLiteral("Difference from No Workers"));
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("% Difference"));
     EXPECT_EQ(grid->verticalHeaderItem(2)->text(), expected.rows.at(2).at(0));
     EXPECT_EQ(grid->item(2, 0)->text(), QString()); // no workers
     EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("30,000"));
@@ -115,7 +131,8 @@ TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
     EXPECT_EQ(thirteenth->checkState(), Qt::Unchecked);
     EXPECT_EQ(w.tickedSets(), names.mid(0, 12));
     EXPECT_EQ(w.note(), QStringLiteral("At most 12 sets can be compared side by side."));
-    EXPECT_EQ(w.tableView()->columnCount(), 12);
+    EXPECT_EQ(w.table().sets.size(), 12);
+    EXPECT_EQ(w.tableView()->columnCount(), 12 + 11 * 2); // and the differences of eleven
 
     // Unticking one makes room again and clears the note.
     w.setsList()->item(0)->setCheckState(Qt::Unchecked);
@@ -133,8 +150,10 @@ TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
 TEST_F(CompareGui, CopyPutsTheTableOnTheClipboard) {
     CompareWindow w(p.ctx, nullptr);
     w.setTicked({QStringLiteral("Offices"), QStringLiteral("Bob's \"Best\"")});
-    const QString text = compareCopyText(w.table());
-    ASSERT_TRUE(text.startsWith(QStringLiteral("\tBob's \"Best\"\tOffices\r\n")));
+    const QString text = compareCopyText(w.sheet());
+    ASSERT_TRUE(text.startsWith(
+        QStringLiteral("\tBob's \"Best\"\tOffices\tDifference from Bob's \"Best\"\t% Difference "
+                       "from Bob's \"Best\"\r\n")));
 
     QTest::mouseClick(w.copyButton(), Qt::LeftButton);
     EXPECT_EQ(p.user.clipboardText, text);
@@ -246,6 +265,249 @@ TEST_F(CompareGui, TheMainWindowsCommandsOpenTheWindowAndSaveTheChartOnScreen) {
     save->trigger();
     ASSERT_EQ(p.user.prompts.size(), 1u);
     EXPECT_EQ(QImage(p.folder.file(QStringLiteral("chart.png"))).size(), graph2->size() * 2);
+}
+
+TEST_F(CompareGui, TheReferenceIsChosenAmongTheTickedSets) {
+    CompareWindow w(p.ctx, nullptr);
+    w.show();
+    QApplication::processEvents();
+    w.setTicked(
+        {QStringLiteral("Offices"), QStringLiteral("No Workers"), QStringLiteral("Untitled")});
+    QComboBox* ref = w.referenceList();
+    const auto items = [&] {
+        QStringList out;
+        for (int i = 0; i < ref->count(); ++i)
+            out << ref->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(items(), w.tickedSets());
+    EXPECT_EQ(w.reference(), QStringLiteral("No Workers"));
+    EXPECT_EQ(ref->currentText(), QStringLiteral("No Workers"));
+    EXPECT_TRUE(ref->isEnabled());
+
+    // The user picks the next entry of the drop-down.
+    ref->setFocus();
+    QTest::keyClick(ref, Qt::Key_Down);
+    EXPECT_EQ(w.reference(), QStringLiteral("Offices"));
+    const CompareSheet want =
+        compareSheet(compareTable(p.ctx, w.tickedSets()), QStringLiteral("Offices"));
+    EXPECT_EQ(w.tableRows(), want.rows);
+    EXPECT_EQ(w.sheet().headings, want.headings);
+    QTableWidget* grid = w.tableView();
+    ASSERT_EQ(grid->columnCount(), 7);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("No Workers"));
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Difference"));
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->toolTip(), QStringLiteral("Difference from Offices"));
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Offices"));
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("-30,000")); // no workers
+    // Copy takes the differences as shown.
+    w.copy();
+    EXPECT_EQ(p.user.clipboardText, compareCopyText(want));
+
+    // The choice stays while its set is ticked, whatever else is ticked.
+    w.setsList()->findItems(QStringLiteral("apple"), Qt::MatchExactly)[0]->setCheckState(
+        Qt::Checked);
+    EXPECT_EQ(w.reference(), QStringLiteral("Offices"));
+    EXPECT_EQ(w.tickedSets().first(), QStringLiteral("apple"));
+    w.setReference(QStringLiteral("Set 01")); // not ticked: nothing changes
+    EXPECT_EQ(w.reference(), QStringLiteral("Offices"));
+    // Unticked, the first ticked set takes over.
+    w.setsList()->findItems(QStringLiteral("Offices"), Qt::MatchExactly)[0]->setCheckState(
+        Qt::Unchecked);
+    EXPECT_EQ(w.reference(), QStringLiteral("apple"));
+    EXPECT_EQ(ref->currentText(), QStringLiteral("apple"));
+    w.setTicked({QStringLiteral("Untitled")});
+    EXPECT_EQ(w.reference(), QStringLiteral("Untitled"));
+    EXPECT_FALSE(ref->isEnabled());
+    EXPECT_EQ(grid->columnCount(), 1);
+}
+
+TEST_F(CompareGui, ExportWritesWhatCopyCopies) {
+    CompareWindow w(p.ctx, nullptr);
+    w.setTicked({QStringLiteral("Offices"), QStringLiteral("No Workers")});
+    EXPECT_EQ(w.exportButton()->text(), QStringLiteral("Export..."));
+    EXPECT_EQ(w.exportButton()->objectName(), QStringLiteral("export"));
+    EXPECT_EQ(w.copyButton()->objectName(), QStringLiteral("copy"));
+    QTest::mouseClick(w.copyButton(), Qt::LeftButton);
+    p.user.answer(QStringLiteral("compare.txt"));
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    QFile f(p.folder.file(QStringLiteral("compare.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), p.user.clipboardText.toUtf8());
+    EXPECT_TRUE(p.user.clipboardText.startsWith(
+        QStringLiteral("\tNo Workers\tOffices\tDifference from No Workers\t% Difference from No "
+                       "Workers\r\nNo.Buildings ('000):\t705.3\t705.3\t.0\t.0\r\n")));
+    p.user.answer(p.folder.file(QStringLiteral("compare.xlsx")));
+    QTest::mouseClick(w.exportButton(), Qt::LeftButton);
+    QFile book(p.folder.file(QStringLiteral("compare.xlsx")));
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.read(4), QByteArray("PK\x03\x04", 4));
+}
+
+/// Facts known in advance: counts by box and one reliability for every set, recording the box
+/// states it is asked about.
+class KnownFacts final : public SurveyFacts {
+public:
+    std::map<std::pair<int, int>, int> counts;
+    std::shared_ptr<const Reliability> known;
+    mutable std::vector<Criteria> asked;
+    std::optional<int> boxCount(G g, int index) const override {
+        const auto it = counts.find({gi(g), index});
+        return it == counts.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::shared_ptr<const Reliability> reliability(const Criteria& boxes) const override {
+        asked.push_back(boxes);
+        return known;
+    }
+};
+
+Reliability someFlags() {
+    Reliability r;
+    Figure nb;
+    nb.id = QStringLiteral("nbuildings");
+    nb.label = QStringLiteral("thousand buildings");
+    nb.flag = 1;
+    nb.rse = 30;
+    r.panel.push_back(nb);
+    const int rows[3] = {7, 7, 5}, cols[3] = {4, 4, 3};
+    for (int g = 0; g < 3; ++g) {
+        r.grids[g].assign(rows[g], std::vector<Figure>(cols[g]));
+        for (auto& row : r.grids[g])
+            for (Figure& f : row)
+                f.id = QStringLiteral("x");
+    }
+    r.grids[0][1][0].flag = 2; // site electricity, total
+    r.grids[0][1][0].rse = 60;
+    return r;
+}
+
+TEST_F(CompareGui, FiguresWithLargeSamplingErrorsAreShadedAsInTheGrids) {
+    changeSets(db(), QStringLiteral("update sets set pbas = '7', regs = '3' where setname = ?"),
+               {QStringLiteral("Offices")});
+    CompareWindow w(p.ctx, nullptr);
+    KnownFacts facts;
+    w.setFacts(&facts);
+    w.setTicked({QStringLiteral("Offices"), QStringLiteral("Untitled")});
+    QTableWidget* grid = w.tableView();
+    const auto shade = [&](int row, int col) {
+        return grid->item(row, col)->background().style() == Qt::NoBrush
+                   ? QColor()
+                   : grid->item(row, col)->background().color();
+    };
+    // Not known yet: nothing shaded, and no key to the shading.
+    EXPECT_TRUE(w.legend()->isHidden());
+    for (int r = 0; r < grid->rowCount(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            ASSERT_FALSE(shade(r, c).isValid()) << r << " " << c;
+    // Each set was asked about by its own stored criteria.
+    ASSERT_GE(facts.asked.size(), 2u);
+    const Criteria& offices = facts.asked.at(facts.asked.size() - 2);
+    EXPECT_TRUE(offices.ticked(G::PBA, 7));
+    EXPECT_TRUE(offices.ticked(G::theRegion, 3));
+    EXPECT_FALSE(offices.ticked(G::PBA, 0));
+    EXPECT_TRUE(facts.asked.back().ticked(G::PBA, 0));
+
+    facts.known = std::make_shared<const Reliability>(someFlags());
+    emit facts.changed();
+    EXPECT_FALSE(w.legend()->isHidden());
+    const int site = 7; // "Site Electricity, Total Energy (T_Btus)"
+    ASSERT_EQ(grid->verticalHeaderItem(site)->text(),
+              QStringLiteral("Site Electricity, Total Energy (T_Btus)"));
+    for (int c : {0, 1}) { // both sets' figures; not the differences in columns 2 and 3
+        EXPECT_EQ(shade(0, c), shadingColour(1)) << c;
+        EXPECT_EQ(shade(site, c), shadingColour(2)) << c;
+        EXPECT_FALSE(shade(1, c).isValid()) << c; // the surveyed count is no estimate
+        EXPECT_EQ(grid->item(site, c)->toolTip(), figureTip(someFlags().grids[0][1][0]));
+    }
+    for (int c : {2, 3}) {
+        EXPECT_FALSE(shade(0, c).isValid()) << c;
+        EXPECT_FALSE(shade(site, c).isValid()) << c;
+        EXPECT_TRUE(grid->item(site, c)->toolTip().isEmpty()) << c;
+    }
+    w.resize(1060, 720);
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(buildDir() + QStringLiteral("/compare_shading.png")));
+}
+
+TEST_F(CompareGui, TheChartTakesTheMainChartsPaletteAndTheMeasureList) {
+    CompareWindow w(p.ctx, nullptr);
+    w.setTicked({QStringLiteral("Offices"), QStringLiteral("No Workers"), QStringLiteral("apple")});
+    QLabel* label = nullptr;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->buddy() == w.measureList())
+            label = l;
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Measure:"));
+    auto* bars = qobject_cast<QBarSeries*>(w.chartView()->chart()->series().value(0));
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->count(), 3);
+    // The fuel comparison's base and case colours first, then others of the same palette.
+    EXPECT_EQ(bars->barSets().at(0)->color(), paletteColour(1));
+    EXPECT_EQ(bars->barSets().at(1)->color(), paletteColour(9));
+    EXPECT_EQ(bars->barSets().at(2)->color(), paletteColour(2));
+    EXPECT_EQ(bars->barSets().at(2)->label(), QStringLiteral("Offices"));
+}
+
+QAction* menuItem(MainWindow& w, const char* top, const char* item = nullptr) {
+    for (QAction* a : w.menuBar()->actions())
+        if (a->text() == QLatin1String(top)) {
+            if (!item)
+                return a;
+            for (QAction* i : a->menu()->actions())
+                if (i->text() == QLatin1String(item))
+                    return i;
+        }
+    return nullptr;
+}
+
+TEST(CompareOpens, WithTheSetOnScreenAndTheBaseTicked) {
+    CompareGui::SetUpTestSuite();
+    Program p;
+    MainWindow win(p.ctx);
+    unguarded(p.ctx, [&] { startup(p.ctx); });
+    win.show();
+    QApplication::processEvents();
+    QAction* compare = menuItem(win, "Com&pare Sets...");
+    ASSERT_TRUE(compare);
+    const auto select = [&](const char* name) {
+        const int i = int(p.st.listEntries().indexOf(QLatin1String(name)));
+        ASSERT_GE(i, 0) << name;
+        selectSetsEntry(p.ctx, i);
+    };
+
+    // At start-up the set on screen is all buildings, which is the base.
+    compare->trigger();
+    CompareWindow* w = win.compareWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->tickedSets(), QStringList{QStringLiteral("All Buildings")});
+    w->close();
+
+    select("Offices");
+    compare->trigger();
+    EXPECT_EQ(w->tickedSets(),
+              (QStringList{QStringLiteral("All Buildings"), QStringLiteral("Offices")}));
+    EXPECT_EQ(w->reference(), QStringLiteral("All Buildings"));
+    // While it is open, the command brings it to the front with the user's ticks.
+    const QStringList three = {QStringLiteral("Federal Buildings, South"),
+                               QStringLiteral("Offices"), QStringLiteral("Warehouses, Midwest")};
+    w->setTicked(three);
+    w->setReference(QStringLiteral("Offices"));
+    compare->trigger();
+    EXPECT_EQ(w->tickedSets(), three);
+    EXPECT_EQ(w->reference(), QStringLiteral("Offices"));
+    w->close();
+
+    // A new base named as a stored set, in other letters; the first ticked is the reference.
+    select("Warehouses, Midwest");
+    p.user.answer(QStringLiteral("warehouses, MIDWEST"));
+    menuItem(win, "Set &Base")->trigger();
+    select("Schools Built Before 1950");
+    compare->trigger();
+    EXPECT_EQ(w->tickedSets(), (QStringList{QStringLiteral("Schools Built Before 1950"),
+                                            QStringLiteral("Warehouses, Midwest")}));
+    EXPECT_EQ(w->reference(), QStringLiteral("Schools Built Before 1950"));
+    w->close();
 }
 
 } // namespace

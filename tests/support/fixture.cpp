@@ -65,9 +65,13 @@ QString QueuedUser::input(const QString& title, const QString& prompt, const QSt
 
 std::optional<User::SaveAnswer> QueuedUser::saveFile(const SaveRequest& r) {
     const QString a = take();
-    prompts.push_back({QStringLiteral("file"), r.title, r.defaultName, a});
+    prompts.push_back({QStringLiteral("file"), r.title, r.defaultName, a, Icon::None, r.folder});
     if (a == QLatin1String("cancel"))
         return std::nullopt;
+    if (a.startsWith(QLatin1String("filter "))) {
+        const int n = a.section(u' ', 1, 1).toInt();
+        return SaveAnswer{a.section(u' ', 2), n};
+    }
     // The filter whose pattern matches the chosen name's extension, else the last catch-all.
     const QString suffix = QFileInfo(a).suffix().toLower();
     int chosen = r.filterIndex;

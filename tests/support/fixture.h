@@ -38,8 +38,11 @@ public:
         QString title, text;
         QString answer;
         Icon icon = Icon::None;
+        QString folder = {}; // file prompts: the folder the dialog proposed
     };
 
+    /// Queues a reply: "yes", "no", "cancel", a text, a file name (its extension picks the
+    /// filter) or "filter N NAME" (filter N and the name NAME).
     void answer(const QString& a) { m_answers.push_back(a); }
     std::vector<Prompt> prompts;
     QString clipboardText;
