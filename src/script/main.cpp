@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     if (auto* file = window.menuBar()->findChild<QMenu*>(QStringLiteral("file")))
         QObject::connect(file, &QMenu::triggered, &window, [&](QAction* a) {
             if (a->text() == QLatin1String("E&xit")) {
+                settings.remove(); // nothing runs after _Exit to take it away
                 std::fflush(stdout);
                 printError(where() + QStringLiteral(": the program ended (E&xit)"));
                 std::_Exit(1);
