@@ -204,10 +204,11 @@ void MainWindow::placeAreas(QSplitter* sp) {
             std::clamp(size, room(m_criteria), std::max(room(m_criteria), total - room(m_upper)));
         first = total - size;
     } else if (sp == m_upper) {
-        // The grids share the window's width with the charts, a third to two thirds.
+        // The results take a third of the width, or what the grids need when that is more.
         size = m_sizes.results > 0 ? m_sizes.results : int(std::lround(total * 0.34));
         first = std::clamp(size, room(m_results), std::max(room(m_results), total - room(m_right)));
     } else if (sp == m_right) {
+        // The sets list about a seventh of the column's height, in whole entries.
         size = m_sizes.list > 0 ? m_sizes.list
                                 : m_list->heightForRows(std::clamp(
                                       int(std::lround(total * 0.15 / m_list->rowHeight())), 5, 12));
