@@ -2,6 +2,7 @@
 // API alone, on the bundled database and on a sample of 1,000,000 records.
 #include "criteria/composer.h"
 #include "results/engine.h"
+#include "results/surveyschema.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -85,6 +86,22 @@ void sqliteAlone(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
 }
 
+// The check that the number columns of the survey table hold numbers: one pass over the table
+// the first time a database is opened in a run.
+void numberCheck(benchmark::State& state) {
+    Database db = Database::openFile(file(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(surveyNumbersRefusal(db));
+}
+
+// What every later opening of the same file pays for it: finding the file's earlier verdict.
+void numberCheckKnown(benchmark::State& state) {
+    Database db = Database::openFile(file(state.range(0)));
+    requireSurveyNumbers(db);
+    for (auto _ : state)
+        requireSurveyNumbers(db);
+}
+
 // Arguments: database (0 bundled, 1 a million records), clause (0 none, 1 four groups).
 void args(benchmark::internal::Benchmark* b) {
     b->ArgNames({"million", "fourgroups", "readonly"})->Unit(benchmark::kMillisecond);
@@ -108,5 +125,8 @@ BENCHMARK(engineOpening)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(numberCheck)->ArgName("million")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(numberCheckKnown)->ArgName("million")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

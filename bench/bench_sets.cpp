@@ -2,6 +2,7 @@
 // The sets list with many stored sets, and one store as Show New Set runs it.
 #include "results/engine.h"
 #include "sets/record.h"
+#include "sets/restore.h"
 #include "sets/setslist.h"
 
 #include <QFile>
@@ -89,5 +90,21 @@ void BM_StoreReloadDisplay(benchmark::State& state) {
 BENCHMARK(BM_StoreReloadDisplay)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Reading a stored criteria list far longer than the program writes (a damaged or hostile
+// file): every reading is one pass over the list. Argument: entries of the list.
+void BM_RestoreLongList(benchmark::State& state) {
+    QStringList entries;
+    for (int i = 0; i < state.range(0); ++i)
+        entries << QString::number(i % 25 + 1);
+    const QString list = entries.join(QLatin1Char(','));
+    MainState st;
+    HeadlessUser user;
+    Context ctx{st, user, QString()};
+    for (auto _ : state)
+        for (const char* column : {"lights", "dsms", "regs"})
+            restoreGroup(ctx, QString::fromLatin1(column), list);
+}
+BENCHMARK(BM_RestoreLongList)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

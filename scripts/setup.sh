@@ -18,7 +18,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-svg-dev
   libsqlite3-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth imagemagick libreoffice-calc-nogui
+  xvfb xauth imagemagick libreoffice-calc-nogui desktop-file-utils
 )
 
 missing=()

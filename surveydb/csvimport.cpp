@@ -1,6 +1,10 @@
 #include "csvimport.h"
 
+#include "results/numfmt.h"
+
 #include <QFile>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -21,26 +25,46 @@ std::string trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
+/// A value as a message quotes it: at most 60 characters, so that a runaway field of a
+/// broken file does not fill the terminal. The cut never splits a UTF-8 sequence.
+std::string quote(const std::string& v) {
+    constexpr int kMost = 60;
+    size_t end = 0;
+    int chars = 0;
+    while (end < v.size() && chars < kMost) {
+        ++end;
+        while (end < v.size() && (static_cast<unsigned char>(v[end]) & 0xC0) == 0x80)
+            ++end;
+        ++chars;
+    }
+    return "\"" + v.substr(0, end) + (end < v.size() ? "...\"" : "\"");
+}
+
 class Reader {
 public:
     explicit Reader(const QString& path) : m_path(path), m_file(path) {
         if (!m_file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read " + path.toStdString() + ": " +
                                      m_file.errorString().toStdString());
+        // A byte-order mark, as spreadsheets write it before UTF-8 text, is no part of the
+        // first column's name.
+        fill();
+        if (m_buf.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
     }
 
     /// The fields of the next record; false at the end of the file. A quoted field may span
     /// lines.
     bool next(std::vector<std::string>& fields) {
         fields.clear();
-        QByteArray line = m_file.readLine();
-        if (line.isEmpty())
+        std::string line;
+        if (!readLine(line))
             return false;
         m_line = ++m_lines;
         std::string field;
         bool quoted = false, wasQuoted = false;
         for (;;) {
-            for (qsizetype i = 0; i < line.size(); ++i) {
+            for (size_t i = 0; i < line.size(); ++i) {
                 const char c = line[i];
                 if (quoted) {
                     if (c == '"') {
@@ -68,8 +92,7 @@ public:
             }
             if (!quoted)
                 break;
-            line = m_file.readLine();
-            if (line.isEmpty())
+            if (!readLine(line))
                 error(static_cast<int>(fields.size()) + 1, "a quoted field has no closing quote");
             ++m_lines;
         }
@@ -84,10 +107,47 @@ public:
         throw std::runtime_error(m_path.toStdString() + ", line " + std::to_string(line) +
                                  ", column " + std::to_string(column) + ": " + what);
     }
+    [[noreturn]] void errorInFile(const std::string& what) const {
+        throw std::runtime_error(m_path.toStdString() + ": " + what);
+    }
 
 private:
+    bool fill() {
+        m_buf = m_file.read(64 << 10);
+        m_pos = 0;
+        return !m_buf.isEmpty();
+    }
+
+    /// The next line with its end, which is a line feed, a carriage return and a line feed, or
+    /// a carriage return alone (as older spreadsheets write); false at the end of the file.
+    bool readLine(std::string& line) {
+        line.clear();
+        for (;;) {
+            if (m_pos >= m_buf.size() && !fill())
+                return !line.empty();
+            const char* b = m_buf.constData() + m_pos;
+            const qsizetype n = m_buf.size() - m_pos;
+            qsizetype i = 0;
+            while (i < n && b[i] != '\n' && b[i] != '\r')
+                ++i;
+            line.append(b, static_cast<size_t>(i));
+            m_pos += i;
+            if (i == n)
+                continue;
+            const char end = m_buf[m_pos++];
+            line += end;
+            if (end == '\r' && (m_pos < m_buf.size() || fill()) && m_buf[m_pos] == '\n') {
+                line += '\n';
+                ++m_pos;
+            }
+            return true;
+        }
+    }
+
     QString m_path;
     QFile m_file;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
     int m_lines = 0, m_line = 0;
 };
 
@@ -99,13 +159,35 @@ bool number(const std::string& s, double& v) {
     return end == s.c_str() + s.size() && std::isfinite(v);
 }
 
+/// A whole number that fits a 64-bit integer: digits are read exactly, other spellings of a
+/// whole number ("3.0", "1e3") through their value. A larger one would not survive the cast.
+bool wholeNumber(const std::string& s, long long& v) {
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long exact = std::strtoll(s.c_str(), &end, 10);
+    if (end == s.c_str() + s.size() && errno == 0) {
+        v = exact;
+        return true;
+    }
+    double d = 0;
+    if (!number(s, d) || d != std::floor(d))
+        return false;
+    const auto t = truncated<long long>(d);
+    if (!t)
+        return false;
+    v = *t;
+    return true;
+}
+
 } // namespace
 
 void readCsv(const QString& path, const std::function<void(const Row&)>& out) {
     Reader in(path);
     std::vector<std::string> fields;
     if (!in.next(fields))
-        in.error(1, "the file is empty; the first line must name the columns");
+        in.errorInFile("the file is empty; its first line must name the columns");
     // Where each column of main comes from in the file.
     std::vector<int> source(kMainCount, -1);
     for (size_t f = 0; f < fields.size(); ++f) {
@@ -156,16 +238,17 @@ void readCsv(const QString& path, const std::function<void(const Row&)>& out) {
                 else
                     row[c] = v;
                 break;
-            case Type::Integer:
-                if (!number(v, d) || d != std::floor(d))
-                    in.error(col, std::string(kMain[c].name) + " takes a whole number, not \"" + v +
-                                      "\"");
-                row[c] = static_cast<long long>(d);
+            case Type::Integer: {
+                long long whole = 0;
+                if (!wholeNumber(v, whole))
+                    in.error(col,
+                             std::string(kMain[c].name) + " takes a whole number, not " + quote(v));
+                row[c] = whole;
                 break;
+            }
             case Type::Real:
                 if (!number(v, d))
-                    in.error(col,
-                             std::string(kMain[c].name) + " takes a number, not \"" + v + "\"");
+                    in.error(col, std::string(kMain[c].name) + " takes a number, not " + quote(v));
                 row[c] = d;
                 break;
             }

@@ -6,8 +6,10 @@
 #include "writer.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <exception>
@@ -24,6 +26,32 @@ const char kUsage[] =
 int fail(const QString& text) {
     std::fprintf(stderr, "kesta-makedb: %s\n", text.toLocal8Bit().constData());
     return 1;
+}
+
+const QString kLockName = QStringLiteral("lock");
+
+/// Removes the working folders that killed runs left beside the output. A folder in use holds
+/// the lock of a running process; a folder without a lock is taken as stale only when it is a
+/// minute old, so that a run that has just made its folder keeps it.
+void removeStaleWorkFolders(const QDir& dir) {
+    const QFileInfoList folders =
+        dir.entryInfoList({QStringLiteral(".kesta-makedb-*")},
+                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& f : folders) {
+        const QDir folder(f.absoluteFilePath());
+        const QString lockPath = folder.filePath(kLockName);
+        if (!QFileInfo::exists(lockPath) &&
+            f.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+            continue;
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0); // stale only when its process is gone, however long it ran
+        if (lock.tryLock(0)) {
+            QDir(folder).removeRecursively();
+            std::fprintf(stderr,
+                         "kesta-makedb: removed %s, left behind by a run that ended early\n",
+                         QFile::encodeName(folder.path()).constData());
+        }
+    }
 }
 
 } // namespace
@@ -72,10 +100,17 @@ int main(int argc, char** argv) {
     const QFileInfo target(out);
     if (!target.absoluteDir().exists())
         return fail(QStringLiteral("the folder of %1 does not exist").arg(out));
+    removeStaleWorkFolders(target.absoluteDir());
     QTemporaryDir work(target.absoluteDir().filePath(QStringLiteral(".kesta-makedb-XXXXXX")));
     if (!work.isValid())
         return fail(QStringLiteral("cannot make a working folder beside %1: %2")
                         .arg(out, work.errorString()));
+    // Held while the run works, so that another run knows the folder is in use; a killed run's
+    // lock names a process that is gone. Released before the folder is removed.
+    QLockFile lock(work.filePath(kLockName));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return fail(QStringLiteral("cannot lock the working folder %1").arg(work.path()));
     const QString temp = work.filePath(QStringLiteral("kesta.mdb"));
     try {
         kesta::surveydb::Writer writer(temp);

@@ -82,6 +82,19 @@ void writeStoredSets(const QString& path) {
             for (int i : t.indices)
                 st.boxes.set(t.group, i, 1);
         }
+        // A set without buildings in this survey (a small or partial import) would be stored
+        // with the figures of the set before it.
+        const QString clause = makesql(st.boxes, u"short");
+        if (clause.size() > 10 && Database::open(ctx)
+                                          .snapshot(QStringLiteral("select 1 as found from main ") +
+                                                    clause + QStringLiteral(" limit 1"))
+                                          .recordCount() == 0) {
+            std::fprintf(stderr,
+                         "kesta-makedb: no record of the survey belongs to the sample set \"%s\", "
+                         "so it is not stored\n",
+                         s.name);
+            continue;
+        }
         showNewSet(ctx); // stores the set as "Untitled"
         dostore(ctx, QString::fromUtf8(s.name));
     }

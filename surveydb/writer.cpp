@@ -39,7 +39,9 @@ Writer::Writer(const QString& path) : m_path(path) {
         create += (i ? ", " : "") + std::string(kMain[i].name) + " " + sqlType(kMain[i].type);
         insert += i ? ", ?" : "?";
     }
-    run(create + ")");
+    // Strict: a number column can hold nothing but numbers, so the program need not read the
+    // table to know it (results/surveyschema.h).
+    run(create + ") strict");
     run("begin");
     if (sqlite3_prepare_v2(m_db, (insert + ")").c_str(), -1, &m_insert, nullptr) != SQLITE_OK)
         fail("cannot be written");

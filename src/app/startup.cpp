@@ -50,6 +50,8 @@ void startup(Context& ctx) {
     if (st.listSelected() >= 0) {
         Hourglass pointer(st);
         displayStoredSet(ctx);
+    } else {
+        displayNoStoredSet(ctx);
     }
     showgage(ctx, QStringLiteral("Creating Indices"), 95);
     showgage(ctx, QStringLiteral("end"), 100);

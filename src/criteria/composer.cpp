@@ -1,9 +1,10 @@
 #include "criteria/composer.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace kesta {
 namespace {
-
-const QString kNA = QStringLiteral("NA");
 
 const char* const kHead = "Select sum([elbtu5]) as electot, "
                           "sum([ngbtu5]) as ngtot, "
@@ -35,108 +36,128 @@ bool on(const Criteria& b, G g, int i) {
     return b.state(g, i) != 0;
 }
 
-// Code groups: the first term is the bare code, later ones carry the joiner.
-QString codeCondition(const Criteria& b, G g, const char* joiner, bool quoted, int offset) {
-    if (on(b, g, 0))
-        return kNA;
-    QString text;
-    const int last = groupDef(g).last;
-    for (int i = 1; i <= last; ++i) {
-        if (!on(b, g, i))
-            continue;
-        QString code = QString::number(i + offset);
-        if (offset)
-            code.prepend(QLatin1Char('0'));
-        if (quoted)
-            code = QLatin1Char('"') + code + QLatin1Char('"');
-        if (text.isEmpty())
-            text = code;
-        else
-            text += QLatin1String(joiner) + code;
-    }
-    return text;
+/// How a code group writes its codes: the field of the first term, the joiner of later ones,
+/// and the code of box i (i + offset, with a leading "0" when offset is set).
+struct CodeField {
+    G group;
+    const char* first;
+    const char* joiner;
+    bool quoted;
+    int offset;
+};
+
+const CodeField kCodeFields[] = {
+    {G::Theyr, "[yrconc5] = ", " OR [YRCONC5] = ", false, 0},
+    {G::theRegion, "[region5] = ", " OR [REGION5] = ", true, 0},
+    {G::zone, "[climate5] = ", " OR [CLIMATE5] = ", true, 0},
+    {G::thesize, "[sqftc5] = ", " OR [sqftc5] = ", true, 1},
+};
+
+const CodeField* codeField(G g) {
+    for (const CodeField& f : kCodeFields)
+        if (f.group == g)
+            return &f;
+    return nullptr;
 }
 
-QString predicateCondition(const Criteria& b, G g) {
+QString code(const CodeField& f, int i) {
+    QString c = QString::number(i + f.offset);
+    if (f.offset)
+        c.prepend(QLatin1Char('0'));
+    if (f.quoted)
+        c = QLatin1Char('"') + c + QLatin1Char('"');
+    return c;
+}
+
+// The non-fuel groups in the order the clause joins them.
+const G kAssembly[] = {G::Theyr, G::theRegion, G::PBA,   G::thesize, G::zone,  G::roof, G::Material,
+                       G::ac,    G::HeatEquip, G::bulbs, G::special, G::owner, G::DSM};
+
+/// The ticked boxes of a code or predicate group from box 1 on; nullopt when its any box
+/// leaves the group unrestricted.
+std::optional<std::vector<int>> restriction(const Criteria& b, G g) {
     const GroupDef& d = groupDef(g);
     if (on(b, d.anyGroup, d.anyIndex))
-        return kNA;
-    QString text;
-    for (int i = 1; i <= d.last; ++i) {
-        if (i < d.first || !on(b, g, i))
-            continue;
-        if (text.isEmpty())
-            text = QLatin1Char('(') + predicate(g, i);
-        else
-            text += QStringLiteral(" OR ") + predicate(g, i);
-    }
-    return text + QLatin1Char(')');
+        return std::nullopt;
+    std::vector<int> boxes;
+    for (int i = std::max(1, d.first); i <= d.last; ++i)
+        if (on(b, g, i))
+            boxes.push_back(i);
+    return boxes;
 }
 
-QString fuelCondition(const Criteria& b, G g) {
+/// The ticked boxes of a fuel-use group; nullopt when the group does not restrict: `Fuels`
+/// box 0 ticked, or a condition shorter than 3 characters (no box ticked).
+std::optional<std::vector<int>> fuelRestriction(const Criteria& b, G g) {
     if (on(b, G::Fuels, 0))
-        return kNA;
-    QString text;
-    for (int i = 0; i <= 4; ++i) {
-        if (!on(b, g, i))
-            continue;
-        if (text.isEmpty())
-            text = QLatin1Char('(') + predicate(g, i);
-        else
-            text += QStringLiteral(" AND ") + predicate(g, i);
+        return std::nullopt;
+    std::vector<int> boxes;
+    qsizetype length = 0;
+    for (int i = 0; i <= 4; ++i)
+        if (on(b, g, i)) {
+            length += (boxes.empty() ? 1 : 5) + predicate(g, i).size();
+            boxes.push_back(i);
+        }
+    if (length < 3)
+        return std::nullopt;
+    return boxes;
+}
+
+QString groupPiece(const GroupCondition& c) {
+    QString cond;
+    if (const CodeField* f = codeField(c.group)) {
+        for (int i : c.boxes)
+            cond += (cond.isEmpty() ? QString() : QLatin1String(f->joiner)) + code(*f, i);
+        return QLatin1Char('(') + QLatin1String(f->first) + cond + QStringLiteral(") AND ");
     }
-    if (text.size() < 3)
-        return kNA;
-    return text + QLatin1Char(')');
+    for (int i : c.boxes)
+        cond +=
+            (cond.isEmpty() ? QStringLiteral("(") : QStringLiteral(" OR ")) + predicate(c.group, i);
+    return QLatin1Char('(') + cond + QStringLiteral(")) AND ");
+}
+
+QString fuelCondition(const GroupCondition& c) {
+    QString cond;
+    for (int i : c.boxes)
+        cond += (cond.isEmpty() ? QStringLiteral("(") : QStringLiteral(" AND ")) +
+                predicate(c.group, i);
+    return cond + QLatin1Char(')');
 }
 
 } // namespace
 
-QString makesql(const Criteria& b, QStringView form) {
-    const QString yr = codeCondition(b, G::Theyr, " OR [YRCONC5] = ", false, 0);
-    const QString reg = codeCondition(b, G::theRegion, " OR [REGION5] = ", true, 0);
-    const QString zone = codeCondition(b, G::zone, " OR [CLIMATE5] = ", true, 0);
-    const QString size = codeCondition(b, G::thesize, " OR [sqftc5] = ", true, 1);
-    const QString roof = predicateCondition(b, G::roof);
-    const QString walls = predicateCondition(b, G::Material);
-    const QString ac = predicateCondition(b, G::ac);
-    const QString heat = predicateCondition(b, G::HeatEquip);
-    const QString bulbs = predicateCondition(b, G::bulbs);
-    const QString special = predicateCondition(b, G::special);
-    const QString pba = predicateCondition(b, G::PBA);
-    const QString owner = predicateCondition(b, G::owner);
-    const QString dsm = predicateCondition(b, G::DSM);
-    const QString el = fuelCondition(b, G::Electricity);
-    const QString gas = fuelCondition(b, G::Gas);
-    const QString oil = fuelCondition(b, G::Oil);
+bool ClauseParts::valid() const {
+    return std::all_of(groups.begin(), groups.end(),
+                       [](const GroupCondition& c) { return !c.boxes.empty(); });
+}
 
+ClauseParts clauseParts(const Criteria& b) {
+    ClauseParts parts;
+    for (G g : kAssembly)
+        if (auto boxes = restriction(b, g))
+            parts.groups.push_back({g, std::move(*boxes)});
+    for (G g : {G::Electricity, G::Gas, G::Oil})
+        if (auto boxes = fuelRestriction(b, g))
+            parts.fuels.push_back({g, std::move(*boxes)});
+    return parts;
+}
+
+QString codeComparison(G g, int index) {
+    const CodeField* f = codeField(g);
+    if (!f || index < 1 || index > groupDef(g).last)
+        return QString();
+    return QLatin1String(f->first) + code(*f, index);
+}
+
+QString makesql(const Criteria& b, QStringView form) {
+    const ClauseParts parts = clauseParts(b);
     QString clause = QStringLiteral("WHERE (");
-    auto piece = [&](const QString& cond, const char* open) {
-        if (cond != kNA)
-            clause += QLatin1String(open) + cond + QStringLiteral(") AND ");
-    };
-    piece(yr, "([yrconc5] = ");
-    piece(reg, "([region5] = ");
-    piece(pba, "(");
-    piece(size, "([sqftc5] = ");
-    piece(zone, "([climate5] = ");
-    piece(roof, "(");
-    piece(walls, "(");
-    piece(ac, "(");
-    piece(heat, "(");
-    piece(bulbs, "(");
-    piece(special, "(");
-    piece(owner, "(");
-    piece(dsm, "(");
-    if (el != kNA)
-        clause += QStringLiteral("((") + el + QLatin1Char(')');
-    if (gas != kNA)
-        clause +=
-            (el == kNA ? QStringLiteral("((") : QStringLiteral(" OR (")) + gas + QLatin1Char(')');
-    if (oil != kNA)
-        clause += (el == kNA && gas == kNA ? QStringLiteral("((") : QStringLiteral(" OR (")) + oil +
-                  QLatin1Char(')');
-    if (el != kNA || gas != kNA || oil != kNA)
+    for (const GroupCondition& c : parts.groups)
+        clause += groupPiece(c);
+    for (size_t k = 0; k < parts.fuels.size(); ++k)
+        clause += (k == 0 ? QStringLiteral("((") : QStringLiteral(" OR (")) +
+                  fuelCondition(parts.fuels[k]) + QLatin1Char(')');
+    if (!parts.fuels.empty())
         clause += QLatin1Char(')');
     if (clause.endsWith(QLatin1String("AND ")))
         clause.chop(5);

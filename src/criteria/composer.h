@@ -3,7 +3,40 @@
 
 #include "core/context.h"
 
+#include <vector>
+
 namespace kesta {
+
+/// One group's share of the clause: the ticked boxes that contribute, in ascending order.
+struct GroupCondition {
+    G group;
+    std::vector<int> boxes;
+};
+
+/// The composer's reading of the box states before any text is written. `makesql` writes its
+/// text from it, and the column store evaluates it on its record bitmaps (survey/bitmaps.h),
+/// so that both read the boxes alike.
+struct ClauseParts {
+    /// The restricting groups in the order the clause joins them with AND; the boxes of one
+    /// group are joined with OR.
+    std::vector<GroupCondition> groups;
+    /// The restricting fuel-use groups (`Electricity`, `Gas`, `Oil` in this order), joined with
+    /// OR; the boxes of one fuel are joined with AND, without parentheses around each predicate.
+    std::vector<GroupCondition> fuels;
+
+    bool restricted() const { return !groups.empty() || !fuels.empty(); }
+    /// False when a group restricts the set without a ticked box (its any box and all its
+    /// boxes unticked, a state the interaction rules never leave): the clause then holds "()"
+    /// or "= )" and is no valid SQL.
+    bool valid() const;
+};
+
+ClauseParts clauseParts(const Criteria& boxes);
+
+/// The comparison a box of a code group stands for, spelled as the composer writes a group's
+/// first term: "[yrconc5] = 3", "[region5] = \"2\"", "[climate5] = \"1\"", "[sqftc5] = \"03\"".
+/// Empty for an index the group does not code (its any box).
+QString codeComparison(G g, int index);
 
 /// "short" gives the WHERE clause alone ("WHERE ()" when nothing is restricted); any other
 /// form gives the complete aggregate statement.

@@ -78,10 +78,10 @@ const char16_t* const kVintageLabels[] = {u"1899",  u"00-09", u"10-19", u"20-29"
 std::optional<QString> numberedLabel(const QVariant& v, const char16_t* const* labels, int n) {
     bool ok = false;
     const double d = v.toDouble(&ok);
-    const int i = static_cast<int>(d);
-    if (!ok || d != i || i < 1 || i > n)
+    const auto i = ok ? wholeNumber(d) : std::nullopt;
+    if (!i || *i < 1 || *i > n)
         return std::nullopt;
-    return QString::fromUtf16(labels[i - 1]);
+    return QString::fromUtf16(labels[*i - 1]);
 }
 
 // The bar label of a grouped value; nullopt when the value has none.

@@ -2,6 +2,7 @@
 
 #include "criteria/composer.h"
 #include "results/engine.h"
+#include "results/numfmt.h"
 
 #include <memory>
 #include <optional>
@@ -95,7 +96,10 @@ double pointValue(const Snapshot& rs, int fuel, int measure) {
 
 // The point of a row: its construction-date class, used as an integer.
 int classPoint(const Snapshot& rs) {
-    return static_cast<int>(rs.number(u"yrconc5"));
+    const auto point = truncated<int>(rs.number(u"yrconc5"));
+    if (!point)
+        throw Error(QStringLiteral("Overflow"));
+    return *point;
 }
 
 QString shortClause(const MainState& st) {

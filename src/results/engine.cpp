@@ -1,6 +1,7 @@
 #include "results/engine.h"
 
 #include "results/numfmt.h"
+#include "results/surveyschema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -130,11 +131,9 @@ QString Snapshot::text(QStringView name, bool nullAsEmpty) const {
             return QString();
         throw Error(QStringLiteral("Invalid use of Null"));
     }
-    if (v.typeId() == QMetaType::Double) {
-        const double d = v.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            return QString::number(static_cast<qint64>(d));
-    }
+    if (v.typeId() == QMetaType::Double)
+        if (const auto whole = wholeNumber(v.toDouble()))
+            return QString::number(*whole);
     return v.toString();
 }
 
@@ -158,6 +157,7 @@ sqlite3* rawHandle(QSqlDatabase& db) {
 Database Database::open(const Context& ctx) {
     Database d = openFile(ctx.databasePath());
     d.requireTables();
+    requireSurveyNumbers(d);
     return d;
 }
 
@@ -172,6 +172,14 @@ void Database::requireTables() const {
     if (!hasMain || !hasSets)
         fail(m_path, QStringLiteral("is not a survey database: it has no table %1.")
                          .arg(hasMain ? QStringLiteral("sets") : QStringLiteral("main")));
+}
+
+void Database::requireTable(const QString& table) const {
+    const Snapshot s = snapshot(QStringLiteral("select count(*) as n from sqlite_master where "
+                                               "type = 'table' and lower(name) = lower(?)"),
+                                {table});
+    if (s.number(u"n") == 0)
+        fail(m_path, QStringLiteral("is not a survey database: it has no table %1.").arg(table));
 }
 
 Database Database::openFile(const QString& path) {
@@ -204,6 +212,7 @@ Database Database::openFile(const QString& path) {
     sqlite3* raw = rawHandle(d.m_db);
     if (!raw)
         fail(path, QStringLiteral("cannot be opened: the SQLite driver gives no handle."));
+    d.m_raw = raw;
     // Double-quoted words are literals only after translateSql; never names by accident.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -216,8 +225,15 @@ Database Database::openFile(const QString& path) {
 }
 
 void Database::raise(const QSqlError& e) const {
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    const int code = e.nativeErrorCode().toInt() & 0xff;
+    raise(e.nativeErrorCode().toInt(), e.databaseText().isEmpty() ? e.text() : e.databaseText());
+}
+
+void Database::raiseLast() const {
+    raise(sqlite3_extended_errcode(m_raw), QString::fromUtf8(sqlite3_errmsg(m_raw)));
+}
+
+void Database::raise(int nativeCode, const QString& text) const {
+    const int code = nativeCode & 0xff;
     switch (code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -246,8 +262,9 @@ void Database::raise(const QSqlError& e) const {
 
 Database::Database(Database&& o) noexcept
     : m_path(std::move(o.m_path)), m_connection(std::move(o.m_connection)), m_db(std::move(o.m_db)),
-      m_readOnly(o.m_readOnly) {
+      m_raw(o.m_raw), m_readOnly(o.m_readOnly) {
     o.m_connection.clear();
+    o.m_raw = nullptr;
 }
 
 Database& Database::operator=(Database&& o) noexcept {
@@ -379,9 +396,8 @@ void SetsRecordset::setValue(const QString& column, const QVariant& value) {
         }
     } else if (value.typeId() == QMetaType::Double) {
         // A whole number written to a text column reads back as "1", not "1.0".
-        const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)))
-            stored = QString::number(static_cast<qint64>(d));
+        if (const auto whole = wholeNumber(value.toDouble()))
+            stored = QString::number(*whole);
     }
     for (auto& [c, v] : m_values)
         if (c.compare(type.name, Qt::CaseInsensitive) == 0) {

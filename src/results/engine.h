@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
+
 namespace kesta {
 
 /// Translates a statement from the program's dialect to SQLite's: a double-quoted text literal
@@ -57,14 +59,17 @@ private:
 class Database {
 public:
     /// Opens `kesta.mdb` in the program's folder. A file that is missing, is not a database,
-    /// lacks the tables the program reads or is locked throws Error naming the file and the
-    /// problem. Opening never creates a file and never writes to one.
+    /// lacks the tables the program reads, holds text where the program reads numbers
+    /// (surveyschema.h) or is locked throws Error naming the file and the problem. Opening
+    /// never creates a file and never writes to one.
     static Database open(const Context& ctx);
     /// Opens any database file, as open() does, without asking for the program's tables (a
     /// statement that needs a missing table or column throws Error naming the file).
     static Database openFile(const QString& path);
     /// Throws Error naming the file when the table `main` or `sets` is missing.
     void requireTables() const;
+    /// Throws Error naming the file, as requireTables() does, when the table is missing.
+    void requireTable(const QString& table) const;
     Database(Database&&) noexcept;
     Database& operator=(Database&&) noexcept;
     ~Database();
@@ -82,14 +87,21 @@ public:
     /// True when the file has no write permission: it is read, and every change fails.
     bool readOnly() const { return m_readOnly; }
     QSqlDatabase& handle() { return m_db; }
+    /// The connection's SQLite handle, for readers that step statements themselves. It belongs
+    /// to the thread that opened the connection, as the connection does.
+    sqlite3* sqlite() const { return m_raw; }
+    /// Throws the error of the last failed SQLite call on sqlite() as a failed statement would.
+    [[noreturn]] void raiseLast() const;
 
 private:
     Database() = default;
     /// Throws the error of a failed statement; problems of the file name the file.
     [[noreturn]] void raise(const QSqlError& e) const;
+    [[noreturn]] void raise(int code, const QString& text) const;
     QString m_path;
     QString m_connection;
     QSqlDatabase m_db;
+    sqlite3* m_raw = nullptr;
     bool m_readOnly = false;
 };
 

@@ -3,7 +3,10 @@
 // shown text as a number.
 
 #include <QString>
+#include <cmath>
+#include <limits>
 #include <optional>
+#include <type_traits>
 
 namespace kesta {
 
@@ -25,6 +28,25 @@ std::optional<double> readNumber(const QString& text);
 /// the text is empty or no number.
 inline double shownValue(const QString& text) {
     return readNumber(text).value_or(0.0);
+}
+
+/// `v` truncated towards zero to the signed integer type I, or nullopt when it is no number or
+/// lies outside I's range, where a plain cast is undefined. Values read from files go through
+/// this before they become integers.
+template <class I> std::optional<I> truncated(double v) {
+    static_assert(std::is_signed_v<I> && std::is_integral_v<I>);
+    constexpr double lo = static_cast<double>(std::numeric_limits<I>::min()); // -2^(bits-1)
+    const double t = std::trunc(v);
+    if (!(t >= lo && t < -lo))
+        return std::nullopt;
+    return static_cast<I>(t);
+}
+
+/// `v` as a 64-bit integer when it is a whole number within that range, else nullopt.
+inline std::optional<qint64> wholeNumber(double v) {
+    if (v != std::trunc(v))
+        return std::nullopt;
+    return truncated<qint64>(v);
 }
 
 /// A number that may be missing: a Null sum or stored value, or a quotient without a usable

@@ -142,4 +142,16 @@ void displayStoredSet(Context& ctx) {
         silent([&] { refreshmarker(st, tab); });
 }
 
+void displayNoStoredSet(Context& ctx) {
+    MainState& st = ctx.st;
+    if (st.starting)
+        return;
+    Hourglass pointer(st);
+    silent([&] { redrawSelectedChart(ctx); });
+    st.setTrashVisible(true);
+    st.setStoreEnabled(false);
+    for (int tab = 0; tab < kCriteriaTabs; ++tab)
+        silent([&] { refreshmarker(st, tab); });
+}
+
 } // namespace kesta

@@ -131,6 +131,7 @@ void dostore(Context& ctx, const QString& name) {
     std::optional<Transaction> change;
     std::optional<SetsRecordset> rs;
     bool found = false;
+    bool saved = false;
     reported(ctx, kDostore, [&] {
         db.emplace(Database::open(ctx));
         change.emplace(*db);
@@ -139,24 +140,38 @@ void dostore(Context& ctx, const QString& name) {
     });
     if (rs) {
         reported(ctx, kDostore, [&] { found ? rs->edit() : rs->addNew(); });
-        rs->setValue(QStringLiteral("setname"), name);
+        // Every column is its own step: one the table lacks is reported and the rest are
+        // still written.
+        auto write = [&](const QString& column, const QVariant& value) {
+            reported(ctx, kDostore, [&] { rs->setValue(column, value); });
+        };
+        write(QStringLiteral("setname"), name);
         // The shown texts are read back as numbers here, so no column is ever refused and
         // nothing of a replaced set survives.
         for (const ResultsColumn& c : kResultsColumns)
-            reported(ctx, kDostore,
-                     [&] { rs->setValue(QLatin1String(c.column), shownValue(shownText(st, c))); });
-        rs->setValue(QStringLiteral("fuel"), fuel);
+            write(QLatin1String(c.column), shownValue(shownText(st, c)));
+        write(QStringLiteral("fuel"), fuel);
         for (const auto& [column, list] : lists)
-            rs->setValue(QLatin1String(column), list);
+            write(QLatin1String(column), list);
         reported(ctx, kDostore, [&] {
             rs->update();
             change->commit();
+            saved = true;
         });
     }
     rs.reset();
     change.reset();
     db.reset();
     pointer.reset();
+    // Nothing was written, so the list is as it was; reloading it would display another set in
+    // place of the one on screen, which a user who cannot store would then never see. The list
+    // keeps no entry selected that is not the set on screen (whose name heads the grids), so
+    // that a click on that entry shows it again.
+    if (!saved) {
+        if (st.listSelected() >= 0 && st.grid(0).cell(0, 0) != st.listSelectedText())
+            st.setListSelected(-1);
+        return;
+    }
 
     int selected = -1;
     reported(ctx, kDostore, [&] { selected = reloadSetsAlphabetically(ctx, name); });

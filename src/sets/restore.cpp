@@ -112,25 +112,53 @@ const RestoreRoutine& routine(const QString& column) {
     throw Error(QStringLiteral("Item not found in this collection: ") + column);
 }
 
-/// The box an index text names; a text that is no decimal number names none.
-int indexOf(const QString& part) {
-    bool ok = false;
-    const int i = part.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw Error(QStringLiteral("Type mismatch"));
-    return i;
+/// The text of a bad part as a message quotes it: at most 60 characters.
+QString quotedPart(QStringView part) {
+    constexpr qsizetype kMost = 60;
+    return QLatin1Char('"') +
+           (part.size() > kMost ? part.left(kMost).toString() + QStringLiteral("...")
+                                : part.toString()) +
+           QLatin1Char('"');
 }
 
-void tick(Criteria& b, G g, const QString& part) {
-    b.set(g, indexOf(part), 1);
+/// What went wrong in one routine's run over a list: the first failure and how many parts
+/// failed. A damaged list may hold thousands of bad parts; the user hears of it once.
+struct Damage {
+    int parts = 0;
+    QString first;     // the first failure's description
+    QString firstPart; // the part it came from, quoted
+};
+
+/// Ticks the box that `part` names; a part that names no box of the group is counted in
+/// `damage` with the description a failing step gives, and ticks nothing.
+void tick(Criteria& b, G g, QStringView part, Damage& damage) {
+    bool ok = false;
+    const int i = part.trimmed().toInt(&ok, 10);
+    QString failure;
+    if (!ok)
+        failure = QStringLiteral("Type mismatch");
+    else if (!groupDef(g).has(i))
+        failure = QStringLiteral("Control array element '%1' doesn't exist").arg(i);
+    else
+        b.set(g, i, 1);
+    if (failure.isEmpty())
+        return;
+    if (damage.parts++ == 0) {
+        damage.first = failure;
+        damage.firstPart = quotedPart(part);
+    }
 }
 
 /// Runs each step of a restore under a trap: `trap(title, step)`.
 using Trap = std::function<void(const QString& title, const std::function<void()>& step)>;
 
-void run(Criteria& b, const RestoreRoutine& r, const QString& list, const Trap& trap) {
+/// One group restore routine over `list`, a criteria list of the stored set `setName`. The
+/// parts that name no box are one failure of the routine, whatever their number.
+void run(Criteria& b, const RestoreRoutine& r, const QString& list, const QString& setName,
+         const Trap& trap) {
     const QString title = QLatin1String(r.title);
     auto step = [&](const std::function<void()>& f) { trap(title, f); };
+    Damage damage;
     if (r.before)
         step([&] { b.set(r.before->group, r.before->index, 0); });
     for (int i = r.from; i <= r.to; ++i)
@@ -138,37 +166,56 @@ void run(Criteria& b, const RestoreRoutine& r, const QString& list, const Trap& 
     if (r.after)
         step([&] { b.set(r.after->group, r.after->index, 0); });
 
+    // Every reading walks the list once, so even a list of a million characters is read at
+    // once.
+    const QStringView text(list);
     switch (r.reading) {
-    case Reading::Split:
-        for (const QString& part : list.split(QLatin1Char(',')))
-            step([&] { tick(b, r.group, part); });
+    case Reading::Split: {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            tick(b, r.group, text.mid(from, comma < 0 ? -1 : comma - from), damage);
+            if (comma < 0)
+                break;
+            from = comma + 1;
+        }
         break;
+    }
     case Reading::Digits:
-        for (int pos = 0; pos < list.size(); pos += 2)
-            step([&] { tick(b, r.group, list.mid(pos, 1)); });
+        for (qsizetype pos = 0; pos < text.size(); pos += 2)
+            tick(b, r.group, text.mid(pos, 1), damage);
         break;
     case Reading::Walk: {
         if (list == QLatin1String("0")) {
             step([&] { b.set(r.zero.group, r.zero.index, 1); });
             break;
         }
-        QString rest = list;
-        // One round per odd position, as many as a list of one-digit indices would need;
-        // surplus rounds tick the last box again.
-        for (int pos = 0; pos < list.size(); pos += 2)
-            step([&] {
-                const int comma = rest.indexOf(QLatin1Char(','));
-                if (comma >= 0) {
-                    const QString part = rest.left(comma);
-                    rest = rest.mid(comma + 1);
-                    tick(b, r.group, part);
-                } else {
-                    tick(b, r.group, rest);
-                }
-            });
+        // One round per odd position, as many as a list of one-digit indices would need. Once
+        // no comma is left, the surplus rounds would only tick the last box again.
+        qsizetype from = 0;
+        for (qsizetype pos = 0; pos < text.size(); pos += 2) {
+            const qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            if (comma < 0) {
+                tick(b, r.group, text.mid(from), damage);
+                break;
+            }
+            tick(b, r.group, text.mid(from, comma - from), damage);
+            from = comma + 1;
+        }
         break;
     }
     }
+
+    if (damage.parts == 0)
+        return;
+    QString message = QStringLiteral("The stored criteria of %1 are damaged: %2 (list %3, part %4")
+                          .arg(setName, damage.first, QLatin1String(r.column), damage.firstPart);
+    if (damage.parts == 2)
+        message += QStringLiteral(", and 1 more part");
+    else if (damage.parts > 2)
+        message += QStringLiteral(", and %1 more parts").arg(damage.parts - 1);
+    message += QStringLiteral(").");
+    step([&] { throw Error(message); });
 }
 
 Trap reportedTrap(Context& ctx) {
@@ -179,7 +226,7 @@ Trap reportedTrap(Context& ctx) {
 
 /// The criteria columns of a stored set record into the boxes, in the order `setchex` reads
 /// them; `rec` is null when the record could not be read.
-void restoreRecord(Criteria& b, const Snapshot* rec, const Trap& trap) {
+void restoreRecord(Criteria& b, const Snapshot* rec, const QString& setName, const Trap& trap) {
     const QString title = QStringLiteral("setchex");
     auto restore = [&](const char* column) {
         QString list;
@@ -191,7 +238,7 @@ void restoreRecord(Criteria& b, const Snapshot* rec, const Trap& trap) {
             read = true;
         });
         if (read)
-            run(b, routine(QLatin1String(column)), list, trap);
+            run(b, routine(QLatin1String(column)), list, setName, trap);
     };
     for (const char* c : {"pbas", "yrs", "regs", "sizes", "zones", "cooling"})
         restore(c);
@@ -219,7 +266,7 @@ void restoreRecord(Criteria& b, const Snapshot* rec, const Trap& trap) {
 } // namespace
 
 void restoreGroup(Context& ctx, const QString& column, const QString& list) {
-    run(ctx.st.boxes, routine(column), list, reportedTrap(ctx));
+    run(ctx.st.boxes, routine(column), list, ctx.st.listSelectedText(), reportedTrap(ctx));
 }
 
 void setchex(Context& ctx) {
@@ -233,12 +280,13 @@ void setchex(Context& ctx) {
         s.moveFirst();
         rec = std::move(s);
     });
-    restoreRecord(ctx.st.boxes, rec ? &*rec : nullptr, reportedTrap(ctx));
+    restoreRecord(ctx.st.boxes, rec ? &*rec : nullptr, ctx.st.listSelectedText(),
+                  reportedTrap(ctx));
 }
 
 Criteria storedCriteria(const Snapshot& record) {
     Criteria b;
-    restoreRecord(b, &record,
+    restoreRecord(b, &record, QString(),
                   [](const QString&, const std::function<void()>& step) { silent(step); });
     return b;
 }

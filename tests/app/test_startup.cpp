@@ -69,6 +69,46 @@ TEST(Startup, OpensOnTheAlphabeticallyFirstStoredSet) {
     EXPECT_EQ(gauge.back().first, QStringLiteral("Finishing setup..."));
 }
 
+// A database whose `sets` table is empty has no set to display: the window starts on a set
+// of zero buildings, with the comparison chart drawn against the base and nothing to store.
+TEST(Startup, WithoutStoredSetsShowsASetOfNoBuildings) {
+    SetsProgram p;
+    const QString before = QDir::currentPath();
+    startup(p.ctx);
+    QDir::setCurrent(before);
+
+    EXPECT_TRUE(p.user.prompts.empty());
+    EXPECT_TRUE(p.st.listEntries().isEmpty());
+    EXPECT_TRUE(p.st.trashVisible());
+    EXPECT_FALSE(p.st.storeEnabled());
+    EXPECT_FALSE(p.st.hourglass());
+    const ChartModel& g = p.st.chart(ChartId::Graph1);
+    EXPECT_TRUE(g.visible());
+    EXPECT_GE(g.drawCount(), 1);
+    EXPECT_EQ(g.value(1, 1), 38.31); // the base's electricity per square foot
+    EXPECT_EQ(g.value(1, 2), 0.0);   // no case
+    EXPECT_EQ(g.pointLabel(8), QStringLiteral("Case Steam"));
+}
+
+// A survey table with text in a column the estimates sum is refused at start-up, naming the
+// column, rather than showing estimates that count the text as 0.
+TEST(Startup, RefusesTextInASummedColumn) {
+    SetsProgram p;
+    {
+        Database db = Database::openFile(p.db());
+        db.exec(QStringLiteral("update main set [sqft5] = 'lots' where rowid = 2"));
+    }
+    insertSet(p.db(), QStringLiteral("All Buildings"));
+    const QString before = QDir::currentPath();
+    try {
+        startup(p.ctx);
+        ADD_FAILURE() << "start-up went on with text in sqft5";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("sqft5 (1 value)"))) << e.text().toStdString();
+    }
+    QDir::setCurrent(before);
+}
+
 TEST(Startup, FailsWithoutADatabase) {
     Program p{QString()};
     const QString before = QDir::currentPath();

@@ -1,5 +1,6 @@
 #include "graphs/selector.h"
 #include "graphs/timegraph.h"
+#include "results/engine.h"
 #include "survey.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,34 @@ TEST(TimeGraph, NoBuildingsDrawsZeros) {
     // An invalid clause is a failing query: every point stays 0.
     for (int k = 1; k <= 11; ++k)
         EXPECT_EQ(g.value(1, k), 0.0);
+}
+
+// A construction-date class far beyond any integer names no point: that group is left out of
+// both charts by construction date, and the other classes are drawn as before.
+TEST(TimeGraph, ClassesBeyondEveryIntegerAreLeftOut) {
+    for (double huge : {1e30, 99999999999999999999.0, -5e9}) {
+        SCOPED_TRACE(huge);
+        SurveyProgram p;
+        {
+            Database db = Database::openFile(p.program->folder.file(QStringLiteral("kesta.mdb")));
+            db.exec(QStringLiteral("update main set [yrconc5] = ? where rowid = 1"), {huge});
+        }
+        std::vector<Record> rest(p.records.begin() + 1, p.records.end());
+        selectCombo(p.ctx(), 0, 6);
+        const ChartModel& g = p.st().chart(ChartId::timegraph);
+        expectSeries(g, 1, byClass(rest, [](const Record&) { return true; }), 0, 0);
+        tickActivities(p.st().boxes, {7});
+        redrawSelectedChart(p.ctx());
+        expectSeries(g, 1, byClass(rest, [](const Record& r) { return r.pba == u"02"; }), 0, 0);
+
+        const ChartModel& split = p.st().chart(ChartId::Graph2);
+        const int draws = split.drawCount();
+        selectCombo(p.ctx(), 0, 4); // by vintage
+        EXPECT_EQ(split.drawCount(), draws + 1);
+        for (int i = 1; i <= split.pointCount(); ++i)
+            EXPECT_FALSE(split.legendText(i).contains(QStringLiteral("e+"))) << i;
+        EXPECT_TRUE(p.user().prompts.empty());
+    }
 }
 
 TEST(TimeGraph, Statements) {

@@ -314,3 +314,106 @@ TEST(EngineFiles, OpensByRelativeNameInTheProgramFolder) {
     EXPECT_GE(s.recordCount(), 0);
     EXPECT_FALSE(Database::open(p.ctx).readOnly());
 }
+
+// Text in a column the program sums would be summed as 0 without a word: such a file is
+// refused at opening, naming each column and how many values are wrong.
+TEST(EngineFiles, NumberColumnsOfTheSurveyHoldNumbers) {
+    struct Case {
+        const char* name;
+        QStringList changes; // applied to the small database before the first opening
+        const char* refusal; // nullptr: the file opens
+    };
+    const Case cases[] = {
+        {"sound", {}, nullptr},
+        {"a word in a REAL column",
+         {QStringLiteral("update main set sqft5 = 'lots' where adjwt5 = 20")},
+         "number columns of the table main: sqft5 (1 value)."},
+        {"words and a blob in two columns",
+         {QStringLiteral("update main set sqft5 = 'many'"),
+          QStringLiteral("update main set yrconc5 = x'00ff' where adjwt5 = 30")},
+         "number columns of the table main: sqft5 (3 values), yrconc5 (1 value)."},
+        {"number columns spelt in other letter cases",
+         {QStringLiteral("alter table main add column ELBTU5 REAL"),
+          QStringLiteral("update main set ELBTU5 = 'n/a' where adjwt5 = 10")},
+         "number columns of the table main: elbtu5 (1 value)."},
+        // Digits in a text are taken as a number by the column's affinity, Null is no value,
+        // and text is at home in the text codes.
+        {"digits, Null and text codes",
+         {QStringLiteral("update main set sqft5 = '1200', ngbtu5 = null"),
+          QStringLiteral("update main set PBA5 = 'xx', WLCNS5 = 5")},
+         nullptr},
+        {"a column without type",
+         {QStringLiteral("alter table main add column nwker5"),
+          QStringLiteral("update main set nwker5 = '12'")},
+         "number columns of the table main: nwker5 (3 values)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Program p{QString()};
+        const QString db = p.folder.file(QStringLiteral("kesta.mdb"));
+        QStringList statements = kSmall;
+        statements << c.changes;
+        makeFixture(db, statements);
+        if (!c.refusal) {
+            EXPECT_NO_THROW(Database::open(p.ctx));
+            continue;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                Database::open(p.ctx);
+                ADD_FAILURE() << "opened";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.text().startsWith(QStringLiteral("The database ") + db))
+                    << e.text().toStdString();
+                EXPECT_TRUE(e.text().endsWith(QString::fromUtf8(c.refusal)))
+                    << e.text().toStdString();
+            }
+        }
+        // The engine's own opening of a file does not ask for the program's tables.
+        EXPECT_NO_THROW(Database::openFile(db));
+    }
+
+    // A strict table keeps text out of its number columns itself; a column it declares ANY
+    // is read like any other.
+    test::Program p{QString()};
+    makeFixture(p.folder.file(QStringLiteral("kesta.mdb")),
+                {QStringLiteral("create table main (n INTEGER, sqft5 REAL, nwker5 ANY, PBA5 TEXT) "
+                                "strict"),
+                 QStringLiteral("insert into main values (1, 5, 'x', '02'), (1, 6, 7, '02')"),
+                 QStringLiteral("create table sets (setname TEXT COLLATE NOCASE)")});
+    try {
+        Database::open(p.ctx);
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().endsWith(QStringLiteral("main: nwker5 (1 value).")))
+            << e.text().toStdString();
+    }
+}
+
+// Whole numbers read as text keep their digits; numbers beyond a 64-bit integer's range are
+// no whole numbers for this purpose (their cast would be undefined).
+TEST_F(Engine, LargeNumbersReadAsText) {
+    const std::pair<double, const char*> cases[] = {
+        {1e300, "1e+300"},
+        {-1e300, "-1e+300"},
+        {9.3e18, "9.3e+18"},
+        {-9223372036854775808.0, "-9223372036854775808"},
+        {9007199254740992.0, "9007199254740992"},
+        {2.5, "2.5"},
+        {-0.0, "0"},
+    };
+    Database db = Database::openFile(path);
+    for (auto [value, text] : cases) {
+        db.exec(QStringLiteral("update sets set nblds = ? where setname = 'beta'"), {value});
+        Snapshot s = db.snapshot(QStringLiteral("select nblds from sets where setname = 'beta'"));
+        EXPECT_EQ(s.text(u"nblds").toStdString(), text) << value;
+        // Written to a text column, the number reads back as the same number.
+        SetsRecordset rs(db);
+        ASSERT_TRUE(rs.findFirst(QStringLiteral("beta")));
+        rs.edit();
+        rs.setValue(QStringLiteral("pbas"), value);
+        rs.update();
+        s = db.snapshot(QStringLiteral("select pbas from sets where setname = 'beta'"));
+        EXPECT_EQ(s.text(u"pbas").toDouble(), value) << s.text(u"pbas").toStdString();
+    }
+}

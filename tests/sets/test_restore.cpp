@@ -97,9 +97,105 @@ TEST(Restore, EachReadingTicksExactlyTheListedBoxes) {
 
 TEST(Restore, AnIndexBeyondTheGroupIsReportedWithTheEngineText) {
     SetsProgram p;
+    p.st.setListEntries({QStringLiteral("Offices")});
+    p.st.setListSelected(0);
     restoreGroup(p.ctx, QStringLiteral("pbas"), QStringLiteral("3,99"));
     ASSERT_EQ(p.user.prompts.size(), 1u);
-    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("Control array element '99' doesn't exist"));
+    EXPECT_EQ(p.user.prompts[0].text,
+              QStringLiteral("The stored criteria of Offices are damaged: Control array element "
+                             "'99' doesn't exist (list pbas, part \"99\")."));
+}
+
+// A damaged list is reported once for its routine, however many of its parts name no box;
+// the parts that name boxes are still ticked.
+TEST(Restore, ADamagedListIsReportedOnce) {
+    struct Case {
+        const char* column;
+        QString list;
+        const char* title;
+        QString message; // after "The stored criteria of Damaged are damaged: "
+        Boxes after;     // ticked in the group afterwards
+    };
+    const QString garbage = QStringLiteral("x%;").repeated(3334).left(10000);
+    const QString commas = QStringLiteral("q,").repeated(5000);
+    const Case cases[] = {
+        {"pbas",
+         commas + QStringLiteral("7"),
+         "setpbas",
+         QStringLiteral("Type mismatch (list pbas, part \"q\", and 4999 more parts)."),
+         {{G::PBA, 7}}},
+        {"pbas",
+         garbage,
+         "setpbas",
+         QStringLiteral("Type mismatch (list pbas, part \"") + garbage.left(60) +
+             QStringLiteral("...\")."),
+         {}},
+        {"regs",
+         QStringLiteral("2,") + garbage,
+         "setregs",
+         QStringLiteral("Type mismatch (list regs, part \"x\", and 4999 more parts)."),
+         {{G::theRegion, 2}}},
+        {"lights",
+         QStringLiteral("3,") + commas + QStringLiteral("99"),
+         "setlights",
+         QStringLiteral("Type mismatch (list lights, part \"q\", and 5000 more parts)."),
+         {{G::bulbs, 3}}},
+        {"special",
+         garbage,
+         "setlights",
+         QStringLiteral("Type mismatch (list special, part \"") + garbage.left(60) +
+             QStringLiteral("...\")."),
+         {}},
+        {"dsms",
+         QStringLiteral("3,17,14,0x"),
+         "setdsm",
+         QStringLiteral("Control array element '17' doesn't exist (list dsms, part \"17\", and 1 "
+                        "more part)."),
+         {{G::DSM, 3}, {G::DSM, 14}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        SetsProgram p;
+        p.st.setListEntries({QStringLiteral("Damaged")});
+        p.st.setListSelected(0);
+        const G group = [&] {
+            for (const CriteriaColumn& k : criteriaColumns())
+                if (qstrcmp(k.column, c.column) == 0)
+                    return k.group;
+            return G::PBA;
+        }();
+        restoreGroup(p.ctx, QString::fromLatin1(c.column), c.list);
+        ASSERT_EQ(p.user.prompts.size(), 1u);
+        EXPECT_EQ(p.user.prompts[0].title, QString::fromLatin1(c.title));
+        EXPECT_EQ(
+            p.user.prompts[0].text.toStdString(),
+            QString(QStringLiteral("The stored criteria of Damaged are damaged: ") + c.message)
+                .toStdString());
+        EXPECT_EQ(ticked(p.st.boxes, {group}), c.after);
+    }
+}
+
+// Lists far longer than any the program writes are read in one pass: every reading of a
+// 500,000-entry list ticks exactly what its rule says.
+TEST(Restore, LongListsAreReadWhole) {
+    QStringList entries;
+    for (int i = 0; i < 500000; ++i)
+        entries << QString::number(i % 25 + 1);
+    const QString list = entries.join(QLatin1Char(','));
+    struct Case {
+        const char* column;
+        G group;
+        int boxes; // ticked afterwards, with no message
+    };
+    const Case cases[] = {{"lights", G::bulbs, 25}, {"dsms", G::DSM, 16}};
+    for (const Case& c : cases) {
+        SetsProgram p;
+        restoreGroup(p.ctx, QString::fromLatin1(c.column), list);
+        const Boxes shown = ticked(p.st.boxes, {c.group});
+        EXPECT_EQ(shown.size(), static_cast<size_t>(c.boxes)) << c.column;
+        // dsms reads every part: the indices above 16 are reported, once.
+        EXPECT_EQ(p.user.prompts.size(), c.group == G::DSM ? 1u : 0u) << c.column;
+    }
 }
 
 TEST(Restore, UntickingFollowsEachRoutinesOrder) {
@@ -185,6 +281,32 @@ TEST(Setchex, EveryAnyBoxStoredTicksExactlyTheAnyBoxes) {
             EXPECT_EQ(p.st.boxes.state(d.id, box.index), fresh.state(d.id, box.index))
                 << d.qname().toStdString() << box.index;
     EXPECT_TRUE(p.user.prompts.empty());
+}
+
+// At start-up a set whose every list is garbage gives one message for each list, under the
+// title of its group's routine, instead of one for every character.
+TEST(Setchex, GarbageInEveryListGivesOneMessageAList) {
+    SetsProgram p;
+    const QString garbage = QStringLiteral("#,").repeated(5000);
+    Values v{{"fuel", "0"}};
+    for (const CriteriaColumn& c : criteriaColumns())
+        v.emplace_back(c.column, Stored(QVariant(garbage)));
+    insertSet(p.db(), QStringLiteral("Garbage"), v);
+    p.st.setListEntries({QStringLiteral("Garbage")});
+    p.st.setListSelected(0);
+    setchex(p.ctx);
+    const QStringList titles = {
+        QStringLiteral("setpbas"),   QStringLiteral("setyrserr"), QStringLiteral("setregs"),
+        QStringLiteral("setsizes"),  QStringLiteral("setregs"),   QStringLiteral("setcool"),
+        QStringLiteral("setelec"),   QStringLiteral("setgas"),    QStringLiteral("setoil"),
+        QStringLiteral("setroofs"),  QStringLiteral("setregs"),   QStringLiteral("setroofs"),
+        QStringLiteral("setlights"), QStringLiteral("setlights"), QStringLiteral("setowner"),
+        QStringLiteral("setdsm")};
+    EXPECT_EQ(p.prompts(), titles);
+    for (const auto& m : p.user.prompts)
+        EXPECT_TRUE(
+            m.text.startsWith(QStringLiteral("The stored criteria of Garbage are damaged: ")))
+            << m.text.toStdString();
 }
 
 TEST(Setchex, MissingRecordOrValueIsReportedUnderSetchex) {

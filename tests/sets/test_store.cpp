@@ -1,3 +1,4 @@
+#include "results/evaluate.h"
 #include "sets/record.h"
 #include "sets/setslist.h"
 #include "setsfixture.h"
@@ -173,6 +174,89 @@ TEST(Store, YesReplacesEveryColumnOfTheSet) {
     EXPECT_EQ(r.text(u"pbas"), QStringLiteral("0"));
     // A stored set shown again carries one decimal in its building count.
     EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("12.3"));
+}
+
+// A `sets` table made by another tool may lack columns: each one the store cannot write is
+// reported under "dostore" as the other columns' failures are, and the row is still saved
+// with every column the table has.
+TEST(Store, ColumnsTheTableLacksAreReportedAndTheRestSaved) {
+    struct Case {
+        std::vector<const char*> dropped;
+    };
+    const Case cases[] = {{{"pbas"}}, {{"fuel"}}, {{"dsms", "electricity", "nblds"}}};
+    for (const Case& c : cases) {
+        SetsProgram p;
+        {
+            Database db = Database::openFile(p.db());
+            for (const char* column : c.dropped)
+                db.exec(
+                    QStringLiteral("alter table sets drop column [%1]").arg(QLatin1String(column)));
+        }
+        showTexts(p.st, {{"nblds", "12.30"}, {"bldcount", "15"}, {"sqft", "1,234"}});
+        p.st.boxes.set(G::PBA, 0, 0);
+        p.st.boxes.set(G::PBA, 4, 1);
+        p.user.answer(QStringLiteral("Partial"));
+        storeCommand(p.ctx);
+
+        // The display that follows reads the set back and reports a missing list itself.
+        QStringList texts;
+        for (const auto& m : p.user.prompts)
+            if (m.title == QLatin1String("dostore"))
+                texts << m.text;
+        EXPECT_EQ(texts.size(), static_cast<qsizetype>(c.dropped.size()));
+        for (const char* column : c.dropped)
+            EXPECT_TRUE(texts.filter(QLatin1String(column)).size() == 1)
+                << column << ": " << texts.join(QLatin1Char('|')).toStdString();
+
+        const Snapshot r = p.row(QStringLiteral("Partial"));
+        EXPECT_EQ(r.number(u"sqft"), 1234.0);
+        EXPECT_EQ(r.text(u"yrs"), QStringLiteral("0"));
+        if (r.columns().contains(QStringLiteral("pbas"))) {
+            EXPECT_EQ(r.text(u"pbas"), QStringLiteral("4"));
+        }
+        EXPECT_EQ(p.st.listSelectedText(), QStringLiteral("Partial"));
+        EXPECT_FALSE(p.st.hourglass());
+    }
+}
+
+// A database the user may only read: nothing can be stored, so the set that Show New Set
+// evaluated stays on screen instead of the first stored set, and the list stays as it was.
+TEST(Store, AReadOnlyDatabaseKeepsTheEvaluatedSetOnScreen) {
+    SetsProgram p;
+    insertSet(p.db(), QStringLiteral("All Buildings"), {{"nblds", 4806.4}, {"bldcount", 6751.0}});
+    loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
+    ASSERT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6,751"));
+    QFile::setPermissions(p.db(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    showNewSet(p.ctx);
+    ASSERT_EQ(p.prompts(), QStringList{QStringLiteral("dostore")});
+    EXPECT_TRUE(p.user.prompts[0].text.contains(QStringLiteral("read-only")))
+        << p.user.prompts[0].text.toStdString();
+    EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6027"));
+    EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("6.00")); // as evaluated
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(p.st.grid(g).cell(0, 0), QStringLiteral("Untitled"));
+    // No entry stays selected that is not on screen: a click on it shows it again.
+    EXPECT_EQ(p.st.listEntries(), QStringList{QStringLiteral("All Buildings")});
+    EXPECT_EQ(p.st.listSelected(), -1);
+    EXPECT_FALSE(p.st.hourglass());
+
+    // Store New Set: refused in the same way, the screen kept.
+    p.user.prompts.clear();
+    p.user.answer(QStringLiteral("Mine"));
+    storeCommand(p.ctx);
+    ASSERT_EQ(p.prompts(), (QStringList{QStringLiteral("New Set"), QStringLiteral("dostore")}));
+    EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6027"));
+    EXPECT_EQ(p.st.grid(0).cell(0, 0), QStringLiteral("Untitled"));
+    EXPECT_EQ(p.count(), 1);
+    selectSetsEntry(p.ctx, 0);
+    EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6,751"));
+
+    // A stored set on screen stays selected when storing it under another name fails.
+    p.user.answer(QStringLiteral("Other"));
+    storeCommand(p.ctx);
+    EXPECT_EQ(p.st.listSelected(), 0);
+    EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6,751"));
 }
 
 // Names that would change an SQL statement if they were spliced into it, or that stretch

@@ -6,9 +6,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -46,6 +48,45 @@ QByteArray mainHash(const QString& path) {
 double count(Database& db, const QString& where) {
     return db.snapshot(QStringLiteral("select count(*) as c from main where ") + where)
         .number(u"c");
+}
+
+// Records of the bundled database as the lines of a CSV file, the header first: every column,
+// text quoted, numbers written to read back exactly.
+QList<QByteArray> csvLines(const QString& where) {
+    Database db = Database::openFile(test::bundledDatabase());
+    Snapshot s = db.snapshot(QStringLiteral("select * from main ") + where);
+    QList<QByteArray> out{s.columns().join(QLatin1Char(',')).toUtf8()};
+    for (; !s.eof(); s.moveNext()) {
+        QStringList row;
+        for (const QString& c : s.columns()) {
+            const QVariant v = s.field(c);
+            row << (v.typeId() == QMetaType::QString
+                        ? QLatin1Char('"') + v.toString() + QLatin1Char('"')
+                    : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17)
+                                                      : v.toString());
+        }
+        out << row.join(QLatin1Char(',')).toUtf8();
+    }
+    return out;
+}
+
+// Sets field `column` of every record line to `value`.
+QList<QByteArray> withField(QList<QByteArray> lines, const QByteArray& column,
+                            const QByteArray& value) {
+    const int at = static_cast<int>(lines[0].split(',').indexOf(column));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QList<QByteArray> f = lines[i].split(',');
+        f[at] = value;
+        lines[i] = f.join(',');
+    }
+    return lines;
+}
+
+QByteArray write(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(content);
+    return content;
 }
 
 // Rounds to the shown number of decimals.
@@ -89,6 +130,11 @@ TEST(SurveyDatabase, Schema) {
             EXPECT_EQ(it->second.toStdString(), type) << n.toStdString();
         }
     EXPECT_EQ(main.size(), expected);
+    // Strict, so that no text ever stands in a number column.
+    EXPECT_EQ(
+        db.snapshot(QStringLiteral("select strict from pragma_table_list where name = 'main'"))
+            .text(u"strict"),
+        QStringLiteral("1"));
 
     const auto sets = types("sets");
     EXPECT_EQ(sets.size(), 45u);
@@ -364,4 +410,149 @@ TEST(SurveyDatabase, CsvImport) {
     EXPECT_EQ(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
         3); // main.csv, bad.csv, kesta.mdb: no working folder left behind
+}
+
+// Files as spreadsheets and other tools write them, and files that a careless or hostile
+// source makes: each is read as it should be or refused with a short message.
+TEST(SurveyDatabase, CsvImportOfAwkwardFiles) {
+    QTemporaryDir dir;
+    const QList<QByteArray> lines = csvLines(QStringLiteral("order by rowid limit 30"));
+    const QString csv = dir.filePath(QStringLiteral("in.csv"));
+    const QString reference = dir.filePath(QStringLiteral("reference.mdb"));
+    write(csv, lines.join('\n') + '\n');
+    ASSERT_EQ(
+        makedb({QStringLiteral("--from-csv"), csv, QStringLiteral("--output"), reference}).code, 0);
+    const int yearColumn = static_cast<int>(lines[0].split(',').indexOf("yrconc5")) + 1;
+    const int sqftColumn = static_cast<int>(lines[0].split(',').indexOf("sqft5")) + 1;
+    ASSERT_GT(sqftColumn, 0);
+    const QByteArray runaway = "1" + QByteArray(1 << 20, 'x');
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString error; // empty: the import succeeds and stores the reference's records
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF" + lines.join('\n') + '\n', {}},
+        {"carriage returns alone", lines.join('\r') + '\r', {}},
+        {"carriage returns alone, no last one", lines.join('\r'), {}},
+        {"mark and Windows line ends", "\xEF\xBB\xBF" + lines.join("\r\n"), {}},
+        {"a year beyond every integer", withField(lines, "yrconc5", "1e30").join('\n'),
+         QStringLiteral("line 2, column %1: yrconc5 takes a whole number, not \"1e30\"")
+             .arg(yearColumn)},
+        {"twenty digits", withField(lines, "yrconc5", "99999999999999999999").join('\n'),
+         QStringLiteral("line 2, column %1: yrconc5 takes a whole number, not "
+                        "\"99999999999999999999\"")
+             .arg(yearColumn)},
+        {"a runaway field", withField(lines, "sqft5", runaway).join('\n'),
+         QStringLiteral("line 2, column %1: sqft5 takes a number, not \"1").arg(sqftColumn) +
+             QString(59, QLatin1Char('x')) + QStringLiteral("...\"")},
+        {"an empty file", "", QStringLiteral("in.csv: the file is empty")},
+        {"a mark alone", "\xEF\xBB\xBF", QStringLiteral("in.csv: the file is empty")},
+    };
+    const QString out = dir.filePath(QStringLiteral("kesta.mdb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        write(csv, c.content);
+        const Outcome r =
+            makedb({QStringLiteral("--from-csv"), csv, QStringLiteral("--output"), out});
+        if (c.error.isEmpty()) {
+            ASSERT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_EQ(mainHash(out), mainHash(reference));
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.contains(c.error)) << r.err.left(300).toStdString();
+            EXPECT_LT(r.err.size(), 400) << r.err.left(300).toStdString();
+            EXPECT_FALSE(r.err.contains(QStringLiteral("line 0")));
+            EXPECT_FALSE(QFile::exists(out));
+        }
+    }
+
+    // The largest 64-bit integer is a whole number like any other and is stored exactly.
+    write(csv, withField(lines, "yrconc5", "9223372036854775807").join('\n'));
+    ASSERT_EQ(makedb({QStringLiteral("--from-csv"), csv, QStringLiteral("--output"), out}).code, 0);
+    EXPECT_EQ(Database::openFile(out)
+                  .snapshot(QStringLiteral("select yrconc5 from main limit 1"))
+                  .text(u"yrconc5"),
+              QStringLiteral("9223372036854775807"));
+}
+
+// A survey of two records, an office and a warehouse outside the Midwest, both privately owned
+// outside the South: only the sample sets that hold one of them are stored, each with its own
+// figures, and the others are named as left out.
+TEST(SurveyDatabase, CsvImportOfAFewRecordsStoresOnlySetsWithBuildings) {
+    QTemporaryDir dir;
+    const QList<QByteArray> office =
+        csvLines(QStringLiteral("where PBA5 = '02' and region5 = 1 and owner5 > '3' limit 1"));
+    const QList<QByteArray> warehouse =
+        csvLines(QStringLiteral("where PBA5 = '05' and region5 = 1 and owner5 > '3' limit 1"));
+    ASSERT_EQ(office.size(), 2);
+    ASSERT_EQ(warehouse.size(), 2);
+    const QString csv = dir.filePath(QStringLiteral("two.csv"));
+    write(csv, office[0] + '\n' + office[1] + '\n' + warehouse[1] + '\n');
+    const QString out = dir.filePath(QStringLiteral("kesta.mdb"));
+    const Outcome r = makedb({QStringLiteral("--from-csv"), csv, QStringLiteral("--output"), out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Sorry"))) << r.err.toStdString();
+    for (const char* left : {"Schools Built Before 1950", "Large Hospitals (Over 200,000 SqFt)",
+                             "Federal Buildings, South", "Warehouses, Midwest"})
+        EXPECT_TRUE(r.err.contains(
+            QStringLiteral("\"%1\", so it is not stored").arg(QString::fromUtf8(left))))
+            << left << ": " << r.err.toStdString();
+
+    Database db = Database::openFile(out);
+    Snapshot s = db.snapshot(QStringLiteral("select setname, bldcount from sets order by setname"));
+    QStringList stored;
+    for (; !s.eof(); s.moveNext())
+        stored << s.text(u"setname") + QLatin1Char('=') + s.text(u"bldcount");
+    EXPECT_EQ(stored,
+              (QStringList{QStringLiteral("All Buildings=2"), QStringLiteral("Offices=1")}));
+}
+
+// A run killed while it works leaves its working folder; the next run beside the same output
+// removes it, and leaves alone the folder of a run still at work.
+TEST(SurveyDatabase, WorkingFoldersOfKilledRunsAreRemoved) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("kesta.mdb"));
+    auto workFolders = [&] {
+        return QDir(dir.path())
+            .entryList({QStringLiteral(".kesta-makedb-*")},
+                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    QProcess killed;
+    killed.start(
+        test::buildDir() + QStringLiteral("/surveydb/kesta-makedb"),
+        {QStringLiteral("--records"), QStringLiteral("400000"), QStringLiteral("--output"), out});
+    ASSERT_TRUE(killed.waitForStarted());
+    // Its folder and lock exist before the first record is drawn.
+    for (int i = 0;
+         i < 500 && (workFolders().isEmpty() ||
+                     !QFile::exists(dir.filePath(workFolders()[0] + QStringLiteral("/lock"))));
+         ++i)
+        QThread::msleep(10);
+    ASSERT_EQ(workFolders().size(), 1);
+    const QString left = workFolders()[0];
+    killed.kill();
+    killed.waitForFinished();
+
+    // A folder in use: its lock is held by this process.
+    QDir(dir.path()).mkdir(QStringLiteral(".kesta-makedb-inuse"));
+    QLockFile inUse(dir.filePath(QStringLiteral(".kesta-makedb-inuse/lock")));
+    inUse.setStaleLockTime(0);
+    ASSERT_TRUE(inUse.tryLock(0));
+    // A folder made a moment ago whose run has not yet locked it.
+    QDir(dir.path()).mkdir(QStringLiteral(".kesta-makedb-fresh"));
+
+    const Outcome r = makedb(
+        {QStringLiteral("--records"), QStringLiteral("100"), QStringLiteral("--output"), out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(left)) << r.err.toStdString();
+    EXPECT_EQ(workFolders(), (QStringList{QStringLiteral(".kesta-makedb-fresh"),
+                                          QStringLiteral(".kesta-makedb-inuse")}));
+    EXPECT_EQ(Database::openFile(out)
+                  .snapshot(QStringLiteral("select count(*) as c from main"))
+                  .number(u"c"),
+              100);
 }

@@ -1,0 +1,128 @@
+#include "results/surveyschema.h"
+
+#include "results/engine.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace kesta {
+
+namespace {
+
+constexpr const char* kNumberColumns[] = {
+    "n",       "adjwt5",  "sqft5",   "nwker5",  "elbtu5",   "ngbtu5",  "fkbtu5",   "stbtu5",
+    "hwbtu5",  "mfbtu5",  "elexp",   "ngexp",   "fkexp",    "stexp",   "hwexp",    "bulbs",
+    "fluors",  "cflrs",   "hids",    "otlts",   "bulbsf",   "fluorsf", "cflrsf",   "hidsf",
+    "otltsf",  "bulbp5",  "fluorp5", "cflrp5",  "hidp5",    "otltp5",  "glsspc5",  "nfloor5",
+    "bldlen5", "bldwid5", "yrconc5", "region5", "climate5", "sqftc5",  "stratum5", "psu5"};
+
+/// The file behind a path, which the stores leave as it is while they change its time and
+/// size: a file that replaced it under the same name (another inode, another birth) is
+/// checked again.
+QString fileKey(const QString& path) {
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    struct stat s {};
+    if (::stat(QFile::encodeName(canonical).constData(), &s) != 0)
+        return canonical;
+    const QDateTime born = fi.birthTime();
+    return QStringLiteral("%1:%2:%3:")
+               .arg(s.st_dev)
+               .arg(s.st_ino)
+               .arg(born.isValid() ? born.toMSecsSinceEpoch() : 0) +
+           canonical;
+}
+
+std::mutex g_mutex;
+QHash<QString, QString> g_checked; // file key -> the refusal, empty when the file is sound
+
+} // namespace
+
+QString surveyNumbersRefusal(const Database& db) {
+    // A strict table holds nothing but numbers (or no value) in a column declared INT, INTEGER
+    // or REAL, so such a column needs no reading: the generator writes `main` that way.
+    bool strict = false;
+    for (Snapshot s = db.snapshot(QStringLiteral("select strict from pragma_table_list where "
+                                                 "schema = 'main' and lower(name) = 'main'"));
+         !s.eof(); s.moveNext())
+        strict = s.text(u"strict", true) == QLatin1String("1");
+    QStringList present;
+    for (Snapshot s =
+             db.snapshot(QStringLiteral("select name, type from pragma_table_info('main')"));
+         !s.eof(); s.moveNext()) {
+        const QString type = s.text(u"type", true).toUpper();
+        if (strict && (type == QLatin1String("INT") || type == QLatin1String("INTEGER") ||
+                       type == QLatin1String("REAL")))
+            continue;
+        // Our own spelling goes into the statements below, never a name read from the file.
+        const QString name = s.text(u"name", true);
+        for (const char* c : kNumberColumns)
+            if (name.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+                present << QLatin1String(c);
+    }
+    if (present.isEmpty())
+        return {};
+    // Text and binary values sort above every number, so the largest value of a column is a
+    // number exactly when every value is one: one pass over the table that compares numbers,
+    // as cheap as summing the columns. Only a column found wanting is counted.
+    QStringList kinds;
+    for (int i = 0; i < present.size(); ++i)
+        kinds << QStringLiteral("typeof(max([%1])) as k%2").arg(present[i]).arg(i);
+    const Snapshot top = db.snapshot(QStringLiteral("select ") + kinds.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" from main"));
+    QStringList bad;
+    for (int i = 0; i < present.size(); ++i) {
+        const QString k = top.text(QStringLiteral("k%1").arg(i), true);
+        if (k == QLatin1String("text") || k == QLatin1String("blob"))
+            bad << present[i];
+    }
+    if (bad.isEmpty())
+        return {};
+    QStringList counts;
+    for (const QString& c : bad)
+        counts << QStringLiteral("sum(typeof([%1]) in ('text', 'blob')) as [%1]").arg(c);
+    const Snapshot n = db.snapshot(QStringLiteral("select ") + counts.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" from main"));
+    QStringList parts;
+    for (const QString& c : bad) {
+        const QString count = n.text(c, true);
+        parts << QStringLiteral("%1 (%2 %3)")
+                     .arg(c, count,
+                          count == QLatin1String("1") ? QStringLiteral("value")
+                                                      : QStringLiteral("values"));
+    }
+    return QStringLiteral("The database %1 holds values that are not numbers in number columns "
+                          "of the table main: %2.")
+        .arg(db.path(), parts.join(QStringLiteral(", ")));
+}
+
+std::span<const char* const> surveyNumberColumns() {
+    return kNumberColumns;
+}
+
+void requireSurveyNumbers(const Database& db) {
+    const QString key = fileKey(db.path());
+    {
+        std::lock_guard lock(g_mutex);
+        const auto it = g_checked.constFind(key);
+        if (it != g_checked.constEnd()) {
+            if (!it->isEmpty())
+                throw Error(*it);
+            return;
+        }
+    }
+    const QString refusal = surveyNumbersRefusal(db);
+    {
+        std::lock_guard lock(g_mutex);
+        g_checked.insert(key, refusal);
+    }
+    if (!refusal.isEmpty())
+        throw Error(refusal);
+}
+
+} // namespace kesta

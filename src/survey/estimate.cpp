@@ -1,0 +1,479 @@
+#include "survey/estimate.h"
+
+#include "survey/parallel.h"
+#include "survey/variance.h"
+
+#include <algorithm>
+
+namespace kesta {
+namespace {
+
+constexpr std::size_t kWordsBetweenChecks = 1024; // 65,536 records
+constexpr std::size_t kBatchBytes = 64u << 20;    // the sums of one batch of units
+constexpr std::size_t kWorkPerThread = 4u << 20;  // slot updates that pay for a thread
+constexpr std::size_t kMinBlock = 4096;           // records of a block, approximate design
+constexpr std::size_t kMaxBlocks = 512;
+
+/// Where a record goes: the cell of its row and column codes, or -1 for none.
+struct Cells {
+    int rows = 1, cols = 1;
+    const std::uint8_t* rowCodes = nullptr; // null: one row
+    const std::uint8_t* colCodes = nullptr; // null: one column
+    int count() const { return rows * cols; }
+    int operator()(std::size_t i) const {
+        int r = 0, c = 0;
+        if (rowCodes && (r = rowCodes[i]) >= rows)
+            return -1;
+        if (colCodes && (c = colCodes[i]) >= cols)
+            return -1;
+        return r * cols + c;
+    }
+};
+
+/// One pass over a domain's records: the sums of every cell (and, with margins, of every row,
+/// column and the whole table) per block of the design. A block is a sample unit, or in the
+/// approximate design a fixed run of records, whose own records are its units: there the sums
+/// of products give the centred cross-products directly. Each block's sums are added in rowid
+/// order, blocks are combined in block order: the same sums for any number of threads.
+class Pass {
+public:
+    Pass(const SurveyStore& store, const FigurePlan& plan, Cells cells, bool margins)
+        : m_store(store), m_plan(plan), m_cells(cells), m_margins(margins) {
+        m_approx = store.approximateDesign();
+        m_k = static_cast<int>(plan.variables().size());
+        m_np = static_cast<int>(plan.pairs().size());
+        for (int j = 0; j < m_k; ++j)
+            m_col.push_back(store.column(plan.variables()[static_cast<size_t>(j)]).data());
+        m_weight = store.column(Var::adjwt5).data();
+        m_invOf.assign(static_cast<size_t>(m_np), -1);
+        for (int p = 0; p < m_np; ++p)
+            if (plan.otherThanWeight(static_cast<size_t>(p)) < 0) {
+                m_invOf[static_cast<size_t>(p)] = static_cast<int>(m_invA.size());
+                m_invA.push_back(plan.pairs()[static_cast<size_t>(p)].first);
+                m_invB.push_back(plan.pairs()[static_cast<size_t>(p)].second);
+            }
+        m_ni = static_cast<int>(m_invA.size());
+        m_offM = m_k + m_ni;
+        m_offNz = m_offM + (m_approx ? m_np : 0);
+        m_offRec = m_offNz + m_k;
+        m_slots = m_offRec + 1;
+        m_domains = cells.count() + (margins ? cells.rows + cells.cols + 1 : 0);
+        sums.resize(static_cast<size_t>(m_domains));
+        units.assign(static_cast<size_t>(m_domains), 0);
+        strata.assign(static_cast<size_t>(m_domains), 0);
+        for (DomainSums& d : sums) {
+            d.nonZero.assign(static_cast<size_t>(m_k), 0.0);
+            d.inverse.assign(static_cast<size_t>(m_np), 0.0);
+        }
+    }
+
+    void run(const RecordSet& domain, const WorkOptions& options) {
+        if (domain.size() != m_store.records())
+            throw Error(QStringLiteral("The records are not those of the survey table read."));
+        checkStop(options);
+        const std::size_t work = domain.count() * static_cast<std::size_t>(m_slots);
+        m_threads = threadsFor(options, work, kWorkPerThread);
+        if (m_approx)
+            runApproximate(domain, options);
+        else
+            runDesign(domain, options);
+    }
+
+    std::vector<DomainSums> sums;   // per domain: cells, then rows, columns and the total
+    std::vector<int> units, strata; // per domain: units and strata holding its records
+
+private:
+    double* slot(std::vector<double>& s, std::size_t block, int d) const {
+        return s.data() + (block * static_cast<std::size_t>(m_domains) + static_cast<size_t>(d)) *
+                              static_cast<std::size_t>(m_slots);
+    }
+
+    void add(double* s, std::size_t i) const {
+        double x[kVarCount];
+        for (int j = 0; j < m_k; ++j)
+            x[j] = m_col[static_cast<size_t>(j)][i];
+        for (int j = 0; j < m_k; ++j)
+            s[j] += x[j];
+        // As in SQL, a record whose weight is 0 (or Null) adds nothing to x_a x_b / adjwt5.
+        // Divided, not multiplied by 1 / w, to round as SQL's 1.0 * x_a * x_b / adjwt5 does:
+        // the design effect of a ratio takes a difference of these sums.
+        if (const double w = m_weight[i]; w != 0)
+            for (int q = 0; q < m_ni; ++q)
+                s[m_k + q] +=
+                    x[m_invA[static_cast<size_t>(q)]] * x[m_invB[static_cast<size_t>(q)]] / w;
+        if (m_approx)
+            for (int p = 0; p < m_np; ++p) {
+                const auto [a, b] = m_plan.pairs()[static_cast<size_t>(p)];
+                s[m_offM + p] += x[a] * x[b];
+            }
+        for (int j = 0; j < m_k; ++j)
+            s[m_offNz + j] += x[j] != 0 ? 1.0 : 0.0;
+        s[m_offRec] += 1;
+    }
+
+    /// Adds the margins of one block from its cells.
+    void fillMargins(std::vector<double>& s, std::size_t block) const {
+        if (!m_margins)
+            return;
+        const int cells = m_cells.count();
+        for (int r = 0; r < m_cells.rows; ++r)
+            for (int c = 0; c < m_cells.cols; ++c) {
+                const double* cell = slot(s, block, r * m_cells.cols + c);
+                for (int d : {cells + r, cells + m_cells.rows + c, m_domains - 1}) {
+                    double* m = slot(s, block, d);
+                    for (int j = 0; j < m_slots; ++j)
+                        m[j] += cell[j];
+                }
+            }
+    }
+
+    /// Adds a block's domain-wide sums: records, non-zero counts, sums of x_a x_b / adjwt5.
+    void addCounts(DomainSums& d, const double* s) const {
+        d.records += s[m_offRec];
+        for (int j = 0; j < m_k; ++j)
+            d.nonZero[static_cast<size_t>(j)] += s[m_offNz + j];
+        for (int p = 0; p < m_np; ++p) {
+            const int other = m_plan.otherThanWeight(static_cast<size_t>(p));
+            d.inverse[static_cast<size_t>(p)] +=
+                other < 0 ? s[m_k + m_invOf[static_cast<size_t>(p)]] : s[other];
+        }
+    }
+
+    void finishCounts() {
+        // Every record of a domain has a weight: the weight's count is the domain's records.
+        for (int j = 0; j < m_k; ++j)
+            if (m_plan.variables()[static_cast<size_t>(j)] == Var::adjwt5)
+                for (DomainSums& d : sums)
+                    d.nonZero[static_cast<size_t>(j)] = d.records;
+    }
+
+    void runDesign(const RecordSet& domain, const WorkOptions& options) {
+        const auto first = m_store.strataFirstUnit();
+        const auto unitRecords = m_store.unitRecords();
+        const std::size_t perUnit = static_cast<std::size_t>(m_domains * m_slots) * sizeof(double);
+        const std::size_t strataCount = m_store.strataCount();
+        for (std::size_t h0 = 0; h0 < strataCount;) {
+            // Whole strata, as many as the batch's sums may hold.
+            std::size_t h1 = h0 + 1;
+            while (h1 < strataCount && (first[h1 + 1] - first[h0]) * perUnit <= kBatchBytes)
+                ++h1;
+            const std::size_t u0 = first[h0], u1 = first[h1];
+            std::vector<double> s((u1 - u0) * static_cast<std::size_t>(m_domains * m_slots), 0.0);
+
+            // Threads take runs of units with about equal records; each reads every record of
+            // the domain and adds those of its own units.
+            const int threads = static_cast<int>(std::min<std::size_t>(
+                static_cast<std::size_t>(m_threads), std::max<std::size_t>(u1 - u0, 1)));
+            std::vector<std::size_t> cut{u0};
+            std::size_t batchRecords = 0;
+            for (std::size_t u = u0; u < u1; ++u)
+                batchRecords += unitRecords[u];
+            std::size_t seen = 0;
+            for (std::size_t u = u0; u < u1 && static_cast<int>(cut.size()) < threads; ++u) {
+                seen += unitRecords[u];
+                if (seen * static_cast<std::size_t>(threads) >= batchRecords * cut.size())
+                    cut.push_back(u + 1);
+            }
+            while (cut.size() <= static_cast<size_t>(threads))
+                cut.push_back(u1);
+            cut.back() = u1;
+            detail::runParts(threads, [&](int t) {
+                scanUnits(domain, cut[static_cast<size_t>(t)], cut[static_cast<size_t>(t) + 1], u0,
+                          s, options);
+            });
+            for (std::size_t u = u0; u < u1; ++u)
+                fillMargins(s, u - u0);
+
+            for (std::size_t h = h0; h < h1; ++h)
+                for (int d = 0; d < m_domains; ++d)
+                    addStratum(d, s, first[h] - u0, first[h + 1] - u0);
+            h0 = h1;
+        }
+        // A domain without records has no stratum sums at all, as the SQL estimator, which
+        // finds no unit of it, has none.
+        for (DomainSums& d : sums)
+            if (d.records == 0)
+                d.strata.clear();
+        finishCounts();
+    }
+
+    void scanUnits(const RecordSet& domain, std::size_t ua, std::size_t ub, std::size_t u0,
+                   std::vector<double>& s, const WorkOptions& options) const {
+        const std::uint32_t* unit = m_store.recordUnits().data();
+        const auto words = domain.words();
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            if (w % kWordsBetweenChecks == 0)
+                checkStop(options);
+            for (std::uint64_t bits = words[w]; bits; bits &= bits - 1) {
+                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                const std::size_t u = unit[i];
+                if (u < ua || u >= ub)
+                    continue;
+                if (const int d = m_cells(i); d >= 0)
+                    add(slot(s, u - u0, d), i);
+            }
+        }
+    }
+
+    /// The stratum of units [b0, b1) of the batch, for domain d.
+    void addStratum(int d, std::vector<double>& s, std::size_t b0, std::size_t b1) {
+        StratumSums st;
+        st.units = static_cast<double>(b1 - b0);
+        st.sum.assign(static_cast<size_t>(m_k), 0.0);
+        st.cross.assign(static_cast<size_t>(m_np), 0.0);
+        DomainSums& ds = sums[static_cast<size_t>(d)];
+        for (std::size_t b = b0; b < b1; ++b) {
+            const double* t = slot(s, b, d);
+            if (t[m_offRec] > 0) {
+                st.domain = true;
+                ++units[static_cast<size_t>(d)];
+            }
+            for (int j = 0; j < m_k; ++j)
+                st.sum[static_cast<size_t>(j)] += t[j];
+            addCounts(ds, t);
+        }
+        // Centred cross-products over all the stratum's units, those without records of the
+        // domain with totals of 0 (two passes, for accuracy).
+        for (std::size_t b = b0; b < b1; ++b) {
+            const double* t = slot(s, b, d);
+            for (int p = 0; p < m_np; ++p) {
+                const auto [a, c] = m_plan.pairs()[static_cast<size_t>(p)];
+                st.cross[static_cast<size_t>(p)] +=
+                    (t[a] - st.sum[static_cast<size_t>(a)] / st.units) *
+                    (t[c] - st.sum[static_cast<size_t>(c)] / st.units);
+            }
+        }
+        if (st.domain)
+            ++strata[static_cast<size_t>(d)];
+        ds.strata.push_back(std::move(st));
+    }
+
+    void runApproximate(const RecordSet& domain, const WorkOptions& options) {
+        const std::size_t n = m_store.records();
+        const std::size_t block =
+            std::max(kMinBlock, ((n + kMaxBlocks - 1) / kMaxBlocks + 63) / 64 * 64);
+        const std::size_t blocks = std::max<std::size_t>((n + block - 1) / block, 1);
+        std::vector<double> s(blocks * static_cast<std::size_t>(m_domains * m_slots), 0.0);
+        const int threads =
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m_threads), blocks));
+        const auto words = domain.words();
+        detail::runParts(threads, [&](int t) {
+            const std::size_t b0 = blocks * static_cast<size_t>(t) / static_cast<size_t>(threads);
+            const std::size_t b1 =
+                blocks * static_cast<size_t>(t + 1) / static_cast<size_t>(threads);
+            const std::size_t w0 = b0 * block / 64, w1 = std::min(b1 * block / 64, words.size());
+            for (std::size_t w = w0; w < w1; ++w) {
+                if ((w - w0) % kWordsBetweenChecks == 0)
+                    checkStop(options);
+                for (std::uint64_t bits = words[w]; bits; bits &= bits - 1) {
+                    const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                    if (const int d = m_cells(i); d >= 0)
+                        add(slot(s, i / block, d), i);
+                }
+            }
+        });
+        for (std::size_t b = 0; b < blocks; ++b)
+            fillMargins(s, b);
+        // One stratum whose units are the records: every record of the sample, those outside
+        // the domain with a total of 0.
+        for (int d = 0; d < m_domains; ++d) {
+            DomainSums& ds = sums[static_cast<size_t>(d)];
+            StratumSums st;
+            st.units = m_store.sample().records;
+            st.sum.assign(static_cast<size_t>(m_k), 0.0);
+            st.cross.assign(static_cast<size_t>(m_np), 0.0);
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const double* t = slot(s, b, d);
+                for (int j = 0; j < m_k; ++j)
+                    st.sum[static_cast<size_t>(j)] += t[j];
+                for (int p = 0; p < m_np; ++p)
+                    st.cross[static_cast<size_t>(p)] += t[m_offM + p];
+                addCounts(ds, t);
+            }
+            st.domain = ds.records > 0;
+            for (int p = 0; p < m_np; ++p) {
+                const auto [a, c] = m_plan.pairs()[static_cast<size_t>(p)];
+                st.cross[static_cast<size_t>(p)] -=
+                    st.units > 0
+                        ? st.sum[static_cast<size_t>(a)] * st.sum[static_cast<size_t>(c)] / st.units
+                        : 0.0;
+            }
+            units[static_cast<size_t>(d)] = static_cast<int>(ds.records);
+            strata[static_cast<size_t>(d)] = st.domain ? 1 : 0;
+            ds.strata.push_back(std::move(st));
+        }
+        finishCounts();
+    }
+
+    const SurveyStore& m_store;
+    const FigurePlan& m_plan;
+    Cells m_cells;
+    bool m_margins;
+    bool m_approx = false;
+    int m_k = 0, m_np = 0, m_ni = 0;
+    int m_offM = 0, m_offNz = 0, m_offRec = 0, m_slots = 0, m_domains = 0;
+    int m_threads = 1;
+    std::vector<const double*> m_col;
+    const double* m_weight = nullptr;
+    std::vector<int> m_invA, m_invB, m_invOf;
+};
+
+CellEstimate cellEstimate(const Pass& pass, const FigurePlan& plan, int d, const Sample& sample,
+                          const QString& id) {
+    CellEstimate c;
+    const DomainSums& s = pass.sums[static_cast<size_t>(d)];
+    c.figure = computeFigure(plan.items().front(), s, sample);
+    c.figure.id = id;
+    c.records = static_cast<std::size_t>(s.records);
+    c.units = pass.units[static_cast<size_t>(d)];
+    c.strata = pass.strata[static_cast<size_t>(d)];
+    return c;
+}
+
+/// Single-unit strata holding records of any of the domains.
+int singleUnitStrataOf(const Pass& pass, const std::vector<int>& domains) {
+    int n = 0;
+    const std::size_t strata = domains.empty() ? 0 : pass.sums[domains.front()].strata.size();
+    for (std::size_t h = 0; h < strata; ++h) {
+        const bool any = std::any_of(domains.begin(), domains.end(), [&](int d) {
+            const StratumSums& st = pass.sums[static_cast<size_t>(d)].strata[h];
+            return st.units == 1 && st.domain;
+        });
+        n += any ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
+Reliability estimateReliability(const SurveyStore& store, const RecordSet& domain,
+                                const WorkOptions& options) {
+    FigurePlan plan;
+    const auto figures = reliabilityFigures();
+    for (const FigureDef& f : figures)
+        plan.add(f.id, f.label, f.measure);
+    Pass pass(store, plan, Cells{}, false);
+    pass.run(domain, options);
+
+    Reliability out;
+    out.design.approximateDesign = store.approximateDesign();
+    out.panel.resize(5);
+    out.grids[0].assign(7, std::vector<Figure>(4));
+    out.grids[1].assign(7, std::vector<Figure>(4));
+    out.grids[2].assign(5, std::vector<Figure>(3));
+    const DomainSums& d = pass.sums.front();
+    out.design.singleUnitStrata = singleUnitStrata(d);
+    for (size_t i = 0; i < plan.items().size(); ++i) {
+        const Figure f = computeFigure(plan.items()[i], d, store.sample());
+        const FigureDef& p = figures[i];
+        if (p.grid < 0)
+            out.panel[static_cast<size_t>(p.row)] = f;
+        else
+            out.grids[static_cast<size_t>(p.grid)][static_cast<size_t>(p.row - 1)]
+                     [static_cast<size_t>(p.col - 1)] = f;
+    }
+    return out;
+}
+
+BarsReliability distributionReliability(const SurveyStore& store, const RecordSet& domain,
+                                        const QString& kind, const QString& measureEntry,
+                                        const WorkOptions& options) {
+    BarsReliability out;
+    out.design.approximateDesign = store.approximateDesign();
+    FigurePlan plan;
+    if (kind == QLatin1String("fuel")) {
+        for (const FigureDef& f : fuelSplitFigures())
+            plan.add(f.id, f.label, f.measure);
+        Pass pass(store, plan, Cells{}, false);
+        pass.run(domain, options);
+        out.design.singleUnitStrata = singleUnitStrata(pass.sums.front());
+        for (const FigurePlan::Item& it : plan.items())
+            out.bars.push_back(computeFigure(it, pass.sums.front(), store.sample()));
+        return out;
+    }
+
+    const QString column = distributionColumn(kind);
+    if (column.isEmpty())
+        throw Error(QStringLiteral("Unknown distribution: ") + kind);
+    const Measure* m = distributionMeasure(measureEntry);
+    if (!m)
+        throw Error(QStringLiteral("Unknown measure: ") + measureEntry);
+    const Classification* groups = store.classification(column);
+    if (!groups)
+        throw Error(QStringLiteral("The database %1 lacks something the program reads (%2).")
+                        .arg(store.path(), column));
+    plan.add({}, {}, *m);
+    Cells cells;
+    cells.rows = static_cast<int>(groups->values.size());
+    cells.rowCodes = groups->codes.data();
+    Pass pass(store, plan, cells, false);
+    pass.run(domain, options);
+    std::vector<int> shown;
+    for (int g = 0; g < cells.rows; ++g) {
+        const DomainSums& s = pass.sums[static_cast<size_t>(g)];
+        if (s.records <= 0) // the chart shows only values with buildings of the set
+            continue;
+        Figure f = computeFigure(plan.items().front(), s, store.sample());
+        f.label = groups->label(g);
+        f.id = kind + QLatin1Char(':') + f.label;
+        out.bars.push_back(f);
+        shown.push_back(g);
+    }
+    out.design.singleUnitStrata = singleUnitStrataOf(pass, shown);
+    return out;
+}
+
+LiveCount liveCount(const SurveyStore& store, const RecordSet& domain) {
+    LiveCount c;
+    const double* n = store.column(Var::n).data();
+    const double* w = store.column(Var::adjwt5).data();
+    domain.forEach([&](std::size_t i) {
+        ++c.records;
+        c.surveyed += n[i];
+        c.weighted += w[i];
+    });
+    return c;
+}
+
+CrossTable crossTable(const SurveyStore& store, const RecordSet& domain, const Measure& measure,
+                      std::span<const std::uint8_t> rowCodes, int rows,
+                      std::span<const std::uint8_t> colCodes, int cols,
+                      const WorkOptions& options) {
+    if (rows < 1 || cols < 1 || rowCodes.size() != store.records() ||
+        colCodes.size() != store.records() || domain.size() != store.records())
+        throw Error(QStringLiteral("A table needs a row and a column code for every record."));
+    FigurePlan plan;
+    plan.add({}, {}, measure);
+    Cells cells{rows, cols, rowCodes.data(), colCodes.data()};
+    Pass pass(store, plan, cells, true);
+    pass.run(domain, options);
+
+    CrossTable t;
+    t.rows = rows;
+    t.cols = cols;
+    const Sample sample = store.sample();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            t.cells.push_back(cellEstimate(pass, plan, r * cols + c, sample,
+                                           QStringLiteral("cell:%1:%2").arg(r).arg(c)));
+    for (int r = 0; r < rows; ++r)
+        t.rowMargins.push_back(
+            cellEstimate(pass, plan, rows * cols + r, sample, QStringLiteral("row:%1").arg(r)));
+    for (int c = 0; c < cols; ++c)
+        t.colMargins.push_back(cellEstimate(pass, plan, rows * cols + rows + c, sample,
+                                            QStringLiteral("col:%1").arg(c)));
+    const int all = rows * cols + rows + cols;
+    t.total = cellEstimate(pass, plan, all, sample, QStringLiteral("total"));
+    t.design.approximateDesign = store.approximateDesign();
+    t.design.singleUnitStrata = singleUnitStrataOf(pass, {all});
+    return t;
+}
+
+CrossTable crossTable(const SurveyStore& store, const RecordSet& domain, const Measure& measure,
+                      const Classification& rows, const Classification& cols,
+                      const WorkOptions& options) {
+    return crossTable(store, domain, measure, rows.codes, static_cast<int>(rows.values.size()),
+                      cols.codes, static_cast<int>(cols.values.size()), options);
+}
+
+} // namespace kesta
