@@ -710,7 +710,9 @@ void Driver::dump(const QStringList& w) {
                   .add("left", Json::integer(c.left()))
                   .add("width", Json::integer(c.width()))
                   .add("height", Json::integer(c.height()))
-                  .add("thick", Json::integer(c.thickLines()));
+                  .add("thick", Json::integer(c.thickLines()))
+                  .add("categories", Json::texts(c.categories()))
+                  .add("axis", Json::text(c.axisTitle()));
     } else if (what == QLatin1String("combos")) {
         only(2, "dump combos");
         JsonObject o;
