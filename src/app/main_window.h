@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSplitter>
+#include <QTimer>
 #include <array>
 
 class QAction;
@@ -32,6 +34,23 @@ class SetsListView;
 class SurveyFacts;
 class TableWindow;
 
+/// A splitter that tells of its new size before it lays out its areas, so that a handler
+/// giving them their sizes has them laid out once, not twice.
+class Splitter final : public QSplitter {
+    Q_OBJECT
+public:
+    using QSplitter::QSplitter;
+
+signals:
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        emit resized();
+        QSplitter::resizeEvent(e);
+    }
+};
+
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
@@ -49,6 +68,15 @@ public:
     QMenu* sortMenu() const { return m_sortMenu; }
     Shading* shading() const { return m_shading; }
     ShadingLegend* legend() const { return m_legend; }
+    /// The results area: the panel, the grid tab strip and the shading key, top to bottom, in
+    /// a vertical box layout. A bar over the grids goes in before the grid tab strip.
+    QWidget* resultsArea() const { return m_results; }
+
+    /// Where the sizes of the areas are kept between runs (an INI file); none by default, so
+    /// that tests and scripts never read or write the user's own.
+    void setSettingsFile(const QString& path);
+    /// "&Reset Layout": every area back to its size by the window's, and nothing kept.
+    void resetLayout();
     /// "Show &Reliability": opens the window of the sampling errors of the set on screen.
     void showReliability();
 
@@ -75,13 +103,32 @@ public:
     /// The chart of the three that is on screen now, if any.
     QWidget* visibleChart() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    /// Sizes the user gave the areas by their splitters, in pixels; 0 where the area takes the
+    /// size the window gives it.
+    struct AreaSizes {
+        int criteria = 0, results = 0, list = 0;
+    };
+    void placeAreas(QSplitter* sp);
+    void areasMoved(QSplitter* sp);
+    void saveLayout();
+    void showHelpPage(const QString& page);
     void buildMenus();
     void syncWindows();
     void syncPointer();
     void run(void (*routine)(Context&));
 
     Context& m_ctx;
+    QWidget* m_results = nullptr;
+    Splitter* m_main = nullptr;  // the upper areas over the criteria
+    Splitter* m_upper = nullptr; // the results area beside the sets list and charts
+    Splitter* m_right = nullptr; // the sets list over the charts
+    AreaSizes m_sizes;
+    QString m_settingsFile;
+    QTimer m_saveLayout;
     CriteriaView* m_criteria = nullptr;
     PanelView* m_panel = nullptr;
     GridsView* m_grids = nullptr;

@@ -5,9 +5,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPointF>
 #include <QSizeF>
 #include <QStringList>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 class QAreaSeries;
@@ -45,6 +48,8 @@ public:
     QChart* chart() const { return m_chart; }
     /// How often the chart was drawn from the model's settings.
     int redraws() const { return m_redraws; }
+    /// The tip shown over the bar or point under the pointer; empty when there is none.
+    QString currentTip() const { return m_tip; }
 
 signals:
     void doubleClicked();
@@ -66,6 +71,10 @@ private:
     void applyFonts();
     void placeTitles();
     bool labelsCut() const;
+    void placeRuns(int set, const QList<QPointF>& pts);
+    QLineSeries* segment(int set, std::size_t k);
+    void showTip(bool on, int set, const QPointF& at);
+    void showTip(bool on, int set, int point);
     double scale() const;
 
     ChartModel& m_model;
@@ -80,6 +89,10 @@ private:
     std::vector<QLineSeries*> m_lines;  // kind 6: the lines; kind 8: the upper edges
     std::vector<QLineSeries*> m_lowers; // kind 8: the lower edges (the edge below)
     std::vector<QAreaSeries*> m_areas;
+    // Kind 6: the further runs of a line broken by points without data, with their set and
+    // their number among that set's runs.
+    std::vector<QLineSeries*> m_segments;
+    std::vector<std::pair<int, std::size_t>> m_segmentOf;
     Shape m_shape;
     struct LabelFit {
         QStringList labels;
@@ -92,6 +105,7 @@ private:
     QStringList m_labels; // the point labels, made distinct
     int m_redraws = 0;
     int m_thick = 0;
+    QString m_tip;
 };
 
 } // namespace kesta

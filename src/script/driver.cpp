@@ -743,7 +743,9 @@ void Driver::dump(const QStringList& w) {
                   .add("left", Json::integer(c.left()))
                   .add("width", Json::integer(c.width()))
                   .add("height", Json::integer(c.height()))
-                  .add("thick", Json::integer(c.thickLines()));
+                  .add("thick", Json::integer(c.thickLines()))
+                  .add("categories", Json::texts(c.categories()))
+                  .add("axis", Json::text(c.axisTitle()));
     } else if (what == QLatin1String("combos")) {
         only(2, "dump combos");
         JsonObject o;
@@ -849,7 +851,8 @@ void Driver::dump(const QStringList& w) {
                                        .add("low", Json::number(f.low))
                                        .add("high", Json::number(f.high))
                                        .add("n", Json::integer(f.n))
-                                       .add("deff", Json::number(f.deff)));
+                                       .add("deff", Json::number(f.deff))
+                                       .add("df", Json::integer(f.df)));
                 }
             out = JsonObject().add("rows", Json::array(rows));
         }
