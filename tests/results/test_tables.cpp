@@ -495,8 +495,9 @@ TwoWayTable handMade() {
         c.figure.estimate = estimate;
         c.figure.se = se;
         c.figure.rse = 100 * se / estimate;
-        c.figure.low = estimate - 1.96 * se;
-        c.figure.high = estimate + 1.96 * se;
+        c.figure.low = estimate / 2; // as a log-scale interval is: above zero, wider above
+        c.figure.high = estimate * 2;
+        c.figure.df = static_cast<int>(records) - 1;
         c.figure.flag = c.figure.rse > 50 ? 2 : c.figure.rse >= 25 ? 1 : 0;
         c.records = records;
         return c;
@@ -532,9 +533,10 @@ TEST(TableText, CopyAndExportWriteTheseBytes) {
     EXPECT_FALSE(tableCellFew(t, 0, 0));
     EXPECT_EQ(tableCellTip(t, 1, 0),
               QStringLiteral("South\nFloorspace (MSqFt)\nEstimate: 0.4000\nStandard error: 0.3000 "
-                             "(RSE 75.0%)\n95% interval: -0.1880 to 0.9880\nSurveyed buildings: "
-                             "7\nDesign effect: 0.00\nRSE over 50%: use with caution\nFewer "
-                             "than 20 surveyed buildings"));
+                             "(RSE 75.0%)\n95% interval: 0.2000 to 0.8000 (t with 6 degrees of "
+                             "freedom)\nSurveyed buildings: 7\nDesign effect against a simple "
+                             "random sample of all records: 0.00\nRSE over 50%: use with "
+                             "caution\nFewer than 20 surveyed buildings"));
     EXPECT_EQ(tableTitle(t), QStringLiteral("Floorspace (MSqFt) by Census Region"));
 
     // The export writes the same bytes, or a workbook by the name.
