@@ -108,6 +108,8 @@ public:
         updateGeometry();
     }
     QSize sizeHint() const override { return m_size; }
+    // A table of one or two rows is no taller than they are.
+    QSize minimumSizeHint() const override { return m_size.boundedTo({60, 40}); }
 
 private:
     QSize m_size{400, 120};
