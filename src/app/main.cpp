@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 
 int main(int argc, char** argv) {
     // A file size limit makes writes fail instead of ending the program.
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     QDir::setCurrent(folder);
     kesta::MainWindow window(ctx);
     window.setDataNote(data.note);
+    // The sizes of the window's areas live in the user's settings folder.
+    window.setSettingsFile(QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                     QStringLiteral("Electronic KESTA"), QStringLiteral("kesta"))
+                               .fileName());
     user.setParent(&window);
     // The column store loads beside the start-up; the window is usable meanwhile.
     window.loadSurvey();

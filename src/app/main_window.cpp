@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/gauge_window.h"
 #include "app/help_window.h"
+#include "app/helppages.h"
 #include "app/status.h"
 #include "app/status_view.h"
 #include "core/facts.h"
@@ -22,6 +23,7 @@
 #include "results/reliability_window.h"
 #include "results/results_view.h"
 #include "results/shading.h"
+#include "results/table_window.h"
 #include "sets/compare_window.h"
 #include "sets/record.h"
 #include "sets/setslist.h"
@@ -34,12 +36,14 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
-#include <QSplitter>
+#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace kesta {
@@ -69,37 +73,40 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
     auto* outer = new QVBoxLayout(central);
-    outer->setContentsMargins(6, 4, 6, 4);
-    outer->setSpacing(4);
+    outer->setContentsMargins(6, 4, 6, 2);
+    outer->setSpacing(0);
 
-    // Top: results panel and the sets list.
-    auto* top = new QHBoxLayout;
-    m_panel = new PanelView(ctx, central);
-    top->addWidget(m_panel, 0, Qt::AlignTop);
-    top->addStretch(1);
+    // The results area: the panel over the grid tab strip, and the key to the shading.
+    m_results = new QWidget(central);
+    m_results->setObjectName(QStringLiteral("results"));
+    auto* results = new QVBoxLayout(m_results);
+    results->setContentsMargins(0, 0, 0, 0);
+    results->setSpacing(4);
+    m_panel = new PanelView(ctx, m_results);
+    results->addWidget(m_panel);
+    results->addWidget(m_staleBar);
+    m_grids = new GridsView(ctx, m_results);
+    results->addWidget(m_grids, 1);
+    m_legend = new ShadingLegend(ctx, m_results);
+    results->addWidget(m_legend);
+
+    // The sets list over the graph selector and its charts.
     m_list = new SetsListView(ctx, central);
-    m_list->setMinimumWidth(320);
-    m_list->setFixedHeight(96);
-    top->addWidget(m_list, 3);
-    outer->addLayout(top);
-
-    // Middle: grids on the left, the chart area on the right.
-    auto* middle = new QHBoxLayout;
-    m_grids = new GridsView(ctx, central);
-    m_legend = new ShadingLegend(ctx, central);
-    auto* left = new QVBoxLayout;
-    left->setSpacing(2);
-    left->addWidget(m_staleBar);
-    left->addWidget(m_grids, 0, Qt::AlignLeft);
-    left->addWidget(m_legend, 0, Qt::AlignLeft);
-    left->addStretch(1);
-    middle->addLayout(left, 0);
     m_graphs = new GraphsView(ctx, central);
     m_graphs->setZoomArea(central);
-    middle->addWidget(m_graphs, 1);
-    outer->addLayout(middle, 1);
+    m_right = new Splitter(Qt::Vertical, central);
+    m_right->setObjectName(QStringLiteral("rightsplit"));
+    m_right->addWidget(m_list);
+    m_right->addWidget(m_graphs);
+    m_right->setStretchFactor(1, 1);
 
-    // Bottom: the criteria tab strip with the three buttons over its right end.
+    m_upper = new Splitter(Qt::Horizontal, central);
+    m_upper->setObjectName(QStringLiteral("uppersplit"));
+    m_upper->addWidget(m_results);
+    m_upper->addWidget(m_right);
+    m_upper->setStretchFactor(1, 1);
+
+    // The criteria tab strip with the three buttons over its right end.
     m_criteria = new CriteriaView(ctx, central);
     m_criteria->setFacts(m_facts);
     auto* corner = new QWidget(m_criteria);
@@ -120,8 +127,26 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
         cl->addWidget(b);
     }
     m_criteria->setCornerWidget(corner, Qt::TopRightCorner);
-    m_criteria->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    outer->addWidget(m_criteria, 0);
+    // Shorter, the strip would cut its boxes.
+    m_criteria->setMinimumHeight(m_criteria->sizeHint().height());
+
+    m_main = new Splitter(Qt::Vertical, central);
+    m_main->setObjectName(QStringLiteral("mainsplit"));
+    m_main->addWidget(m_upper);
+    m_main->addWidget(m_criteria);
+    m_main->setStretchFactor(0, 1);
+    outer->addWidget(m_main);
+    for (Splitter* sp : {m_main, m_upper, m_right}) {
+        sp->setChildrenCollapsible(false);
+        sp->setHandleWidth(6);
+        connect(sp, &Splitter::resized, this, [this, sp] { placeAreas(sp); });
+        connect(sp, &QSplitter::splitterMoved, this, [this, sp] { areasMoved(sp); });
+    }
+    m_saveLayout.setSingleShot(true);
+    m_saveLayout.setInterval(300);
+    connect(&m_saveLayout, &QTimer::timeout, this, &MainWindow::saveLayout);
+    // Room for a line of messages at the window's foot.
+    statusBar()->setSizeGripEnabled(false);
 
     connect(m_showblds, &QPushButton::clicked, this, [this] { run(&showNewSet); });
     connect(m_store, &QPushButton::clicked, this, [this] { run(&storeCommand); });
@@ -156,12 +181,15 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
             statusBar()->setToolTip(QString());
     });
 
-    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-    connect(f1, &QShortcut::activated, this, &MainWindow::showHelp);
+    // F1 in any window of the program opens the help page of that window.
+    qApp->installEventFilter(this);
     resize(1280, 800);
 }
 
 MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    if (m_saveLayout.isActive())
+        saveLayout();
     // The About box reports its end to this window: let it go while the window is whole.
     delete m_about;
     if (m_busyCursor)
@@ -195,6 +223,96 @@ bool MainWindow::event(QEvent* e) {
         }
     }
     return handled;
+}
+
+void MainWindow::placeAreas(QSplitter* sp) {
+    const bool across = sp->orientation() == Qt::Horizontal;
+    const int total = (across ? sp->width() : sp->height()) - sp->handleWidth();
+    if (total <= 0 || sp->count() != 2)
+        return;
+    auto room = [across](const QWidget* w) {
+        const QSize m = w->minimumSizeHint().expandedTo(w->minimumSize());
+        return across ? m.width() : m.height();
+    };
+    // The first or the second area takes the size it was given or its own; the other the rest.
+    int size = 0, first = 0;
+    if (sp == m_main) {
+        size = m_sizes.criteria > 0 ? m_sizes.criteria : m_criteria->sizeHint().height();
+        size =
+            std::clamp(size, room(m_criteria), std::max(room(m_criteria), total - room(m_upper)));
+        first = total - size;
+    } else if (sp == m_upper) {
+        // The results take a third of the width, or what the grids need when that is more.
+        size = m_sizes.results > 0 ? m_sizes.results : int(std::lround(total * 0.34));
+        first = std::clamp(size, room(m_results), std::max(room(m_results), total - room(m_right)));
+    } else if (sp == m_right) {
+        // The sets list about a seventh of the column's height, in whole entries.
+        size = m_sizes.list > 0 ? m_sizes.list
+                                : m_list->heightForRows(std::clamp(
+                                      int(std::lround(total * 0.15 / m_list->rowHeight())), 5, 12));
+        first = std::clamp(size, room(m_list), std::max(room(m_list), total - room(m_graphs)));
+    } else {
+        return;
+    }
+    const QList<int> sizes{first, total - first};
+    if (sp->sizes() != sizes)
+        sp->setSizes(sizes);
+}
+
+void MainWindow::areasMoved(QSplitter* sp) {
+    const QList<int> sizes = sp->sizes();
+    if (sizes.size() != 2)
+        return;
+    if (sp == m_main)
+        m_sizes.criteria = sizes.at(1);
+    else if (sp == m_upper)
+        m_sizes.results = sizes.at(0);
+    else if (sp == m_right)
+        m_sizes.list = sizes.at(0);
+    m_saveLayout.start();
+}
+
+namespace {
+const QString kCriteriaKey = QStringLiteral("layout/criteria");
+const QString kResultsKey = QStringLiteral("layout/results");
+const QString kListKey = QStringLiteral("layout/list");
+} // namespace
+
+void MainWindow::setSettingsFile(const QString& path) {
+    m_settingsFile = path;
+    m_sizes = {};
+    if (!path.isEmpty()) {
+        const QSettings s(path, QSettings::IniFormat);
+        m_sizes.criteria = std::max(0, s.value(kCriteriaKey).toInt());
+        m_sizes.results = std::max(0, s.value(kResultsKey).toInt());
+        m_sizes.list = std::max(0, s.value(kListKey).toInt());
+    }
+    for (QSplitter* sp : {m_main, m_upper, m_right})
+        placeAreas(sp);
+}
+
+void MainWindow::saveLayout() {
+    m_saveLayout.stop();
+    if (m_settingsFile.isEmpty())
+        return;
+    QSettings s(m_settingsFile, QSettings::IniFormat);
+    const std::pair<const QString&, int> values[] = {
+        {kCriteriaKey, m_sizes.criteria}, {kResultsKey, m_sizes.results}, {kListKey, m_sizes.list}};
+    for (const auto& [key, v] : values) {
+        if (v > 0)
+            s.setValue(key, v);
+        else
+            s.remove(key);
+    }
+    // E&xit ends the process at once: nothing is left for a later write.
+    s.sync();
+}
+
+void MainWindow::resetLayout() {
+    m_sizes = {};
+    saveLayout();
+    for (QSplitter* sp : {m_main, m_upper, m_right})
+        placeAreas(sp);
 }
 
 void MainWindow::run(void (*routine)(Context&)) {
@@ -257,11 +375,18 @@ void MainWindow::buildMenus() {
             [this] { run(&setBaseCommand); });
     connect(bar->addAction(QStringLiteral("Com&pare Sets...")), &QAction::triggered, this,
             &MainWindow::showCompare);
+    connect(bar->addAction(QStringLiteral("&Tables...")), &QAction::triggered, this,
+            &MainWindow::showTables);
     connect(bar->addAction(QStringLiteral("Save Chart &Image...")), &QAction::triggered, this,
             [this] {
                 if (QWidget* chart = visibleChart())
                     unguarded(m_ctx, [&] { saveChartImage(m_ctx, *chart); });
             });
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("view"));
+    connect(view->addAction(QStringLiteral("&Reset Layout")), &QAction::triggered, this,
+            &MainWindow::resetLayout);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help"));
@@ -296,9 +421,26 @@ void MainWindow::showReliability() {
 }
 
 void MainWindow::showHelp() {
+    showHelpPage(windowHelpPage(objectName()));
+}
+
+void MainWindow::showHelpPage(const QString& page) {
     if (!m_help)
         m_help = new HelpWindow(m_ctx.folder, this);
-    m_help->showContents();
+    m_help->showPage(page);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier && w) {
+            // The page of the window the key was pressed in.
+            showHelpPage(windowHelpPage(w->window()->objectName()));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void MainWindow::showCompare() {
@@ -326,6 +468,18 @@ CompareWindow* MainWindow::compareWindow() const {
     return m_compare;
 }
 
+void MainWindow::showTables() {
+    if (!m_tables)
+        m_tables = new TableWindow(m_ctx, this);
+    m_tables->show();
+    m_tables->raise();
+    m_tables->activateWindow();
+}
+
+TableWindow* MainWindow::tablesWindow() const {
+    return m_tables;
+}
+
 QWidget* MainWindow::visibleChart() const {
     for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})
         if (m_ctx.st.chart(id).visible())
@@ -350,6 +504,8 @@ QList<QWidget*> MainWindow::openWindows() const {
         out << m_reliability;
     if (m_compare && m_compare->isVisible())
         out << m_compare;
+    if (m_tables && m_tables->isVisible())
+        out << m_tables;
     return out;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSplitter>
+#include <QTimer>
 #include <array>
 
 class QAction;
@@ -34,6 +36,24 @@ class StatusLine;
 class StatusLineView;
 class SurveyFacts;
 class LoadedSurvey;
+class TableWindow;
+
+/// A splitter that tells of its new size before it lays out its areas, so that a handler
+/// giving them their sizes has them laid out once, not twice.
+class Splitter final : public QSplitter {
+    Q_OBJECT
+public:
+    using QSplitter::QSplitter;
+
+signals:
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        emit resized();
+        QSplitter::resizeEvent(e);
+    }
+};
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -52,11 +72,20 @@ public:
     QMenu* sortMenu() const { return m_sortMenu; }
     Shading* shading() const { return m_shading; }
     ShadingLegend* legend() const { return m_legend; }
+    /// The results area: the panel, the grid tab strip and the shading key, top to bottom, in
+    /// a vertical box layout. A bar over the grids goes in before the grid tab strip.
+    QWidget* resultsArea() const { return m_results; }
+
+    /// Where the sizes of the areas are kept between runs (an INI file); none by default, so
+    /// that tests and scripts never read or write the user's own.
+    void setSettingsFile(const QString& path);
+    /// "&Reset Layout": every area back to its size by the window's, and nothing kept.
+    void resetLayout();
     /// "Show &Reliability": opens the window of the sampling errors of the set on screen.
     void showReliability();
 
     /// The secondary windows that are open now (About, setupexport, envelope, zonemap,
-    /// reliability, compare).
+    /// reliability, compare, table).
     QList<QWidget*> openWindows() const;
     QWidget* window(const QString& name) const;
 
@@ -76,6 +105,9 @@ public:
     /// The status line: the live count of the criteria on screen, whether the results shown
     /// are theirs, whether their sampling errors are being estimated.
     StatusLine* status() const { return m_status; }
+    /// "&Tables...": opens the two-way table window, or brings it to the front.
+    void showTables();
+    TableWindow* tablesWindow() const;
     /// What the windows know of the survey beyond their statements (box counts, sampling
     /// errors of stored sets): the loaded survey unless other facts were put in place.
     SurveyFacts* facts() const { return m_facts; }
@@ -86,8 +118,18 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    /// Sizes the user gave the areas by their splitters, in pixels; 0 where the area takes the
+    /// size the window gives it.
+    struct AreaSizes {
+        int criteria = 0, results = 0, list = 0;
+    };
+    void placeAreas(QSplitter* sp);
+    void areasMoved(QSplitter* sp);
+    void saveLayout();
+    void showHelpPage(const QString& page);
     void buildMenus();
     void buildStatus();
     void syncWindows();
@@ -95,6 +137,13 @@ private:
     void run(void (*routine)(Context&));
 
     Context& m_ctx;
+    QWidget* m_results = nullptr;
+    Splitter* m_main = nullptr;  // the upper areas over the criteria
+    Splitter* m_upper = nullptr; // the results area beside the sets list and charts
+    Splitter* m_right = nullptr; // the sets list over the charts
+    AreaSizes m_sizes;
+    QString m_settingsFile;
+    QTimer m_saveLayout;
     CriteriaView* m_criteria = nullptr;
     PanelView* m_panel = nullptr;
     GridsView* m_grids = nullptr;
@@ -116,6 +165,7 @@ private:
     ShadingLegend* m_legend = nullptr;
     QPointer<ReliabilityWindow> m_reliability;
     QPointer<CompareWindow> m_compare;
+    QPointer<TableWindow> m_tables;
     SurveyFacts* m_facts = nullptr;
     LoadedSurvey* m_survey = nullptr;
     StatusLine* m_status = nullptr;

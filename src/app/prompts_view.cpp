@@ -1,6 +1,7 @@
 #include "app/prompts_view.h"
 
 #include "core/context.h"
+#include "tools/definitions.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,6 +19,9 @@ namespace kesta {
 User::Reply DialogUser::message(const QString& title, const QString& text, Buttons buttons,
                                 Icon icon, Reply defaultButton) {
     QMessageBox box(m_parent);
+    // The definitions have a help page of their own, found by the window's name.
+    if (title.startsWith(kDefinitionTitle))
+        box.setObjectName(QStringLiteral("definitions"));
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {

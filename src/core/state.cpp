@@ -145,7 +145,7 @@ void MainState::setPanel(PanelBox b, const QString& text) {
     emit panelChanged(static_cast<int>(b));
 }
 
-QString MainState::tab2Caption(int tab) const {
+QString MainState::tab2Caption(int tab) {
     static const char* const c[3] = {"Consumption", "Expenditures", "Lighting"};
     return tab >= 0 && tab < 3 ? QString::fromLatin1(c[tab]) : QString();
 }

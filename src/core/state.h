@@ -153,7 +153,7 @@ public:
     void setPanel(PanelBox b, const QString& text);
     Grid& grid(int i) { return *m_grids.at(i); }
     const Grid& grid(int i) const { return *m_grids.at(i); }
-    QString tab2Caption(int tab) const;
+    static QString tab2Caption(int tab); // "Consumption", "Expenditures", "Lighting"
     int tab2Front() const { return m_tab2Front; }
     void setTab2Front(int tab);
     bool trashVisible() const { return m_trash; }

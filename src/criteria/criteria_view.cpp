@@ -13,8 +13,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kesta {
+
+namespace {
+constexpr int kColumnGap = 18, kWidestGap = 120; // pixels between columns of boxes
+} // namespace
 
 CriteriaBox::CriteriaBox(Context& ctx, G group, int index, QWidget* parent)
     : QCheckBox(caption(group, index), parent), m_ctx(ctx), m_group(group), m_index(index) {
@@ -119,7 +124,7 @@ struct Headed {
     QGridLayout* grid = nullptr;
     int col = 0;
     Headed(QHBoxLayout* row) : grid(new QGridLayout) {
-        grid->setHorizontalSpacing(18);
+        grid->setHorizontalSpacing(kColumnGap);
         grid->setVerticalSpacing(1);
         row->addLayout(grid);
     }
@@ -176,6 +181,46 @@ CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), 
     });
 }
 
+bool CriteriaView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Resize)
+        if (auto* page = qobject_cast<QWidget*>(watched); page && page->parentWidget())
+            spreadColumns(page);
+    return QTabWidget::eventFilter(watched, e);
+}
+
+void CriteriaView::spreadColumns(QWidget* page) {
+    // The columns of a page are the items of its row, or the columns of the one grid it holds.
+    auto* row = qobject_cast<QHBoxLayout*>(page->layout());
+    if (!row)
+        return;
+    QGridLayout* grid = nullptr;
+    int columns = 0;
+    for (int i = 0; i < row->count(); ++i)
+        if (QLayout* l = row->itemAt(i)->layout()) {
+            ++columns;
+            grid = qobject_cast<QGridLayout*>(l);
+        }
+    if (columns == 1 && grid)
+        columns = grid->columnCount();
+    else
+        grid = nullptr;
+    if (columns < 2)
+        return;
+    const int now = grid ? grid->horizontalSpacing() : row->spacing();
+    const QMargins m = row->contentsMargins();
+    const int natural = row->sizeHint().width() - (columns - 1) * (now - kColumnGap);
+    const int spare = page->width() - m.left() - m.right() - natural;
+    // Gaps grow with the room, to at most kWidestGap: columns wider apart than that no longer
+    // read as one group of choices.
+    const int gap = std::clamp(kColumnGap + spare / columns, kColumnGap, kWidestGap);
+    if (gap == now)
+        return;
+    if (grid)
+        grid->setHorizontalSpacing(gap);
+    else
+        row->setSpacing(gap);
+}
+
 void CriteriaView::setFacts(const SurveyFacts* facts) {
     if (m_facts)
         disconnect(m_facts, nullptr, this, nullptr);
@@ -203,7 +248,7 @@ QWidget* CriteriaView::buildPage(int tab) {
     page->setObjectName(QStringLiteral("tab1page%1").arg(tab));
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(18);
+    row->setSpacing(kColumnGap);
     auto& boxes = m_boxes;
     Context& ctx = m_ctx;
     // No column is longer than seven rows, so the strip leaves the grids and charts the room.
@@ -298,11 +343,13 @@ QWidget* CriteriaView::buildPage(int tab) {
         break;
     }
     }
-    // Columns sit at the top-left; spare room stays at the right and bottom.
+    // Columns sit at the top-left, with gaps between them that widen with the strip (see
+    // spreadColumns); spare height stays at the bottom.
     for (int i = 0; i < row->count(); ++i)
         if (auto* l = qobject_cast<QBoxLayout*>(row->itemAt(i)->layout()))
             l->addStretch();
     row->addStretch();
+    page->installEventFilter(this);
     return page;
 }
 

@@ -42,8 +42,12 @@ public:
     /// selects and, once these facts know it, how many surveyed buildings.
     void setFacts(const SurveyFacts* facts);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     QWidget* buildPage(int tab);
+    void spreadColumns(QWidget* page);
     void refreshTips();
     Context& m_ctx;
     const SurveyFacts* m_facts = nullptr;

@@ -1,5 +1,7 @@
 #include "graphs/chart.h"
 
+#include <QLocale>
+#include <cmath>
 #include <stdexcept>
 
 namespace kesta {
@@ -52,6 +54,15 @@ void ChartModel::setValue(double v) {
     if (static_cast<int>(m_values.size()) <= m_set)
         m_values.resize(m_set + 1);
     put(m_values[m_set], m_point, v);
+    if (m_set < static_cast<int>(m_missing.size()))
+        put(m_missing[m_set], m_point, char(0));
+}
+
+void ChartModel::clearValue() {
+    setValue(0.0);
+    if (static_cast<int>(m_missing.size()) <= m_set)
+        m_missing.resize(m_set + 1);
+    put(m_missing[m_set], m_point, char(1));
 }
 
 void ChartModel::setPointLabel(const QString& t) {
@@ -122,6 +133,21 @@ double ChartModel::value(int set, int point) const {
         return 0.0;
     return get(m_values[set], point, 0.0);
 }
+bool ChartModel::hasValue(int set, int point) const {
+    if (set < 0 || set >= static_cast<int>(m_missing.size()))
+        return true;
+    return !get(m_missing[set], point, char(0));
+}
+
+QStringList ChartModel::categories() const {
+    QStringList out;
+    for (int p = 1; p <= m_points; ++p) {
+        const QString label = pointLabel(p);
+        out << (label.isEmpty() && m_kind == 3 ? legendText(p) : label);
+    }
+    return out;
+}
+
 QString ChartModel::pointLabel(int point) const {
     return get(m_labels, point, QString());
 }
@@ -130,6 +156,28 @@ QString ChartModel::legendText(int point) const {
 }
 int ChartModel::colour(int point) const {
     return get(m_colours, point, 0);
+}
+
+QString chartNumber(double v) {
+    const double a = std::abs(v);
+    const int decimals = a >= 1000 ? 0 : a >= 10 ? 1 : a >= 0.1 || a == 0 ? 2 : 3;
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(v, 'f', decimals);
+}
+
+QString pointTip(const ChartModel& m, int set, int point) {
+    const QStringList cats = m.categories();
+    QString tip = point >= 1 && point <= cats.size() ? cats.at(point - 1) : QString();
+    // Bars are one series; lines and areas name theirs in the legend by the set's number.
+    if (m.kind() != 3 && m.setCount() > 1 && !m.legendText(set).isEmpty())
+        tip = m.legendText(set) + QStringLiteral(", ") + tip;
+    if (!tip.isEmpty())
+        tip += QStringLiteral(": ");
+    if (!m.hasValue(set, point))
+        return tip + QStringLiteral("no buildings");
+    tip += chartNumber(m.value(set, point));
+    if (!m.axisTitle().isEmpty())
+        tip += QLatin1Char(' ') + m.axisTitle();
+    return tip;
 }
 
 } // namespace kesta

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace kesta {
@@ -28,7 +29,10 @@ public:
     void setCurrentPoint(int p);
     int currentPoint() const { return m_point; }
 
-    void setValue(double v);              // current set, current point
+    void setValue(double v); // current set, current point
+    /// Sets the current point of the current set to 0 and marks it as holding no data: a
+    /// line chart leaves a gap there instead of dropping to zero.
+    void clearValue();
     void setPointLabel(const QString& t); // current point
     void setLegendText(const QString& t); // current point
     void setColour(int c);                // current point
@@ -46,8 +50,12 @@ public:
     void setWidth(int twips);
     void setHeight(int twips);
     void setThickLines(int t);
+    /// The title of the value axis: the unit of the measure drawn.
+    void setAxisTitle(const QString& t) { m_axisTitle = t; }
 
     double value(int set, int point) const;
+    /// False where the value was cleared and not set since; true for a value never cleared.
+    bool hasValue(int set, int point) const;
     QString pointLabel(int point) const;
     QString legendText(int point) const;
     int colour(int point) const;
@@ -66,6 +74,10 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     int thickLines() const { return m_thick; }
+    QString axisTitle() const { return m_axisTitle; }
+    /// The texts under the bars, or along the axis of a line or area chart, by point from 1:
+    /// the point label, or for a bar without one its legend text.
+    QStringList categories() const;
 
 signals:
     void drawn();
@@ -79,6 +91,7 @@ private:
     QString m_name;
     int m_points = 0, m_sets = 1, m_set = 1, m_point = 1;
     std::vector<std::vector<double>> m_values; // [set][point], index 0 unused
+    std::vector<std::vector<char>> m_missing;  // [set][point]: cleared and not set since
     std::vector<QString> m_labels, m_legends;
     std::vector<int> m_colours;
     QString m_title, m_caption;
@@ -88,6 +101,13 @@ private:
     int m_draws = 0;
     bool m_visible = false;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0, m_thick = 0;
+    QString m_axisTitle;
 };
+
+/// The text of the tip over point `point` of set `set`: its category, the series' name where
+/// there are several, and the value with its unit.
+QString pointTip(const ChartModel& m, int set, int point);
+/// A chart value as the tips and axes show it: thousands grouped, decimals by its size.
+QString chartNumber(double v);
 
 } // namespace kesta

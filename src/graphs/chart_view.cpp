@@ -12,8 +12,10 @@
 #include <QGraphicsTextItem>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QStackedBarSeries>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
@@ -38,6 +40,15 @@ QStringList distinctLabels(const QStringList& labels) {
         out << t;
     }
     return out;
+}
+
+// A category label on lines of their own at its blanks and after a slash between words.
+QString breakLabel(QString label) {
+    label.replace(QLatin1Char(' '), QStringLiteral("<br>"));
+    for (qsizetype i = label.size() - 2; i > 0; --i)
+        if (label.at(i) == QLatin1Char('/') && label.at(i + 1).isLetter())
+            label.insert(i + 1, QStringLiteral("<br>"));
+    return label;
 }
 
 } // namespace
@@ -92,6 +103,9 @@ ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_axisY = new QValueAxis(this);
     m_chart->addAxis(m_axisX, Qt::AlignBottom);
     m_chart->addAxis(m_axisY, Qt::AlignLeft);
+    // Value labels in the program's own number style: thousands grouped with ",".
+    m_chart->setLocalizeNumbers(true);
+    m_chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     connect(m_chart, &QChart::geometryChanged, this, &ChartView::placeTitles);
     connect(&model, &ChartModel::drawn, this, &ChartView::redraw);
     // Line thickness applies at once, like the size it comes with.
@@ -140,7 +154,7 @@ void ChartView::clearSeries() {
         delete a;
     }
     m_areas.clear();
-    for (auto* list : {&m_lines, &m_lowers}) {
+    for (auto* list : {&m_lines, &m_lowers, &m_segments}) {
         for (QLineSeries* l : *list) {
             if (l->chart())
                 m_chart->removeSeries(l);
@@ -148,6 +162,7 @@ void ChartView::clearSeries() {
         }
         list->clear();
     }
+    m_segmentOf.clear();
     if (m_bars) {
         m_chart->removeSeries(m_bars);
         delete m_bars;
@@ -171,6 +186,8 @@ void ChartView::rebuild(const Shape& s) {
         m_chart->addSeries(m_bars);
         m_bars->attachAxis(m_axisX);
         m_bars->attachAxis(m_axisY);
+        connect(m_bars, &QStackedBarSeries::hovered, this,
+                [this](bool on, int index, QBarSet*) { showTip(on, 1, index + 1); });
     } else {
         for (int set = 1; set <= s.sets; ++set) {
             auto* upper = new QLineSeries;
@@ -179,6 +196,9 @@ void ChartView::rebuild(const Shape& s) {
                 m_chart->addSeries(upper);
                 upper->attachAxis(m_axisX);
                 upper->attachAxis(m_axisY);
+                upper->setPointsVisible(true);
+                connect(upper, &QLineSeries::hovered, this,
+                        [this, set](const QPointF& at, bool on) { showTip(on, set, at); });
                 continue;
             }
             QLineSeries* lower = nullptr;
@@ -191,6 +211,8 @@ void ChartView::rebuild(const Shape& s) {
             m_chart->addSeries(area);
             area->attachAxis(m_axisX);
             area->attachAxis(m_axisY);
+            connect(area, &QAreaSeries::hovered, this,
+                    [this, set](const QPointF& at, bool on) { showTip(on, set, at); });
         }
     }
     m_shape = s;
@@ -198,13 +220,11 @@ void ChartView::rebuild(const Shape& s) {
 
 void ChartView::update(const Shape& s) {
     const ChartModel& m = m_model;
-    QStringList labels;
-    for (int p = 1; p <= s.points; ++p)
-        labels << m.pointLabel(p);
+    const QStringList labels = m.categories();
     m_labels = distinctLabels(labels); // the axis takes them in applyFonts
     bool anyLabel = false;
-    for (int p = 1; p <= s.points; ++p)
-        anyLabel = anyLabel || !m.pointLabel(p).isEmpty();
+    for (const QString& l : labels)
+        anyLabel = anyLabel || !l.isEmpty();
     m_axisX->setLabelsVisible(anyLabel);
 
     double lo = 0, hi = 0;
@@ -243,10 +263,11 @@ void ChartView::update(const Shape& s) {
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
             }
-            m_lines[set - 1]->replace(pts);
             if (s.kind == 6) {
+                placeRuns(set, pts);
                 m_lines[set - 1]->setName(m.legendText(set));
             } else {
+                m_lines[set - 1]->replace(pts);
                 if (set > 1)
                     m_lowers[set - 2]->replace(lowPts);
                 m_areas[set - 1]->setName(m.legendText(set));
@@ -261,6 +282,66 @@ void ChartView::update(const Shape& s) {
     m_axisY->setRange(bottom, top);
     m_axisY->setLabelFormat(valueAxisFormat(std::max(std::abs(bottom), std::abs(top))));
     m_axisY->setTickCount(ticks);
+    if (m_axisY->titleText() != m.axisTitle())
+        m_axisY->setTitleText(m.axisTitle());
+    m_axisY->setTitleVisible(!m.axisTitle().isEmpty());
+}
+
+void ChartView::placeRuns(int set, const QList<QPointF>& pts) {
+    // A line has no gaps of its own: each run of points with data is a line of its own, the
+    // first the one the legend names, the others without a legend entry of their own.
+    const ChartModel& m = m_model;
+    std::vector<QList<QPointF>> runs(1);
+    for (int p = 1; p <= pts.size(); ++p) {
+        if (m.hasValue(set, p))
+            runs.back() << pts.at(p - 1);
+        else if (!runs.back().isEmpty())
+            runs.emplace_back();
+    }
+    if (runs.size() > 1 && runs.back().isEmpty())
+        runs.pop_back();
+    m_lines[set - 1]->replace(runs.front());
+    std::size_t used = 0;
+    for (std::size_t r = 1; r < runs.size(); ++r, ++used) {
+        QLineSeries* seg = segment(set, used);
+        seg->replace(runs[r]);
+    }
+    for (std::size_t i = 0; i < m_segments.size(); ++i)
+        if (m_segmentOf[i].first == set && m_segmentOf[i].second >= used)
+            m_segments[i]->clear();
+}
+
+QLineSeries* ChartView::segment(int set, std::size_t k) {
+    for (std::size_t i = 0; i < m_segments.size(); ++i)
+        if (m_segmentOf[i] == std::pair{set, k})
+            return m_segments[i];
+    auto* seg = new QLineSeries;
+    m_chart->addSeries(seg);
+    seg->attachAxis(m_axisX);
+    seg->attachAxis(m_axisY);
+    seg->setPointsVisible(true);
+    for (QLegendMarker* marker : m_chart->legend()->markers(seg))
+        marker->setVisible(false);
+    connect(seg, &QLineSeries::hovered, this,
+            [this, set](const QPointF& at, bool on) { showTip(on, set, at); });
+    m_segments.push_back(seg);
+    m_segmentOf.emplace_back(set, k);
+    applyPens();
+    return seg;
+}
+
+void ChartView::showTip(bool on, int set, const QPointF& at) {
+    showTip(on, set, int(std::lround(at.x())) + 1);
+}
+
+void ChartView::showTip(bool on, int set, int point) {
+    if (!on || point < 1 || point > m_model.pointCount()) {
+        m_tip.clear();
+        QToolTip::hideText();
+        return;
+    }
+    m_tip = pointTip(m_model, set, point);
+    QToolTip::showText(QCursor::pos(), m_tip, m_view);
 }
 
 void ChartView::applyPens() {
@@ -273,6 +354,12 @@ void ChartView::applyPens() {
     }
     for (size_t i = 0; i < m_lines.size() && m_areas.empty(); ++i)
         m_lines[i]->setPen(QPen(paletteColour(int(i) + 1), thick + 1));
+    for (size_t i = 0; i < m_segments.size(); ++i)
+        m_segments[i]->setPen(QPen(paletteColour(m_segmentOf[i].first), thick + 1));
+    if (m_areas.empty())
+        for (auto* list : {&m_lines, &m_segments})
+            for (QLineSeries* l : *list)
+                l->setMarkerSize(2.5 + thick);
     for (size_t i = 0; i < m_areas.size(); ++i)
         m_areas[i]->setPen(QPen(paletteColour(int(i) + 1).darker(130), thick));
 }
@@ -308,6 +395,11 @@ void ChartView::applyFonts() {
     const QFont lf = font(3, 7.0);
     if (m_axisY->labelsFont() != lf)
         m_axisY->setLabelsFont(lf);
+    QFont af = lf;
+    af.setBold(false);
+    af.setPointSizeF(lf.pointSizeF() * 0.9);
+    if (m_axisY->titleFont() != af)
+        m_axisY->setTitleFont(af);
     const int top = int((m.title().isEmpty() ? 0 : m_title->boundingRect().height()) +
                         (m.caption().isEmpty() ? 0 : m_caption->boundingRect().height()) + 6);
     m_chart->setMargins(QMargins(4, top, 6, 2));
@@ -354,18 +446,24 @@ void ChartView::applyFonts() {
     };
     std::vector<Labels> tries{{m_labels, lf, 0}};
     QStringList broken;
-    for (QString c : m_labels)
-        broken << c.replace(QLatin1Char(' '), QStringLiteral("<br>"));
+    for (const QString& c : m_labels)
+        broken << breakLabel(c);
     QFont small = lf;
-    while (widest(broken, small) > cell && small.pointSizeF() > 5.5)
+    while (widest(broken, small) > cell && small.pointSizeF() > 6.5)
         small.setPointSizeF(small.pointSizeF() - 0.25);
     if (broken != m_labels)
         tries.push_back({broken, small, 0});
+    // Slanted labels stand clear of each other while a bar's room holds their slanted height.
+    const bool slant = QFontMetricsF(lf).height() * 1.5 <= cell + 20;
+    if (slant)
+        tries.push_back({m_labels, lf, -45});
     tries.push_back({m_labels, lf, -90});
     // The first that the measure says fits, or the next when the axis still cuts a label.
     std::size_t first = 0;
     if (widest(m_labels, lf) > cell)
-        first = widest(broken, small) <= cell && broken != m_labels ? 1 : tries.size() - 1;
+        first = widest(broken, small) <= cell + 14 && broken != m_labels
+                    ? 1
+                    : tries.size() - (slant ? 2 : 1);
     // The same labels in the same type on a chart of the same size are placed as before.
     const LabelFit fit{m_labels, lf, m_chart->size(), plot};
     if (fit == m_fit)
@@ -381,6 +479,10 @@ void ChartView::applyFonts() {
         }
         if (m_axisX->labelsAngle() != t.angle)
             m_axisX->setLabelsAngle(t.angle);
+        // The axis would cut a slanted label to its bar's width; slanted labels keep clear of
+        // each other by their angle.
+        if (m_axisX->truncateLabels() != (t.angle != -45))
+            m_axisX->setTruncateLabels(t.angle != -45);
         // Lay the chart out now: left to the event loop, labels that just changed angle or
         // lines keep the places of their old shape until the next pass, at uneven heights.
         m_chart->layout()->activate();
@@ -399,8 +501,9 @@ bool ChartView::labelsCut() const {
         auto* t = dynamic_cast<QGraphicsTextItem*>(item);
         if (t && t->isVisible() && !m_chart->legend()->isAncestorOf(t) &&
             t->sceneBoundingRect().top() >= plot.bottom() &&
-            t->toPlainText().endsWith(QLatin1String("...")))
+            t->toPlainText().endsWith(QLatin1String("..."))) {
             return true;
+        }
     }
     return false;
 }
@@ -419,16 +522,19 @@ ChartView::Drawn ChartView::drawnNow() const {
     d.shape = {m.kind(), m.pointCount(), m.kind() == 3 ? 1 : m.setCount()};
     d.title = m.title();
     d.caption = m.caption();
+    d.axisTitle = m.axisTitle();
     d.thick = m.thickLines();
     for (int e = 1; e <= 4; ++e)
-        d.text.push_back(m.textSize(e) * 4 + m.textStyle(e));
+        d.text.insert(d.text.end(), {m.textSize(e), m.textStyle(e)});
     for (int p = 1; p <= std::max(m.pointCount(), m.setCount()); ++p)
         d.legends << m.legendText(p);
     for (int p = 1; p <= m.pointCount(); ++p) {
         d.labels << m.pointLabel(p);
         d.colours.push_back(m.colour(p));
-        for (int set = 1; set <= m.setCount(); ++set)
+        for (int set = 1; set <= m.setCount(); ++set) {
             d.values.push_back(m.value(set, p));
+            d.gaps.push_back(!m.hasValue(set, p));
+        }
     }
     d.size = size();
     return d;

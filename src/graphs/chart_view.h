@@ -5,10 +5,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPointF>
 #include <QSize>
 #include <QSizeF>
 #include <QStringList>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 class QAreaSeries;
@@ -46,6 +49,8 @@ public:
     QChart* chart() const { return m_chart; }
     /// How often the chart was drawn from the model's settings.
     int redraws() const { return m_redraws; }
+    /// The tip shown over the bar or point under the pointer; empty when there is none.
+    QString currentTip() const { return m_tip; }
 
 signals:
     void doubleClicked();
@@ -62,11 +67,12 @@ private:
     /// What a draw shows: the model's settings and the view's size.
     struct Drawn {
         Shape shape;
-        QString title, caption;
+        QString title, caption, axisTitle;
         int thick = 0;
         std::vector<int> text, colours;
         QStringList labels, legends;
         std::vector<double> values;
+        std::vector<bool> gaps;
         QSize size;
         bool operator==(const Drawn&) const = default;
     };
@@ -79,6 +85,10 @@ private:
     void applyFonts();
     void placeTitles();
     bool labelsCut() const;
+    void placeRuns(int set, const QList<QPointF>& pts);
+    QLineSeries* segment(int set, std::size_t k);
+    void showTip(bool on, int set, const QPointF& at);
+    void showTip(bool on, int set, int point);
     double scale() const;
 
     ChartModel& m_model;
@@ -93,6 +103,10 @@ private:
     std::vector<QLineSeries*> m_lines;  // kind 6: the lines; kind 8: the upper edges
     std::vector<QLineSeries*> m_lowers; // kind 8: the lower edges (the edge below)
     std::vector<QAreaSeries*> m_areas;
+    // Kind 6: the further runs of a line broken by points without data, with their set and
+    // their number among that set's runs.
+    std::vector<QLineSeries*> m_segments;
+    std::vector<std::pair<int, std::size_t>> m_segmentOf;
     Shape m_shape;
     struct LabelFit {
         QStringList labels;
@@ -106,6 +120,7 @@ private:
     Drawn m_drawn;        // what the last draw drew
     int m_redraws = 0;
     int m_thick = 0;
+    QString m_tip;
 };
 
 } // namespace kesta

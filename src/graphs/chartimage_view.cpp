@@ -6,52 +6,83 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QWidget>
+#include <algorithm>
 
 namespace kesta {
 
 namespace {
 
+QFont captionFont(const QWidget& widget) {
+    QFont f = widget.font();
+    f.setBold(false);
+    f.setPointSizeF(std::max(8.0, f.pointSizeF()));
+    return f;
+}
+
 const QStringList kImageFilters = {QStringLiteral("PNG Image (*.png)"),
                                    QStringLiteral("SVG Image (*.svg)")};
 
-void paintInto(QWidget& widget, QPaintDevice& device) {
+// The height of the caption line under the widget: none without a caption.
+int captionHeight(const QWidget& widget, const QString& caption) {
+    return caption.isEmpty() ? 0 : QFontMetrics(captionFont(widget)).height() + 8;
+}
+
+void paintInto(QWidget& widget, QPaintDevice& device, const QString& caption) {
     QPainter p(&device);
     widget.render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    if (caption.isEmpty())
+        return;
+    const QRect line(0, widget.height(), widget.width(), captionHeight(widget, caption));
+    p.fillRect(line, Qt::white);
+    p.setFont(captionFont(widget));
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    const QString text =
+        QFontMetrics(captionFont(widget)).elidedText(caption, Qt::ElideRight, line.width() - 12);
+    p.drawText(line.adjusted(6, 0, -6, -2), Qt::AlignCenter, text);
 }
 
 } // namespace
 
-QByteArray widgetImage(QWidget& widget, ImageKind kind) {
+QByteArray widgetImage(QWidget& widget, ImageKind kind, const QString& caption) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
+    const QSize size(widget.width(), widget.height() + captionHeight(widget, caption));
     if (kind == ImageKind::Png) {
-        QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         image.fill(Qt::white);
-        paintInto(widget, image);
+        paintInto(widget, image, caption);
         if (!image.save(&buffer, "PNG"))
             throw Error(QStringLiteral("the image could not be encoded"));
     } else {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
-        svg.setSize(widget.size());
-        svg.setViewBox(QRect(QPoint(), widget.size()));
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(), size));
         // The physical size follows the screen, so a browser shows the image at its size.
         svg.setResolution(widget.logicalDpiX());
         svg.setTitle(widget.windowTitle().isEmpty() ? kAppTitle : widget.windowTitle());
-        paintInto(widget, svg);
+        svg.setDescription(caption);
+        paintInto(widget, svg, caption);
     }
     return buffer.data();
 }
 
-void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind) {
-    const QString why = writeFileSafely(path, widgetImage(widget, kind));
+void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
+                      const QString& caption) {
+    const QString why = writeFileSafely(path, widgetImage(widget, kind, caption));
     if (!why.isNull())
         throw Error(why);
+}
+
+QString chartImageCaption(const MainState& st) {
+    const QString name = st.grid(0).cell(0, 0);
+    return name.isEmpty() ? QString() : QStringLiteral("Set: ") + name;
 }
 
 void saveChartImage(Context& ctx, QWidget& chart) {
@@ -78,7 +109,7 @@ void saveChartImage(Context& ctx, QWidget& chart) {
 
     QString why;
     try {
-        why = saveBytes(ctx, dialog, path, widgetImage(chart, kind));
+        why = saveBytes(ctx, dialog, path, widgetImage(chart, kind, chartImageCaption(ctx.st)));
     } catch (const std::exception& e) {
         why = errorText(e);
     }

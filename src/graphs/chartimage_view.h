@@ -9,14 +9,20 @@ namespace kesta {
 
 enum class ImageKind { Png, Svg };
 
-/// The widget, with everything drawn inside it, encoded as an image file's bytes.
-QByteArray widgetImage(QWidget& widget, ImageKind kind);
-/// Writes the widget, with everything drawn inside it, to `path`. The file appears only when
-/// complete; a failure throws Error with the reason and leaves an existing file as it was.
-void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind);
+/// The widget, with everything drawn inside it, encoded as an image file's bytes; a non-empty
+/// `caption` stands on a line of its own under it.
+QByteArray widgetImage(QWidget& widget, ImageKind kind, const QString& caption = {});
+/// Writes the widget, with everything drawn inside it, to `path`, captioned as widgetImage. The
+/// file appears only when complete; a failure throws Error with the reason and leaves an
+/// existing file as it was.
+void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
+                      const QString& caption = {});
 
-/// "Save Chart Image...": asks where to save `chart` and writes it there; a failed write is
-/// told in a message box naming the file.
+/// The caption of a saved chart: the name of the set shown, or nothing before any is shown.
+QString chartImageCaption(const MainState& st);
+
+/// "Save Chart Image...": asks where to save `chart` and writes it there, captioned with the
+/// set shown; a failed write is told in a message box naming the file.
 void saveChartImage(Context& ctx, QWidget& chart);
 
 } // namespace kesta

@@ -21,6 +21,11 @@ struct CaseColumn {
 };
 constexpr CaseColumn kCaseColumns[5] = {{0, 3}, {0, 2}, {0, 4}, {0, 1}, {1, 3}};
 
+// The unit of each measure, the title of the value axis.
+const char16_t* const kUnits[5] = {u"Thousand Btu per sq ft", u"Million Btu per building",
+                                   u"Million Btu per worker", u"Trillion Btu",
+                                   u"Dollars per sq ft"};
+
 const char16_t* const kPointLabels[8] = {u"Base Elec.", u"Case Elec.", u"Base Gas",
                                          u"Case Gas",   u"Base Oil",   u"Case Oil",
                                          u"Base Steam", u"Case Steam"};
@@ -87,6 +92,7 @@ void drawComparison(Context& ctx) {
         if (m < 0 || m > 4)
             return;
         base = st.base[m];
+        g.setAxisTitle(QString::fromUtf16(kUnits[m]));
         const Grid& grid = st.grid(kCaseColumns[m].grid);
         for (int f = 0; f < 4; ++f)
             cases[f] = shownValue(grid.cell(f + 2, kCaseColumns[m].col));

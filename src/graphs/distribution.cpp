@@ -15,6 +15,7 @@ struct Measure {
     const char16_t* entry;
     const char16_t* select; // follows the column name in the statement
     const char16_t* unit;
+    const char16_t* axis; // the unit in words, the title of the value axis
     bool usesE;
     double (*value)(double nblds, double e);
 };
@@ -27,24 +28,28 @@ double quotient(double a, double b) {
 }
 
 const Measure kMeasures[] = {
-    {u"Total Sq. Ft.", u"], sum([sqft5]) as nblds from Main ", u" (Million SqFt)", false,
-     [](double n, double) { return n / 1e6; }},
-    {u"Number of Buildings", u"], sum([adjwt5]) as nblds from Main ", u" (No. of Blds.)", false,
-     [](double n, double) { return n; }},
+    {u"Total Sq. Ft.", u"], sum([sqft5]) as nblds from Main ", u" (Million SqFt)", u"Million sq ft",
+     false, [](double n, double) { return n / 1e6; }},
+    {u"Number of Buildings", u"], sum([adjwt5]) as nblds from Main ", u" (No. of Blds.)",
+     u"Buildings", false, [](double n, double) { return n; }},
     {u"Average Building Size", u"], sum([sqft5])/sum([adjwt5]) as nblds from Main ",
-     u" (Avg. Size of Blds.)", false, [](double n, double) { return n; }},
+     u" (Avg. Size of Blds.)", u"Sq ft per building", false, [](double n, double) { return n; }},
     {u"KBtus Per SqFt", u"], sum([sqft5]) as nblds, sum([mfbtu5]) as e from Main ",
-     u" (KBtus Per SqFt)", true, [](double n, double e) { return quotient(e, n); }},
+     u" (KBtus Per SqFt)", u"Thousand Btu per sq ft", true,
+     [](double n, double e) { return quotient(e, n); }},
     {u"MBtus Per Bld", u"], sum([adjwt5]) as nblds, sum([mfbtu5]) as e from Main ",
-     u" (MBtus Per Bld)", true, [](double n, double e) { return quotient(e, n) / 1000; }},
+     u" (MBtus Per Bld)", u"Million Btu per building", true,
+     [](double n, double e) { return quotient(e, n) / 1000; }},
     {u"MBtus Per Worker", u"], sum([nwker5]) as nblds, sum([mfbtu5]) as e from Main ",
-     u" (MBtus Per Worker)", true, [](double n, double e) { return quotient(e, n) / 1000; }},
+     u" (MBtus Per Worker)", u"Million Btu per worker", true,
+     [](double n, double e) { return quotient(e, n) / 1000; }},
     {u"TBtus Total Energy", u"], sum([mfbtu5]) as nblds from Main ", u" (TBtus Total Energy)",
-     false, [](double n, double) { return n / 1e9; }},
+     u"Trillion Btu", false, [](double n, double) { return n / 1e9; }},
     {u"Energy Cost Per SqFt",
      u"], sum([sqft5]) as nblds, (sum([elexp]) + sum([ngexp]) + sum([fkexp]) + sum([stexp]) + "
      u"sum([hwexp])) as e from Main ",
-     u" (Energy Cost Per SqFt)", true, [](double n, double e) { return quotient(e, n); }},
+     u" (Energy Cost Per SqFt)", u"Dollars per sq ft", true,
+     [](double n, double e) { return quotient(e, n); }},
 };
 
 const Measure* findMeasure(const QString& entry) {
@@ -156,6 +161,7 @@ void drawDistribution(Context& ctx, const QString& kind, const QString& column) 
                 g.setLegendText(QString::fromUtf16(kFuelLegends[p - 1]));
             }
             g.setTitle(QStringLiteral("Energy Intensity by Fuel Type (K Btus/ SqFt)"));
+            g.setAxisTitle(QStringLiteral("Thousand Btu per sq ft"));
         });
         finish(st, g);
         return;
@@ -217,6 +223,7 @@ void drawDistribution(Context& ctx, const QString& kind, const QString& column) 
             throw Error(QStringLiteral("Object variable not set"));
         g.setPointCount(rs->recordCount());
         g.setTitle(heading(kind) + QString::fromUtf16(measure->unit));
+        g.setAxisTitle(QString::fromUtf16(measure->axis));
         g.setStyle(0);
         g.setKind(3);
     });

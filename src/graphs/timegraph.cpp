@@ -120,11 +120,36 @@ void setKindByType(MainState& st, ChartModel& g) {
         g.setKind(6);
 }
 
+// Every point of the current series at 0; a class that no row fills stays a gap in the line
+// view.
 void zeroSeries(ChartModel& g) {
     for (int p = 1; p <= 11; ++p) {
         g.setCurrentPoint(p);
-        g.setValue(0.0);
+        g.clearValue();
     }
+}
+
+// The unit of each measure, the title of the value axis. The total is drawn as summed, in
+// thousand Btu.
+const char16_t* const kUnits[5] = {u"Thousand Btu per sq ft", u"Million Btu per building",
+                                   u"Million Btu per worker", u"Thousand Btu",
+                                   u"Dollars per sq ft"};
+
+// The chart names the fuel and the measure it draws.
+void setTitles(const MainState& st, ChartModel& g) {
+    const Combo& fuels = st.combo(1);
+    const Combo& measures = st.combo(2);
+    auto entry = [](const Combo& c) {
+        return c.selected >= 0 && c.selected < c.entries.size() ? c.entries.at(c.selected)
+                                                                : QString();
+    };
+    const QString fuel = entry(fuels), measure = entry(measures);
+    g.setTitle(fuel.isEmpty() || measure.isEmpty()
+                   ? QString()
+                   : fuel + QStringLiteral(" by Construction Date (") + measure + QLatin1Char(')'));
+    g.setAxisTitle(measures.selected >= 0 && measures.selected < 5
+                       ? QString::fromUtf16(kUnits[measures.selected])
+                       : QString());
 }
 
 std::optional<Snapshot> run(Context& ctx, const QString& statement) {
@@ -152,6 +177,7 @@ TimeRun beginTimeChart(Context& ctx, bool showNow, QString (*statement)(int, con
         g.setVisible(showNow);
     });
     silent([&] { setKindByType(st, g); });
+    silent([&] { setTitles(st, g); });
     const QString clause = shortClause(st);
     TimeRun t;
     t.pointer = std::make_unique<Hourglass>(st);

@@ -87,6 +87,16 @@ void prepareLightingGrid(Context& ctx) {
     });
 }
 
+QString gridHeading(int grid, int row, int col) {
+    if (grid < 0 || grid > 2 || (row != 0) == (col != 0) || row < 0 || col < 0)
+        return {};
+    if (grid == 2)
+        return row == 0 ? (col <= 3 ? QLatin1String(kLightingHeadings[col]) : QString())
+                        : (row <= 5 ? QLatin1String(kLightingRows[row]) : QString());
+    return row == 0 ? (col <= 4 ? QLatin1String(kColumnHeadings[grid][col]) : QString())
+                    : (row <= 7 ? QLatin1String(kFuelRows[grid][row]) : QString());
+}
+
 void prepareGrids(Context& ctx) {
     prepareGridsLayout(ctx);
     prepareGridsHeadings(ctx);

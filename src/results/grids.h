@@ -11,6 +11,9 @@ void prepareGridsLayout(Context& ctx);
 void prepareGridsHeadings(Context& ctx);
 /// Layout and headings of the lighting grid.
 void prepareLightingGrid(Context& ctx);
+/// The fixed heading of a cell of grid `grid`: the column headings of row 0 and the row headings
+/// of column 0; the empty text for the top-left cell and for value cells.
+QString gridHeading(int grid, int row, int col);
 /// All three in order, without the charts between them (for tests and tools).
 void prepareGrids(Context& ctx);
 

@@ -176,6 +176,7 @@ Collected collect(const Database& db, const FigurePlan& plan, const QString& sho
         if (c.approximate) {
             StratumSums st;
             st.domain = number(s, QStringLiteral("nd")) > 0;
+            st.domainUnits = number(s, QStringLiteral("nd")); // each record its own unit
             st.sum = t;
             st.cross.resize(np);
             for (size_t p = 0; p < np; ++p)
@@ -220,6 +221,7 @@ Collected collect(const Database& db, const FigurePlan& plan, const QString& sho
                 StratumSums& st = strata[unitStratum[u]];
                 st.units += 1;
                 st.domain = st.domain || gr.unitRecords[u] > 0;
+                st.domainUnits += gr.unitRecords[u] > 0 ? 1 : 0;
                 for (size_t j = 0; j < k; ++j)
                     st.sum[j] += gr.unitTotals[u][j];
             }

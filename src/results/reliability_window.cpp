@@ -20,7 +20,12 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("Reliability of the Estimates"));
     setFont(windowFont());
 
-    const QStringList headings = reliabilityHeadings();
+    QStringList headings = reliabilityHeadings();
+    // The long headings wrap, so that the columns stay as narrow as their numbers.
+    headings.replace(headings.size() - 3, QStringLiteral("Degrees of\nFreedom"));
+    headings.replace(headings.size() - 2, QStringLiteral("Surveyed\nBuildings"));
+    headings.last() =
+        QStringLiteral("Design Effect against a\nsimple random sample\nof all records");
     m_table = new QTableWidget(0, static_cast<int>(headings.size()), this);
     m_table->setObjectName(QStringLiteral("table"));
     m_table->setHorizontalHeaderLabels(headings);

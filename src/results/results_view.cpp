@@ -56,15 +56,28 @@ public:
         p->drawLine(r.bottomLeft(), r.bottomRight());
         p->drawLine(r.topRight(), r.bottomRight());
         p->setPen(pal.color(QPalette::ButtonText));
-        p->setFont(option.font);
+        const QRect room = r.adjusted(2, 1, -2, -1);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        p->setFont(headingFont(option.font, text, room.size()));
         const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        p->drawText(r.adjusted(2, 1, -2, -1), int(align) | Qt::TextWordWrap,
-                    index.data(Qt::DisplayRole).toString());
+        p->drawText(room, int(align) | Qt::TextWordWrap, text);
         p->restore();
     }
 };
 
 } // namespace
+
+QFont headingFont(const QFont& base, const QString& text, const QSize& room) {
+    QFont f = base;
+    auto fits = [&] {
+        const QRect need = QFontMetrics(f).boundingRect(QRect(QPoint(), QSize(room.width(), 10000)),
+                                                        Qt::TextWordWrap, text);
+        return need.width() <= room.width() && need.height() <= room.height();
+    };
+    while (!fits() && f.pointSizeF() > 6.5)
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+    return f;
+}
 
 QFont windowFont() {
     QFont f;
@@ -88,11 +101,10 @@ QColor shadingColour(int flag) {
 }
 
 QFont gridFont() {
-    QFont f;
-    f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
-    f.setStyleHint(QFont::Serif);
-    f.setPointSizeF(8.25);
-    f.setBold(false); // explicitly, or the bold window font would carry over
+    // The window's sans-serif face in its regular cut; its digits are all of one width, so
+    // figures right-aligned in a column line up by place.
+    QFont f = windowFont();
+    f.setBold(false);
     return f;
 }
 
@@ -108,7 +120,8 @@ GridView::GridView(Context& ctx, int id, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Wider than its columns, the grid widens them; taller, its rows keep their height.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setWordWrap(true);
@@ -153,11 +166,35 @@ GridView::GridView(Context& ctx, int id, QWidget* parent)
     });
 }
 
+void GridView::fitColumns() {
+    // The prescribed widths, each widened in proportion to fill the grid; the last column
+    // takes what rounding leaves.
+    const Grid& g = m_ctx.st.grid(m_id);
+    int prescribed = 0;
+    for (int c = 0; c < g.cols(); ++c)
+        prescribed += px(g.colWidth(c));
+    if (prescribed <= 0)
+        return;
+    const int room = std::max(prescribed, viewport()->width());
+    int used = 0;
+    for (int c = 0; c < g.cols(); ++c) {
+        const int w = c + 1 < g.cols() ? px(g.colWidth(c)) * room / prescribed : room - used;
+        if (columnWidth(c) != w)
+            setColumnWidth(c, w);
+        used += w;
+    }
+}
+
+void GridView::resizeEvent(QResizeEvent* e) {
+    QTableWidget::resizeEvent(e);
+    fitColumns();
+    emit layoutSynced();
+}
+
 void GridView::syncLayout() {
     const Grid& g = m_ctx.st.grid(m_id);
+    fitColumns();
     for (int c = 0; c < g.cols(); ++c) {
-        if (g.colWidth(c) > 0)
-            setColumnWidth(c, px(g.colWidth(c)));
         for (int r = 0; r < g.rows(); ++r)
             item(r, c)->setTextAlignment(r == 0 ? qtAlign(g.headingAlignment(c))
                                                 : qtAlign(g.alignment(c)));
@@ -165,7 +202,6 @@ void GridView::syncLayout() {
     for (int r = 0; r < g.rows(); ++r)
         if (g.rowHeight(r) > 0)
             setRowHeight(r, px(g.rowHeight(r)));
-    setFixedSize(sizeHint());
     updateGeometry();
     emit layoutSynced();
 }
@@ -197,11 +233,13 @@ void GridView::syncSelection() {
 }
 
 QSize GridView::sizeHint() const {
+    // The prescribed sizes: the grid is never narrower or shorter than its cells.
+    const Grid& g = m_ctx.st.grid(m_id);
     int w = 2 * frameWidth(), h = 2 * frameWidth();
-    for (int c = 0; c < columnCount(); ++c)
-        w += columnWidth(c);
-    for (int r = 0; r < rowCount(); ++r)
-        h += rowHeight(r);
+    for (int c = 0; c < g.cols(); ++c)
+        w += g.colWidth(c) > 0 ? px(g.colWidth(c)) : columnWidth(c);
+    for (int r = 0; r < g.rows(); ++r)
+        h += g.rowHeight(r) > 0 ? px(g.rowHeight(r)) : rowHeight(r);
     return {w, h};
 }
 
@@ -349,7 +387,6 @@ void ShadingLegend::sync() {
 GridsView::GridsView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("Tab2"));
     setFont(windowFont());
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     for (int i = 0; i < 3; ++i) {
         m_grids[i] = new GridView(ctx, i, this);
         addTab(m_grids[i], ctx.st.tab2Caption(i));

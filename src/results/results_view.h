@@ -15,8 +15,11 @@ namespace kesta {
 
 /// The font of the main window: a bold 8.25-point sans-serif.
 QFont windowFont();
-/// The font of the grids: Times New Roman 8.25 point (or its metric twin).
+/// The font of the grids and of every table of figures: the window's face, 8.25 point, regular.
 QFont gridFont();
+/// The type of a heading cell: `base`, or smaller until `text` fits `room` wrapped at its
+/// blanks (never below 6.5 points).
+QFont headingFont(const QFont& base, const QString& text, const QSize& room);
 /// The background of a figure by its reliability flag: none for 0, light for 1, darker for 2.
 QColor shadingColour(int flag);
 
@@ -35,7 +38,11 @@ public:
 signals:
     void layoutSynced();
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void fitColumns();
     Context& m_ctx;
     int m_id;
     bool m_syncing = false;

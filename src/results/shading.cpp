@@ -227,9 +227,11 @@ QString figureTip(const Figure& f) {
     tip += QStringLiteral("Standard error: ") + readableNumber(f.se) + QStringLiteral(" (RSE ") +
            readablePercent(f.rse) + QStringLiteral(")\n");
     tip += QStringLiteral("95% interval: ") + readableNumber(f.low) + QStringLiteral(" to ") +
-           readableNumber(f.high) + QLatin1Char('\n');
+           readableNumber(f.high) + QStringLiteral(" (t with ") + english().toString(f.df) +
+           (f.df == 1 ? QStringLiteral(" degree of freedom)\n")
+                      : QStringLiteral(" degrees of freedom)\n"));
     tip += QStringLiteral("Surveyed buildings: ") + english().toString(f.n) + QLatin1Char('\n');
-    tip += QStringLiteral("Design effect: ") +
+    tip += QStringLiteral("Design effect against a simple random sample of all records: ") +
            (std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2));
     if (f.flag == 2)
         tip += QStringLiteral("\nRSE over 50%: use with caution");
@@ -250,6 +252,10 @@ QString designNote(const DesignNote& d) {
                 QStringLiteral(" with one sample unit left out");
     }
     return note;
+}
+
+QString panelFigureName(int i) {
+    return i >= 0 && i < 5 ? QLatin1String(kPanelNames[i]) : QString();
 }
 
 std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliability& r) {
@@ -278,6 +284,9 @@ std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliabili
     return rows;
 }
 
+const QString kDeffHeading =
+    QStringLiteral("Design Effect (against a simple random sample of all records)");
+
 QStringList reliabilityHeadings() {
     return {QStringLiteral("Figure"),
             QStringLiteral("Estimate"),
@@ -285,8 +294,9 @@ QStringList reliabilityHeadings() {
             QStringLiteral("RSE (%)"),
             QStringLiteral("95% Low"),
             QStringLiteral("95% High"),
+            QStringLiteral("Degrees of Freedom"),
             QStringLiteral("Surveyed Buildings"),
-            QStringLiteral("Design Effect")};
+            kDeffHeading};
 }
 
 QStringList reliabilityCells(const ReliabilityRow& row) {
@@ -297,6 +307,7 @@ QStringList reliabilityCells(const ReliabilityRow& row) {
             std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 1),
             readableNumber(f.low),
             readableNumber(f.high),
+            QString::number(f.df),
             QString::number(f.n),
             std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2)};
 }
@@ -313,6 +324,7 @@ QString reliabilityText(const MainState& st, const Reliability& r, const QString
             std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 2),
             plain(f.low),
             plain(f.high),
+            QString::number(f.df),
             QString::number(f.n),
             std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 3)};
         text += cells.join(tab) + lineBreak;

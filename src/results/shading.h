@@ -82,6 +82,9 @@ QString figureTip(const Figure& f);
 /// What the figures rest on, in one short sentence; empty for the full design.
 QString designNote(const DesignNote& d);
 
+/// The name of panel figure `i` (in the order of Reliability::panel) in the reliability table.
+QString panelFigureName(int i);
+
 /// One line of the reliability table: the figure's name and its figure.
 struct ReliabilityRow {
     QString name;

@@ -11,6 +11,8 @@
 #include "results/reliability_window.h"
 #include "results/results_view.h"
 #include "results/shading.h"
+#include "results/table_window.h"
+#include "results/tables.h"
 #include "script/json.h"
 #include "sets/compare_window.h"
 #include "sets/setslist_view.h"
@@ -79,6 +81,28 @@ QAbstractButton* mapBox(QWidget* map, const QString& group, int index) {
         if (auto* b = map->findChild<QAbstractButton*>(name))
             return b;
     fail(QStringLiteral("the map dialog has no box %1(%2)").arg(group).arg(index));
+}
+
+// Opens the drop-down, moves to the entry and presses Enter: the list's activated path.
+void chooseEntry(QComboBox* combo, int n) {
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    view->setCurrentIndex(combo->model()->index(n, combo->modelColumn(), combo->rootModelIndex()));
+    QTest::keyClick(view, Qt::Key_Return);
+    if (view->isVisible())
+        combo->hidePopup();
+}
+
+/// A table of numbers, NaN as null.
+Json numberRows(const TwoWayTable& t, double (*value)(const TwoWayTable&, int, int)) {
+    std::vector<Json> rows;
+    for (int r = 0; r < t.rows.size(); ++r) {
+        std::vector<Json> row;
+        for (int c = 0; c < t.cols.size(); ++c)
+            row.push_back(Json::number(value(t, r, c)));
+        rows.push_back(Json::array(row));
+    }
+    return Json::array(rows);
 }
 
 } // namespace
@@ -215,9 +239,15 @@ void Driver::finish(bool transparent) {
 
 void Driver::waitReady() {
     // Whatever the last command started lands first: the store's load, the live count, the
-    // sampling errors, the facts of the compare window.
+    // sampling errors, the facts of the compare window, and the table the window's choices and
+    // the criteria call for.
     if (!Pending::waitAll())
         fail(QStringLiteral("the program's background work did not finish"));
+    if (TableWindow* tables = m_window.tablesWindow(); tables && tables->isVisible()) {
+        tables->flush();
+        if (!Pending::waitAll())
+            fail(QStringLiteral("the program's background work did not finish"));
+    }
 }
 
 void Driver::settle() {
@@ -394,14 +424,20 @@ void Driver::select(const QStringList& w) {
             fail(QStringLiteral("%1 is hidden").arg(what));
         if (n < 0 || n >= combo->count())
             fail(QStringLiteral("%1 has no entry %2").arg(what).arg(n));
-        // Open the drop-down, move to the entry and press Enter: the list's activated path.
-        combo->showPopup();
-        QAbstractItemView* view = combo->view();
-        view->setCurrentIndex(
-            combo->model()->index(n, combo->modelColumn(), combo->rootModelIndex()));
-        QTest::keyClick(view, Qt::Key_Return);
-        if (view->isVisible())
-            combo->hidePopup();
+        chooseEntry(combo, n);
+        return;
+    }
+    if (what == QLatin1String("tablerows") || what == QLatin1String("tablecols") ||
+        what == QLatin1String("tablemeasure")) {
+        arity(w, 3, 3, "select tablerows|tablecols|tablemeasure N");
+        const TableWindow* win = m_window.tablesWindow();
+        if (!win || !win->isVisible())
+            fail(QStringLiteral("the table window is not open"));
+        auto* combo = win->findChild<QComboBox*>(what);
+        const int n = number(w.at(2), QStringLiteral("N"));
+        if (n < 0 || n >= combo->count())
+            fail(QStringLiteral("%1 has no entry %2").arg(what).arg(n));
+        chooseEntry(combo, n);
         return;
     }
     if (what == QLatin1String("List2")) {
@@ -729,7 +765,9 @@ void Driver::dump(const QStringList& w) {
                   .add("left", Json::integer(c.left()))
                   .add("width", Json::integer(c.width()))
                   .add("height", Json::integer(c.height()))
-                  .add("thick", Json::integer(c.thickLines()));
+                  .add("thick", Json::integer(c.thickLines()))
+                  .add("categories", Json::texts(c.categories()))
+                  .add("axis", Json::text(c.axisTitle()));
     } else if (what == QLatin1String("combos")) {
         only(2, "dump combos");
         JsonObject o;
@@ -836,7 +874,8 @@ void Driver::dump(const QStringList& w) {
                                        .add("low", Json::number(f.low))
                                        .add("high", Json::number(f.high))
                                        .add("n", Json::integer(f.n))
-                                       .add("deff", Json::number(f.deff)));
+                                       .add("deff", Json::number(f.deff))
+                                       .add("df", Json::integer(f.df)));
                 }
             out = JsonObject().add("rows", Json::array(rows));
         }
@@ -873,6 +912,54 @@ void Driver::dump(const QStringList& w) {
                   .add("stale", Json::boolean(line.stale()))
                   .add("estimating", Json::boolean(line.estimating()))
                   .add("message", Json::text(m_window.statusBar()->currentMessage()));
+    } else if (what == QLatin1String("table")) {
+        only(2, "dump table");
+        TableWindow* win = m_window.tablesWindow();
+        if (!win || !win->isVisible()) {
+            out = error(QStringLiteral("the table window is not open"));
+        } else {
+            const TwoWayTable* t = win->table();
+            QStringList dims, measures;
+            for (const TableDimension& d : tableDimensions())
+                dims << d.caption;
+            for (const TableMeasure& m : tableMeasures())
+                measures << m.caption;
+            const TableChoice c = win->choice();
+            JsonObject o;
+            o.add("rowchoices", Json::texts(dims))
+                .add("colchoices", Json::texts(dims))
+                .add("measures", Json::texts(measures))
+                .add("row", Json::integer(c.row))
+                .add("col", Json::integer(c.col))
+                .add("measure", Json::integer(c.measure));
+            if (!t) {
+                o.add("error", Json::text(win->note()));
+            } else {
+                std::vector<Json> cells, n, flags;
+                for (int r = 0; r < t->rows.size(); ++r) {
+                    QStringList texts;
+                    std::vector<long long> counts;
+                    std::vector<int> f;
+                    for (int col = 0; col < t->cols.size(); ++col) {
+                        texts << tableCellText(*t, r, col);
+                        counts.push_back(static_cast<long long>(t->at(r, col).records));
+                        f.push_back(tableCellFlag(*t, r, col));
+                    }
+                    cells.push_back(Json::texts(texts));
+                    n.push_back(Json::integers(counts));
+                    flags.push_back(Json::integers(f));
+                }
+                o.add("set", Json::text(t->set))
+                    .add("rows", Json::texts(t->rows))
+                    .add("cols", Json::texts(t->cols))
+                    .add("cells", Json::array(cells))
+                    .add("values", numberRows(*t, &tableCellValue))
+                    .add("se", numberRows(*t, &tableCellSe))
+                    .add("n", Json::array(n))
+                    .add("flags", Json::array(flags));
+            }
+            out = o;
+        }
     } else if (what == QLatin1String("compare")) {
         only(2, "dump compare");
         const CompareWindow* cmp = m_window.compareWindow();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <iostream>
@@ -100,10 +101,16 @@ int main(int argc, char** argv) {
     QDir::setCurrent(folder);
     kesta::MainWindow window(ctx);
     window.setDataNote(data.note);
+    // A script starts from the window's own layout and leaves the user's settings alone: the
+    // sizes of the areas are kept, for this run only, in a folder of its own.
+    QTemporaryDir settings;
+    if (settings.isValid())
+        window.setSettingsFile(settings.filePath(QStringLiteral("kesta.ini")));
     // E&xit ends the program at once; the script ends with it, as when the program fails.
     if (auto* file = window.menuBar()->findChild<QMenu*>(QStringLiteral("file")))
         QObject::connect(file, &QMenu::triggered, &window, [&](QAction* a) {
             if (a->text() == QLatin1String("E&xit")) {
+                settings.remove(); // nothing runs after _Exit to take it away
                 std::fflush(stdout);
                 printError(where() + QStringLiteral(": the program ended (E&xit)"));
                 std::_Exit(1);

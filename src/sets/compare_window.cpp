@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -368,6 +369,9 @@ void CompareWindow::showChart() {
     title.setPointSizeF(font().pointSizeF() * 1.1);
     chart->setTitleFont(title);
     chart->setTitle(compareMeasures()[m] + QStringLiteral(" by Fuel"));
+    // Value labels with their thousands grouped, as everywhere in the program.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     // One line per set keeps long names whole; many sets take a smaller type to fit.
     chart->legend()->setAlignment(Qt::AlignRight);
     QFont legend = font();
@@ -407,6 +411,15 @@ void CompareWindow::showChart() {
     axis->setTickCount(range.ticks);
     axis->setLabelFormat(valueAxisFormat(std::max(std::abs(range.bottom), std::abs(range.top))));
     axis->setLabelsFont(labels);
+    // The unit of each measure of the chart list, in its order.
+    static const char* const units[] = {
+        "Trillion Btu",           "Thousand Btu per sq ft", "Million Btu per building",
+        "Million Btu per worker", "Million dollars",        "Dollars per sq ft",
+        "Dollars per building",   "Dollars per worker"};
+    if (m < int(std::size(units))) {
+        axis->setTitleText(QLatin1String(units[m]));
+        axis->setTitleFont(labels);
+    }
     chart->addAxis(axis, Qt::AlignLeft);
     series->attachAxis(axis);
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTextDocument>
 #include <QToolTip>
+#include <algorithm>
 
 namespace kesta {
 
@@ -18,6 +19,10 @@ SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent),
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
     setUniformItemSizes(true);
+    // Whole entries only: the list scrolls by entry, and a height between two entries leaves
+    // the rest blank rather than showing half of one.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setMinimumHeight(heightForRows(3));
     connect(&ctx.st, &MainState::listChanged, this, &SetsListView::syncEntries);
     connect(&ctx.st, &MainState::listSelectionChanged, this, &SetsListView::syncSelection);
     connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -26,6 +31,35 @@ SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent),
         unguarded(m_ctx, [&] { selectSetsEntry(m_ctx, row); });
     });
     syncEntries();
+}
+
+int SetsListView::rowHeight() const {
+    const int hint = count() > 0 ? sizeHintForRow(0) : -1;
+    return hint > 0 ? hint : fontMetrics().height() + 2;
+}
+
+int SetsListView::heightForRows(int rows) const {
+    return rows * rowHeight() + 2 * frameWidth();
+}
+
+int SetsListView::rowsShown() const {
+    return viewport()->height() / rowHeight();
+}
+
+QSize SetsListView::sizeHint() const {
+    return {QListWidget::sizeHint().width(), heightForRows(6)};
+}
+
+void SetsListView::resizeEvent(QResizeEvent* e) {
+    QListWidget::resizeEvent(e);
+    fitRows();
+}
+
+void SetsListView::fitRows() {
+    const int room = height() - 2 * frameWidth();
+    const int spare = std::max(0, room % rowHeight());
+    if (viewportMargins().bottom() != spare)
+        setViewportMargins(0, 0, 0, spare);
 }
 
 void SetsListView::mousePressEvent(QMouseEvent* e) {
@@ -98,6 +132,7 @@ void SetsListView::syncEntries() {
         new QListWidgetItem(name, this);
     }
     m_syncing = false;
+    fitRows();
     syncSelection();
 }
 

@@ -226,6 +226,7 @@ private:
             const double* t = slot(s, b, d);
             if (t[m_offRec] > 0) {
                 st.domain = true;
+                st.domainUnits += 1;
                 ++units[static_cast<size_t>(d)];
             }
             for (int j = 0; j < m_k; ++j)
@@ -291,6 +292,7 @@ private:
                 addCounts(ds, t);
             }
             st.domain = ds.records > 0;
+            st.domainUnits = ds.records;
             for (int p = 0; p < m_np; ++p) {
                 const auto [a, c] = m_plan.pairs()[static_cast<size_t>(p)];
                 st.cross[static_cast<size_t>(p)] -=

@@ -19,10 +19,11 @@ struct Figure {
     double estimate = 0;
     double se = 0;
     double rse = 0;  // 100 x SE / estimate
-    double low = 0;  // estimate - 1.96 SE
-    double high = 0; // estimate + 1.96 SE
-    double deff = 0; // design variance over the variance under simple random sampling
+    double low = 0;  // the 95% interval: Student's t with `df` degrees of freedom, on the log
+    double high = 0; // scale, so that it never reaches below zero (survey/interval.h)
+    double deff = 0; // design variance over the variance of a simple random sample of all records
     int n = 0;       // surveyed buildings behind the figure
+    int df = 1;      // degrees of freedom: units holding records of the domain less their strata
     int flag = 0;    // 0 reliable, 1 RSE from 25 to 50 %, 2 RSE over 50 %
 };
 

@@ -5,19 +5,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace kesta {
 namespace {
-
-struct Loaded {
-    std::shared_ptr<const SurveyStore> store;
-    std::shared_ptr<const BoxBitmaps> bitmaps;
-};
 
 // Figures kept for clauses asked about; far more than the sets a person compares.
 constexpr size_t kKnownClauses = 512;
 
 } // namespace
+
+SurveyData sharedSurvey(const QString& path, const WorkOptions& options) {
+    static std::mutex mutex;
+    static std::map<QString, SurveyData> read; // by file
+    const QString key = fileIdentity(path);
+    const std::lock_guard lock(mutex);
+    SurveyData& d = read[key];
+    if (!d.store) {
+        auto store = SurveyStore::load(path, options);
+        auto bitmaps = BoxBitmaps::build(*store, options);
+        d = {std::move(store), std::move(bitmaps)};
+    }
+    return d;
+}
 
 LoadedSurvey::LoadedSurvey(QObject* parent) : SurveyFacts(parent) {}
 
@@ -40,12 +50,9 @@ void LoadedSurvey::load(const QString& path) {
         [path](const std::stop_token& stop) {
             WorkOptions options;
             options.stop = stop;
-            Loaded l;
-            l.store = SurveyStore::load(path, options);
-            l.bitmaps = BoxBitmaps::build(*l.store, options);
-            return l;
+            return sharedSurvey(path, options);
         },
-        [this](Loaded l) {
+        [this](SurveyData l) {
             m_store = std::move(l.store);
             m_bitmaps = std::move(l.bitmaps);
             m_state = State::Ready;

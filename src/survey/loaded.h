@@ -19,6 +19,19 @@
 
 namespace kesta {
 
+/// The column store and the box bitmaps of one database file.
+struct SurveyData {
+    std::shared_ptr<const SurveyStore> store;
+    std::shared_ptr<const BoxBitmaps> bitmaps;
+};
+
+/// The store and bitmaps of the database file at `path`, read once per file for the whole run
+/// and shared by everyone who asks (the window's loaded survey, the two-way tables): the first
+/// caller reads them, a caller meanwhile waits for that read. Throws Error as SurveyStore::load
+/// and BoxBitmaps::build do, and Cancelled when options.stop is requested during the read; a
+/// failed or cancelled read is made again by the next caller.
+SurveyData sharedSurvey(const QString& path, const WorkOptions& options = {});
+
 class LoadedSurvey final : public SurveyFacts {
     Q_OBJECT
 public:

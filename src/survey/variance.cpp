@@ -1,5 +1,7 @@
 #include "survey/variance.h"
 
+#include "survey/interval.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,8 +10,6 @@ namespace kesta {
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-constexpr double kZ95 = 1.96;
-
 } // namespace
 
 int FigurePlan::add(const QString& id, const QString& label, const Measure& m) {
@@ -54,6 +54,16 @@ int singleUnitStrata(const DomainSums& d) {
     return static_cast<int>(std::count_if(d.strata.begin(), d.strata.end(), [](const auto& st) {
         return st.units == 1 && st.domain;
     }));
+}
+
+int domainDf(const DomainSums& d) {
+    double units = 0;
+    std::int64_t strata = 0;
+    for (const StratumSums& st : d.strata) {
+        units += st.domainUnits;
+        strata += st.domain ? 1 : 0;
+    }
+    return designDf(static_cast<std::int64_t>(units), strata);
 }
 
 Figure computeFigure(const FigurePlan::Item& it, const DomainSums& d, const Sample& sample) {
@@ -109,8 +119,11 @@ Figure computeFigure(const FigurePlan::Item& it, const DomainSums& d, const Samp
     f.estimate = it.scale * r;
     f.se = std::abs(it.scale) * std::sqrt(v);
     f.rse = f.estimate != 0 ? 100 * f.se / std::abs(f.estimate) : kNone;
-    f.low = f.estimate - kZ95 * f.se;
-    f.high = f.estimate + kZ95 * f.se;
+    // Every figure is a total or a ratio of sums that are never negative.
+    f.df = domainDf(d);
+    const Interval ci = interval(f.estimate, f.se, f.df, IntervalScale::Log);
+    f.low = ci.low;
+    f.high = ci.high;
     f.deff = srs > 0 ? v / srs : kNone;
     // A count of records; clamped so that no file can make the conversion undefined.
     f.n =

@@ -53,6 +53,7 @@ private:
 struct StratumSums {
     double units = 0;
     bool domain = false;
+    double domainUnits = 0; // units holding records of the domain
     std::vector<double> sum;
     std::vector<double> cross;
 };
@@ -78,5 +79,9 @@ Figure computeFigure(const FigurePlan::Item& item, const DomainSums& d, const Sa
 
 /// Strata of one unit that hold records of the domain; they add nothing to the variance.
 int singleUnitStrata(const DomainSums& d);
+
+/// The degrees of freedom of the domain's figures: the units holding records of the domain less
+/// the strata holding them, at least 1.
+int domainDf(const DomainSums& d);
 
 } // namespace kesta

@@ -280,8 +280,8 @@ QString definitionText(int index) {
 }
 
 void showDefinition(Context& ctx, int index) {
-    ctx.user.message(QStringLiteral("Building Definition - ") + caption(G::PBA, index),
-                     definitionText(index), User::Buttons::Ok, User::Icon::None);
+    ctx.user.message(kDefinitionTitle + caption(G::PBA, index), definitionText(index),
+                     User::Buttons::Ok, User::Icon::None);
 }
 
 } // namespace kesta

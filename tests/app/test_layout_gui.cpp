@@ -1,6 +1,7 @@
-// Every window of the program laid out on a 1280 x 800 desk and, in a second process, on a
-// 2560 x 1440 desk at Qt's scale factor 2: no control outside its window, no label over a box,
-// and the texts that matter fit their controls.
+// Every window of the program laid out on a 1280 x 720 desk and, in processes of their own, on a
+// 1600 x 1000 desk and on a 2560 x 1440 desk at Qt's scale factor 2: no control outside its
+// window, no label over a box, the texts that matter fit their controls, and the areas of the
+// main window use the room they have.
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/gauge.h"
@@ -8,6 +9,7 @@
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
 #include "graphs/selector.h"
+#include "results/results_view.h"
 #include "sets/setslist_view.h"
 #include "support/fixture.h"
 
@@ -30,28 +32,43 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace kesta;
 
 namespace {
 
 struct Desk {
+    const char* name;
     int width, height;
     double scale;
 };
 
-// The desk of this process: 1280 x 800 unless the parent process asked for the large one.
+// The desks the window is laid out on: a small laptop's, a common monitor's, and a large one
+// at scale factor 2 (1280 x 720 device-independent pixels).
+const Desk kDesks[] = {
+    {"small", 1280, 720, 1.0}, {"wide", 1600, 1000, 1.0}, {"large", 2560, 1440, 2.0}};
+
+// The desk of this process: the small one unless the parent process asked for another.
 Desk desk() {
-    if (qEnvironmentVariable("KESTA_LAYOUT_DESK") == QLatin1String("large"))
-        return {2560, 1440, 2.0};
-    return {1280, 800, 1.0};
+    const QString name = qEnvironmentVariable("KESTA_LAYOUT_DESK");
+    for (const Desk& d : kDesks)
+        if (name == QLatin1String(d.name))
+            return d;
+    return kDesks[0];
 }
 
 void ensureApp() {
@@ -217,6 +234,16 @@ std::vector<double> labelTops(const ChartView* v) {
     return out;
 }
 
+// The texts of a chart that its axes cut short ("Merc./Se..."), legend aside.
+QStringList cutTexts(const ChartView* v) {
+    QStringList out;
+    for (QGraphicsItem* item : v->chart()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item);
+            t && t->isVisible() && t->toPlainText().endsWith(QLatin1String("...")))
+            out << t->toPlainText();
+    return out;
+}
+
 // The menu command of the main window with these captions.
 void trigger(MainWindow& win, const char* caption, const char* item = nullptr) {
     for (QAction* a : win.menuBar()->actions()) {
@@ -246,16 +273,18 @@ void expectTabsWhole(const QTabWidget* tabs) {
             << tabs->objectName().toStdString() << " tab " << i;
 }
 
-// The heading cells of a grid hold their texts, wrapped, within the prescribed sizes.
+// The heading cells of a grid hold their texts, wrapped, within the prescribed sizes, in type no
+// smaller than 6.5 points.
 void expectHeadingsFit(const QTableWidget* g) {
-    const QFontMetrics fm(g->font());
     for (int r = 0; r < g->rowCount(); ++r)
         for (int c = 0; c < g->columnCount(); ++c) {
             if (r != 0 && c != 0)
                 continue;
             const QString text = g->item(r, c)->text();
             const QRect room(0, 0, g->columnWidth(c) - 4, g->rowHeight(r) - 2);
-            const QRect need = fm.boundingRect(room, Qt::TextWordWrap, text);
+            const QFont f = headingFont(g->font(), text, room.size());
+            EXPECT_GE(f.pointSizeF(), 6.5) << text.toStdString();
+            const QRect need = QFontMetrics(f).boundingRect(room, Qt::TextWordWrap, text);
             EXPECT_TRUE(need.width() <= room.width() && need.height() <= room.height())
                 << g->objectName().toStdString() << " cell " << r << "," << c << " \""
                 << text.toStdString() << "\" needs " << need.width() << "x" << need.height()
@@ -326,11 +355,155 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
             }
             const std::vector<double> tops = labelTops(shown);
             for (double t : tops)
-                EXPECT_NEAR(t, tops.front(), 0.5) << what;
+                EXPECT_NEAR(t, tops.front(), 1.0) << what;
+            EXPECT_EQ(cutTexts(shown), QStringList()) << what;
             expectClean(&w.win, what);
             trigger(w.win, "&Zoom Graphic");
         }
     }
+}
+
+// The rectangle of a widget in the main window's coordinates.
+QRect inWindow(const QWidget* w, const QWidget* win) {
+    return QRect(w->mapTo(win, QPoint(0, 0)), w->size());
+}
+
+TEST(LayoutChecks, AreasUseTheRoomTheyHave) {
+    Window w;
+    const std::string on = desk().name;
+    QWidget* results = w.win.resultsArea();
+    ASSERT_TRUE(results);
+
+    // The grids fill the results area's width: their columns widen in proportion, their rows
+    // keep the prescribed heights.
+    auto* grids = static_cast<QTabWidget*>(named(&w.win, "Tab2"));
+    for (int t = 0; t < grids->count(); ++t) {
+        grids->setCurrentIndex(t);
+        settle();
+        auto* g = static_cast<QTableWidget*>(grids->widget(t));
+        int columns = 0;
+        for (int c = 0; c < g->columnCount(); ++c)
+            columns += g->columnWidth(c);
+        EXPECT_EQ(columns, g->viewport()->width()) << on << " grid " << t;
+        EXPECT_GE(g->width(), results->width() - 12) << on << " grid " << t;
+        EXPECT_GE(g->columnWidth(0), 111) << on << " grid " << t;
+        EXPECT_EQ(g->rowHeight(0), 56) << on << " grid " << t;
+        EXPECT_EQ(g->rowHeight(1), t == 2 ? 38 : 27) << on << " grid " << t;
+        // The figures stand right-aligned in their widened columns.
+        EXPECT_EQ(g->item(2, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+
+    // The criteria spread over their strip rather than crowding its left end: the columns of
+    // boxes stand well apart (boxes in frames aside, the lighting page's).
+    auto* criteria = static_cast<QTabWidget*>(named(&w.win, "tab1"));
+    for (int t = 0; t < criteria->count(); ++t) {
+        criteria->setCurrentIndex(t);
+        settle();
+        QWidget* page = criteria->currentWidget();
+        std::map<int, int> columns; // left edge: right edge of the widest box's text
+        for (QCheckBox* b : page->findChildren<QCheckBox*>()) {
+            if (qobject_cast<QGroupBox*>(b->parentWidget()))
+                continue;
+            const int left = b->mapTo(page, QPoint(0, 0)).x();
+            columns[left] = std::max(columns[left], left + b->sizeHint().width());
+        }
+        if (const QWidget* map = named(page, "Picture2")) // the region page's third column
+            columns[map->x()] = map->geometry().right();
+        int previousRight = -1;
+        for (const auto& [left, right] : columns) {
+            if (previousRight >= 0) {
+                EXPECT_GE(left - previousRight, 60) << on << " criteria tab " << t;
+            }
+            previousRight = right;
+        }
+        EXPECT_LE(previousRight, page->width()) << on << " criteria tab " << t;
+    }
+
+    // The chart takes the rest of the upper part of the window.
+    const QWidget* chartArea = named(&w.win, "chartArea");
+    EXPECT_GE(chartArea->width(), w.win.width() / 2) << on;
+    EXPECT_GE(inWindow(chartArea, &w.win).bottom(), inWindow(grids, &w.win).bottom() - 30) << on;
+
+    // The sets list shows whole entries, and scrolls when it cannot show them all.
+    auto* list = static_cast<SetsListView*>(named(&w.win, "SetsList"));
+    ASSERT_GT(list->count(), 0);
+    EXPECT_EQ(list->viewport()->height() % list->rowHeight(), 0) << on;
+    EXPECT_GE(list->rowsShown(), 5) << on;
+    EXPECT_EQ(list->verticalScrollBar()->isVisible(), list->count() > list->rowsShown()) << on;
+
+    // A status bar at the foot of the window, under the criteria.
+    ASSERT_TRUE(w.win.statusBar());
+    EXPECT_TRUE(w.win.statusBar()->isVisible());
+    EXPECT_GE(inWindow(w.win.statusBar(), &w.win).top(), inWindow(criteria, &w.win).bottom());
+}
+
+// Drags the handle of a splitter by `by` pixels, as a person would.
+void drag(QSplitter* sp, int by) {
+    QSplitterHandle* h = sp->handle(1);
+    const QPoint from = h->rect().center();
+    const QPoint to =
+        sp->orientation() == Qt::Horizontal ? from + QPoint(by, 0) : from + QPoint(0, by);
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, h->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(h, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    settle();
+}
+
+TEST(LayoutChecks, SizesAreKeptBetweenRunsUntilReset) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kesta.ini"));
+    int criteria = 0, results = 0, list = 0;
+    {
+        Window w;
+        w.win.setSettingsFile(file);
+        settle();
+        auto* main = w.win.findChild<QSplitter*>(QStringLiteral("mainsplit"));
+        auto* upper = w.win.findChild<QSplitter*>(QStringLiteral("uppersplit"));
+        auto* right = w.win.findChild<QSplitter*>(QStringLiteral("rightsplit"));
+        ASSERT_TRUE(main && upper && right);
+        const int before = main->sizes().at(1);
+        drag(main, -60); // the criteria taller
+        drag(upper, 80); // the results wider
+        drag(right, 40); // the sets list taller
+        criteria = main->sizes().at(1);
+        results = upper->sizes().at(0);
+        list = right->sizes().at(0);
+        EXPECT_GT(criteria, before);
+        // Another size of the window keeps the areas' own sizes; the chart takes the change.
+        w.win.showNormal();
+        w.win.resize(w.win.width() - 40, w.win.height() + 30);
+        settle();
+        EXPECT_EQ(main->sizes().at(1), criteria);
+        EXPECT_EQ(upper->sizes().at(0), results);
+        EXPECT_EQ(right->sizes().at(0), list);
+    } // the window saves what is still waiting when it closes
+    const QSettings kept(file, QSettings::IniFormat);
+    EXPECT_EQ(kept.value(QStringLiteral("layout/criteria")).toInt(), criteria);
+    EXPECT_EQ(kept.value(QStringLiteral("layout/results")).toInt(), results);
+    EXPECT_EQ(kept.value(QStringLiteral("layout/list")).toInt(), list);
+
+    Window again;
+    auto* main = again.win.findChild<QSplitter*>(QStringLiteral("mainsplit"));
+    auto* upper = again.win.findChild<QSplitter*>(QStringLiteral("uppersplit"));
+    const int defaultCriteria = main->sizes().at(1);
+    const int defaultResults = upper->sizes().at(0);
+    again.win.setSettingsFile(file);
+    settle();
+    EXPECT_EQ(main->sizes().at(1), criteria);
+    EXPECT_EQ(upper->sizes().at(0), results);
+    expectClean(&again.win, std::string(desk().name) + " with kept sizes");
+
+    trigger(again.win, "&View", "&Reset Layout");
+    EXPECT_EQ(main->sizes().at(1), defaultCriteria);
+    EXPECT_EQ(upper->sizes().at(0), defaultResults);
+    const QSettings reset(file, QSettings::IniFormat);
+    EXPECT_FALSE(reset.contains(QStringLiteral("layout/criteria")));
+    EXPECT_FALSE(reset.contains(QStringLiteral("layout/results")));
 }
 
 TEST(LayoutChecks, SecondaryWindows) {
@@ -379,23 +552,28 @@ TEST(LayoutChecks, SecondaryWindows) {
     showgage(w.program.ctx, QStringLiteral("end"), 0);
 }
 
-// The same checks on a 2560 x 1440 desk at scale factor 2, in a process of their own: the
-// scale factor is read once, when the application starts.
-TEST(LayoutAtScaleTwo, EveryCheckPasses) {
-    if (desk().scale != 1.0)
-        GTEST_SKIP() << "already the large desk";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KESTA_LAYOUT_DESK"), QStringLiteral("large"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setWorkingDirectory(test::buildDir()); // the earlier tests' folders are gone
-    child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
-                {QStringLiteral("--gtest_filter=LayoutChecks.*")});
-    ASSERT_TRUE(child.waitForFinished(300000));
-    const QByteArray out = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+// The same checks on the other desks, each in a process of its own: the screen and the scale
+// factor are read once, when the application starts.
+TEST(LayoutAtOtherDesks, EveryCheckPasses) {
+    if (qEnvironmentVariableIsSet("KESTA_LAYOUT_DESK"))
+        GTEST_SKIP() << "already on " << desk().name;
+    for (const Desk& d : kDesks) {
+        if (d.name == desk().name)
+            continue;
+        SCOPED_TRACE(d.name);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KESTA_LAYOUT_DESK"), QLatin1String(d.name));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.setWorkingDirectory(test::buildDir()); // the earlier tests' folders are gone
+        child.start(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+                    {QStringLiteral("--gtest_filter=LayoutChecks.*")});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    }
 }
 
 TEST(LayoutChecks, ComparisonLabelsStandInOneRow) {

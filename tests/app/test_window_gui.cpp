@@ -102,11 +102,11 @@ TEST(Window, CaptionsOfTabsMenusAndButtons) {
 
     // The menu bar, left to right; the sort menu's caption is set by start-up.
     QStringList bar = texts(w.win.menuBar()->actions());
-    ASSERT_EQ(bar.size(), 11);
+    ASSERT_EQ(bar.size(), 13);
     bar[6] = QStringLiteral("<sort>");
     EXPECT_EQ(bar, strings({"&File", "&Copy", "Export Set &Data", "&Zoom Graphic", "Show &Envelope",
                             "Show &Reliability", "<sort>", "Set &Base", "Com&pare Sets...",
-                            "Save Chart &Image...", "&Help"}));
+                            "&Tables...", "Save Chart &Image...", "&View", "&Help"}));
     EXPECT_EQ(w.win.menuBar()->actions().at(6)->menu(), w.win.sortMenu());
     ASSERT_TRUE(menuNamed(w.win, "file"));
     EXPECT_EQ(texts(menuNamed(w.win, "file")->actions()), strings({"E&xit"}));
@@ -124,6 +124,8 @@ TEST(Window, CaptionsOfTabsMenusAndButtons) {
     ASSERT_TRUE(menuNamed(w.win, "help"));
     EXPECT_EQ(texts(menuNamed(w.win, "help")->actions()),
               strings({"Contents", "About Electronic KESTA..."}));
+    ASSERT_TRUE(menuNamed(w.win, "view"));
+    EXPECT_EQ(texts(menuNamed(w.win, "view")->actions()), strings({"&Reset Layout"}));
 
     const std::pair<const char*, const char*> buttons[] = {
         {"showblds", "Show New Set"}, {"store", "Store New Set"}, {"Command1", "Show SQL"}};

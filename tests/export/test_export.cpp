@@ -337,6 +337,60 @@ TEST(Export, WorkbookChoiceWritesARealWorkbookAndTheTextToTheClipboard) {
     EXPECT_FALSE(p.st.exportWin.visible);
 }
 
+// Chooses the name given and the filter given, whatever the name's extension.
+class FilterUser final : public User {
+public:
+    FilterUser(QString path, int filter) : m_path(std::move(path)), m_filter(filter) {}
+    Reply message(const QString&, const QString&, Buttons, Icon, Reply) override {
+        return Reply::Ok;
+    }
+    QString input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<SaveAnswer> saveFile(const SaveRequest&) override {
+        return SaveAnswer{m_path, m_filter};
+    }
+    void popup(const QString&, const QStringList&, std::function<void(int)>) override {}
+    void setClipboard(const QString& text) override { clipboard_ = text; }
+    QString clipboard() override { return clipboard_; }
+    [[noreturn]] void fatal(const QString& text) override { throw Error(text); }
+    QString clipboard_;
+
+private:
+    QString m_path;
+    int m_filter;
+};
+
+TEST(Export, TheNameDecidesAWorkbookWhateverTheFilter) {
+    struct Case {
+        const char* name;
+        int filter;
+        bool workbook;
+    };
+    const Case cases[] = {
+        {"book.xlsx", 0, true}, {"book.XLSX", 1, true}, {"book.xlsx", 2, true},
+        {"text.xls", 0, false}, {"text.wks", 1, false}, {"text.txt", 2, false},
+        {"text.xls", 3, false}, // the name decides, also against the workbook filter
+    };
+    Program p(QString{});
+    fillSample(p.st);
+    showExport(p.ctx);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " filter " + std::to_string(c.filter));
+        const QString path = p.folder.file(QLatin1String(c.name));
+        QFile::remove(path);
+        FilterUser user(path, c.filter);
+        Context ctx{p.st, user, p.folder.path()};
+        exportRun(ctx);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(13);
+        EXPECT_EQ(head.startsWith("PK"), c.workbook);
+        if (!c.workbook) {
+            EXPECT_EQ(head, QByteArray("Export Note: "));
+        }
+        EXPECT_EQ(user.clipboard_, QStringLiteral("Export Note: \n\r\n\r") + sampleCriteria());
+    }
+}
+
 // ---- the Copy menu ----
 
 TEST(Copy, AllGridsAndCurrentGrid) {

@@ -163,6 +163,37 @@ TEST_F(ChartImage, TheCommandAsksForTheFileAndAddsTheSuffix) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
+TEST_F(ChartImage, TheSavedImageNamesTheSetShown) {
+    Painted w;
+    // Before any set is shown the image is the chart alone.
+    EXPECT_EQ(chartImageCaption(p.st), QString());
+    p.user.answer(file("before.png"));
+    saveChartImage(p.ctx, w);
+    EXPECT_EQ(QImage(file("before.png")).size(), QSize(600, 400));
+
+    p.st.grid(0).setCell(0, 0, QStringLiteral("Offices, South"));
+    EXPECT_EQ(chartImageCaption(p.st), QStringLiteral("Set: Offices, South"));
+    p.user.answer(file("named.png"));
+    saveChartImage(p.ctx, w);
+    const QImage img(file("named.png"));
+    ASSERT_EQ(img.width(), 600);
+    ASSERT_GT(img.height(), 400 + 20);                    // a line for the caption under the chart
+    EXPECT_EQ(img.pixelColor(250, 200), QColor(Qt::red)); // the chart as it was
+    int dark = 0;
+    for (int y = 400; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += img.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+    EXPECT_GT(dark, 100); // the caption's text
+
+    p.user.answer(file("named.svg"));
+    saveChartImage(p.ctx, w);
+    QFile svg(file("named.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray text = svg.readAll();
+    EXPECT_TRUE(text.contains("Set: Offices, South"));
+    EXPECT_EQ(QSvgRenderer(file("named.svg")).viewBox().height(), img.height() / 2);
+}
+
 TEST_F(ChartImage, AnUnwritableTargetIsReportedAndLeavesNothing) {
     Painted w;
     // A folder that is a regular file cannot be written into, even by root.

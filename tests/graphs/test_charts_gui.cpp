@@ -12,10 +12,15 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineSeries>
+#include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QTest>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -130,6 +135,126 @@ TEST_F(ChartsGui, LinesAndAreasByActivity) {
     redrawSelectedChart(p.ctx());
     EXPECT_EQ(v.chart()->series().size(), 1);
     shoot(v, QStringLiteral("area-all"));
+}
+
+// The chart's texts as drawn, axes and legend included.
+QStringList drawnTexts(const ChartView& v) {
+    QStringList out;
+    for (QGraphicsItem* item : v.chart()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->isVisible())
+            out << t->toPlainText();
+    return out;
+}
+
+TEST_F(ChartsGui, TheValueAxisGroupsThousandsAndNamesItsUnit) {
+    ChartView v(p.st().chart(ChartId::Graph2), nullptr);
+    v.resize(393, 272);
+    selectCombo(p.ctx(), 0, 3); // by region
+    selectCombo(p.ctx(), 2, 1); // number of buildings
+    shoot(v, QStringLiteral("region-axis"));
+    auto* axis = qobject_cast<QValueAxis*>(v.chart()->axes(Qt::Vertical).at(0));
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->titleText(), QStringLiteral("Buildings"));
+    EXPECT_TRUE(axis->isTitleVisible());
+    ASSERT_GE(axis->max(), 1000);
+    const QStringList texts = drawnTexts(v);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Buildings")));
+    static const QRegularExpression grouped(QStringLiteral("^\\d{1,3}(,\\d{3})+$"));
+    static const QRegularExpression ungrouped(QStringLiteral("^\\d{4,}$"));
+    EXPECT_FALSE(texts.filter(grouped).isEmpty()) << texts.join(u' ').toStdString();
+    EXPECT_TRUE(texts.filter(ungrouped).isEmpty()) << texts.join(u' ').toStdString();
+    // The bars are named under them as in the legend.
+    for (const char* region : {"Northeast", "Midwest", "South", "West"})
+        EXPECT_GE(texts.count(QLatin1String(region)), 2) << region;
+}
+
+TEST_F(ChartsGui, ALineBreaksWhereAClassHasNoData) {
+    ChartModel m(QStringLiteral("timegraph"), 6, 0, 0, 5895, 4080);
+    m.setPointCount(11);
+    m.setSetCount(1);
+    m.setCurrentSet(1);
+    m.setCurrentPoint(1);
+    m.setLegendText(QStringLiteral("All Activities"));
+    for (int k = 1; k <= 11; ++k) {
+        m.setCurrentPoint(k);
+        if (k == 4 || k == 8 || k == 9)
+            m.clearValue();
+        else
+            m.setValue(10.0 + k);
+    }
+    ChartView v(m, nullptr);
+    v.resize(393, 272);
+    m.drawRequest(2);
+    shoot(v, QStringLiteral("line-gaps"));
+    // Three runs: 1-3, 5-7, 10-11, one of them in the legend.
+    QList<QList<QPointF>> runs;
+    for (QAbstractSeries* s : v.chart()->series())
+        if (auto* line = qobject_cast<QLineSeries*>(s); line && line->count() > 0)
+            runs << line->points();
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_EQ(runs.at(0), (QList<QPointF>{{0, 11}, {1, 12}, {2, 13}}));
+    EXPECT_EQ(runs.at(1), (QList<QPointF>{{4, 15}, {5, 16}, {6, 17}}));
+    EXPECT_EQ(runs.at(2), (QList<QPointF>{{9, 20}, {10, 21}}));
+    int entries = 0;
+    for (QLegendMarker* marker : v.chart()->legend()->markers())
+        entries += marker->isVisible() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+    // Every class filled again: one unbroken line, the other runs emptied.
+    m.setCurrentPoint(4);
+    m.setValue(14);
+    m.setCurrentPoint(8);
+    m.setValue(18);
+    m.setCurrentPoint(9);
+    m.setValue(19);
+    m.drawRequest(2);
+    runs.clear();
+    for (QAbstractSeries* s : v.chart()->series())
+        if (auto* line = qobject_cast<QLineSeries*>(s); line && line->count() > 0)
+            runs << line->points();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.at(0).size(), 11);
+}
+
+// The pointer moved over `pos` of a chart's viewport, without a button.
+void hover(QWidget* viewport, QPoint pos) {
+    QMouseEvent move(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+}
+
+TEST_F(ChartsGui, TheValueShowsInATipOverABarOrAPoint) {
+    ChartView bars(p.st().chart(ChartId::Graph2), nullptr);
+    bars.resize(393, 272);
+    selectCombo(p.ctx(), 0, 3);
+    shoot(bars, QStringLiteral("tip-bars"));
+    QChartView* view = bars.findChild<QChartView*>();
+    auto* series = qobject_cast<QStackedBarSeries*>(bars.chart()->series().at(0));
+    ASSERT_TRUE(view && series);
+    const ChartModel& m = p.st().chart(ChartId::Graph2);
+    auto at = [&](QAbstractSeries* s, QPointF value) {
+        return view->mapFromScene(bars.chart()->mapToScene(bars.chart()->mapToPosition(value, s)));
+    };
+    hover(view->viewport(), at(series, {2, m.value(1, 3) / 2}));
+    EXPECT_EQ(bars.currentTip(), pointTip(m, 1, 3));
+    EXPECT_TRUE(bars.currentTip().startsWith(QLatin1String("South: ")));
+    EXPECT_TRUE(bars.currentTip().endsWith(QLatin1String(" Million sq ft")));
+    hover(view->viewport(), QPoint(2, 2)); // off every bar
+    EXPECT_EQ(bars.currentTip(), QString());
+
+    ChartView lines(p.st().chart(ChartId::timegraph), nullptr);
+    lines.resize(393, 272);
+    tickActivities(p.st().boxes, {1, 7});
+    selectCombo(p.ctx(), 0, 6);
+    shoot(lines, QStringLiteral("tip-lines"));
+    QChartView* lv = lines.findChild<QChartView*>();
+    QAbstractSeries* office = lines.chart()->series().at(0);
+    const ChartModel& t = p.st().chart(ChartId::timegraph);
+    const QPoint on = lv->mapFromScene(
+        lines.chart()->mapToScene(lines.chart()->mapToPosition({4, t.value(1, 5)}, office)));
+    hover(lv->viewport(), on + QPoint(-20, 0));
+    hover(lv->viewport(), on);
+    EXPECT_EQ(lines.currentTip(), pointTip(t, 1, 5));
+    EXPECT_TRUE(lines.currentTip().startsWith(QLatin1String("Office, 30-39: ")));
 }
 
 TEST_F(ChartsGui, ZoomCoversTheWindowAndReturns) {

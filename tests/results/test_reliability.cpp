@@ -1,4 +1,5 @@
 #include "results/reliability.h"
+#include "survey/interval.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -6,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 using namespace kesta;
 
@@ -141,8 +143,12 @@ TEST(Reliability, HandWorkedDesignAllBuildings) {
     expectClose(b.estimate, 0.067, "B");
     expectClose(b.se, 0.005, "SE B");
     expectClose(b.rse, 100 * 5.0 / 67, "RSE B");
-    expectClose(b.low, 0.067 - 1.96 * 0.005, "low B");
-    expectClose(b.high, 0.067 + 1.96 * 0.005, "high B");
+    // Six units hold records, in three strata: 3 degrees of freedom, t = 3.18245 (R: qt(.975,
+    // 3)); the interval is 0.067 exp(+-t 0.005 / 0.067).
+    EXPECT_EQ(b.df, 3);
+    const double t3 = 3.182446305284263;
+    expectClose(b.low, 0.067 * std::exp(-t3 * 0.005 / 0.067), "low B");
+    expectClose(b.high, 0.067 * std::exp(t3 * 0.005 / 0.067), "high B");
     EXPECT_EQ(b.n, 7);
     EXPECT_EQ(b.flag, 0);
     // Every record counts one building per unit of weight: no variance under simple random
@@ -216,6 +222,7 @@ Value column(const char* c) {
 struct Truth {
     double estimate, se, deff;
     int n;
+    int df; // units holding records of the domain less their strata, at least 1
 };
 
 /// v = sum_h n_h / (n_h - 1) sum_i (z_hi - zbar_h)^2 over every unit of the design (or every
@@ -225,10 +232,16 @@ Truth textbook(const std::vector<Rec>& recs, const Domain& dom, const Value& num
                double scale, bool approximate, bool countAll = false) {
     double y = 0, x = 0, nw = 0;
     int n = 0;
-    for (const Rec& r : recs) {
+    std::set<std::pair<int, int>> domainUnits;
+    std::set<int> domainStrata;
+    for (size_t k = 0; k < recs.size(); ++k) {
+        const Rec& r = recs[k];
         nw += r.w;
         if (!dom(r))
             continue;
+        domainUnits.insert(approximate ? std::pair(0, static_cast<int>(k))
+                                       : std::pair(r.stratum, r.psu));
+        domainStrata.insert(approximate ? 0 : r.stratum);
         y += num(r);
         if (den)
             x += den(r);
@@ -272,7 +285,8 @@ Truth textbook(const std::vector<Rec>& recs, const Domain& dom, const Value& num
     // Nothing but rounding is left when every record has the same own value.
     const double s2 = m2 - m1 * m1 > 1e-12 * m2 ? nrec / (nrec - 1) * (m2 - m1 * m1) : NAN;
     const double srs = nw * nw * s2 / nrec;
-    return {scale * (den ? ratio : y), std::abs(scale) * std::sqrt(v), v / srs, n};
+    const int df = std::max(1, static_cast<int>(domainUnits.size() - domainStrata.size()));
+    return {scale * (den ? ratio : y), std::abs(scale) * std::sqrt(v), v / srs, n, df};
 }
 
 /// A pseudo-random design: 6 strata of 1 to 4 units of 1 to 4 records; stratum 6 has one unit.
@@ -390,7 +404,12 @@ void expectFigure(const Figure& f, const Truth& t, const std::string& what) {
     expectClose(f.estimate, t.estimate, what + " estimate");
     expectClose(f.se, t.se, what + " SE");
     expectClose(f.deff, t.deff, what + " deff");
-    expectClose(f.low, t.estimate - 1.96 * t.se, what + " low");
+    // The interval is Student's t with the domain's degrees of freedom, on the log scale (its
+    // arithmetic has tests of its own).
+    EXPECT_EQ(f.df, t.df) << what;
+    const Interval ci = interval(t.estimate, t.se, t.df, IntervalScale::Log);
+    expectClose(f.low, ci.low, what + " low");
+    expectClose(f.high, ci.high, what + " high");
     EXPECT_EQ(f.n, t.n) << what;
     const double rse = t.estimate != 0 ? 100 * t.se / std::abs(t.estimate) : NAN;
     EXPECT_EQ(f.flag, rse > 50 ? 2 : rse >= 25 ? 1 : 0) << what;

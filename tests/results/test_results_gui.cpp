@@ -60,7 +60,12 @@ TEST_F(ResultsGui, GridsHaveThePrescribedShapeAndEverythingFits) {
         view.setCurrentIndex(i);
         QApplication::processEvents();
         GridView* g = view.grid(i);
-        EXPECT_EQ(QFontInfo(g->font()).family(), QStringLiteral("Liberation Serif"));
+        // The window's sans-serif face, whose digits share one width.
+        EXPECT_EQ(QFontInfo(g->font()).family(), QStringLiteral("Liberation Sans"));
+        const QFontMetrics digits(g->font());
+        for (char d = '1'; d <= '9'; ++d)
+            EXPECT_EQ(digits.horizontalAdvance(QLatin1Char(d)),
+                      digits.horizontalAdvance(QLatin1Char('0')));
         EXPECT_NEAR(g->font().pointSizeF(), 8.25, 0.01);
         EXPECT_FALSE(g->font().bold());
         EXPECT_EQ(g->columnWidth(0), 111); // 1660 twips
@@ -73,13 +78,16 @@ TEST_F(ResultsGui, GridsHaveThePrescribedShapeAndEverythingFits) {
         const QRect last = g->visualItemRect(g->item(g->rowCount() - 1, g->columnCount() - 1));
         EXPECT_TRUE(g->viewport()->rect().contains(last)) << last.right() << "," << last.bottom();
 
-        const QFontMetrics fm(g->font());
         for (int r = 0; r < g->rowCount(); ++r)
             for (int c = 0; c < g->columnCount(); ++c) {
                 const QString text = g->item(r, c)->text();
                 const QRect cell = g->visualItemRect(g->item(r, c)).adjusted(2, 1, -2, -1);
-                const QRect need =
-                    fm.boundingRect(QRect(0, 0, cell.width(), 1000), Qt::TextWordWrap, text);
+                // Headings are set in the type that fits them, never below 6.5 points.
+                const QFont f =
+                    r == 0 || c == 0 ? headingFont(g->font(), text, cell.size()) : g->font();
+                EXPECT_GE(f.pointSizeF(), 6.5);
+                const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, cell.width(), 1000),
+                                                                Qt::TextWordWrap, text);
                 EXPECT_LE(need.width(), cell.width()) << text.toStdString();
                 EXPECT_LE(need.height(), cell.height()) << text.toStdString();
             }

@@ -237,16 +237,19 @@ TEST(Shading, TableNamesEveryFigureByItsHeadings) {
     ASSERT_TRUE(text.endsWith(QStringLiteral("\r\n")));
     const QStringList lines = text.chopped(2).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 73);
-    EXPECT_EQ(lines[0], QStringLiteral("Figure\tEstimate\tSE\tRSE (%)\t95% Low\t95% High\tSurveyed "
-                                       "Buildings\tDesign Effect"));
+    EXPECT_EQ(lines[0],
+              QStringLiteral("Figure\tEstimate\tSE\tRSE (%)\t95% Low\t95% High\tDegrees of "
+                             "Freedom\tSurveyed Buildings\tDesign Effect (against a "
+                             "simple random sample of all records)"));
     for (const QString& l : lines)
-        EXPECT_EQ(l.count(QLatin1Char('\t')), 7) << l.toStdString();
+        EXPECT_EQ(l.count(QLatin1Char('\t')), 8) << l.toStdString();
     // Plain numbers a spreadsheet reads: no grouping.
     const QStringList first = lines[1].split(QLatin1Char('\t'));
     EXPECT_EQ(first[0], QStringLiteral("Buildings ('000)"));
     EXPECT_FALSE(first[1].contains(QLatin1Char(',')));
     EXPECT_NEAR(first[1].toDouble(), rows[0].figure.estimate, 1e-3 * rows[0].figure.estimate);
-    EXPECT_EQ(first[6], QStringLiteral("120"));
+    EXPECT_EQ(first[6], QString::number(rows[0].figure.df));
+    EXPECT_EQ(first[7], QStringLiteral("120"));
 }
 
 TEST(Shading, ExportAppendsTheTableWhenItsEntryIsSelected) {
@@ -294,14 +297,17 @@ TEST(Shading, ReadableNumbersAndTips) {
     f.low = 387.6;
     f.high = 2081.4;
     f.n = 12;
+    f.df = 7;
     f.deff = NAN;
     f.flag = 1;
     EXPECT_EQ(figureTip(f).toStdString(), std::string("Total consumption of natural gas\n"
                                                       "Estimate: 1,235\n"
                                                       "Standard error: 432.1 (RSE 35.0%)\n"
-                                                      "95% interval: 387.6 to 2,081\n"
+                                                      "95% interval: 387.6 to 2,081 (t with 7 "
+                                                      "degrees of freedom)\n"
                                                       "Surveyed buildings: 12\n"
-                                                      "Design effect: n/a\n"
+                                                      "Design effect against a simple random "
+                                                      "sample of all records: n/a\n"
                                                       "RSE 25-50%"));
 }
 

@@ -30,6 +30,7 @@ inline void expectSameFigure(const Figure& got, const Figure& want, const std::s
     expectCloseFigure(got.high, want.high, what + " high");
     expectCloseFigure(got.deff, want.deff, what + " deff");
     EXPECT_EQ(got.n, want.n) << what;
+    EXPECT_EQ(got.df, want.df) << what;
     EXPECT_EQ(got.flag, want.flag) << what;
 }
 

@@ -1,4 +1,5 @@
 #include "survey/estimate.h"
+#include "survey/interval.h"
 
 #include "criteria/composer.h"
 #include "results/reliability.h"
@@ -39,6 +40,7 @@ void expectSameFigure(const Figure& got, const Figure& want, const std::string& 
     expectClose(got.high, want.high, what + " high");
     expectClose(got.deff, want.deff, what + " deff");
     EXPECT_EQ(got.n, want.n) << what;
+    EXPECT_EQ(got.df, want.df) << what;
     EXPECT_EQ(got.flag, want.flag) << what;
 }
 
@@ -303,6 +305,8 @@ TEST_P(Sources, TwoWayCellsAndMarginsEqualTheSqlEstimatorsGroups) {
                 EXPECT_EQ(sq.cell(r, c).records, static_cast<std::size_t>(want.number(u"n")));
                 EXPECT_EQ(sq.cell(r, c).units, static_cast<int>(want.number(u"u")));
                 EXPECT_EQ(sq.cell(r, c).strata, static_cast<int>(want.number(u"h")));
+                EXPECT_EQ(sq.cell(r, c).figure.df,
+                          designDf(sq.cell(r, c).units, sq.cell(r, c).strata));
             }
     }
 }

@@ -1,0 +1,236 @@
+// The two-way table window: opening from the main window, following the criteria and the set
+// on screen, swapping, the cells as they show, copying, and a burst of changes giving one table.
+#include "results/table_window.h"
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "results/results_view.h"
+#include "results/tablerunner.h"
+#include "sets/setslist.h"
+#include "support/fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace kesta;
+using namespace kesta::test;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test_tables_gui";
+char* argv[] = {arg0, nullptr};
+
+/// The program at start-up, its main window shown with the alphabetically first set.
+struct TablesGui : ::testing::Test {
+    static void SetUpTestSuite() {
+        if (!qApp)
+            new QApplication(argc, argv);
+    }
+    void SetUp() override {
+        unguarded(p.ctx, [&] { startup(p.ctx); });
+        win.show();
+        QApplication::processEvents();
+    }
+    TableWindow* open() {
+        for (QAction* a : win.menuBar()->actions())
+            if (a->text() == QLatin1String("&Tables..."))
+                a->trigger();
+        TableWindow* w = win.tablesWindow();
+        if (w)
+            w->flush();
+        return w;
+    }
+    void select(const char* name) {
+        const int i = int(p.st.listEntries().indexOf(QLatin1String(name)));
+        ASSERT_GE(i, 0) << name;
+        selectSetsEntry(p.ctx, i);
+    }
+    /// The table computed directly for the criteria on screen.
+    TwoWayTable direct(const TableChoice& c) const {
+        return twoWayTable(*tableSurvey(p.ctx.databasePath()), p.st.boxes, c);
+    }
+    static void expectSameTable(const TwoWayTable& got, const TwoWayTable& want) {
+        EXPECT_EQ(got.rows, want.rows);
+        EXPECT_EQ(got.cols, want.cols);
+        ASSERT_EQ(got.cells.size(), want.cells.size());
+        for (size_t i = 0; i < want.cells.size(); ++i) {
+            EXPECT_EQ(got.cells[i].records, want.cells[i].records) << i;
+            const double a = got.cells[i].figure.estimate, b = want.cells[i].figure.estimate;
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << i;
+            EXPECT_EQ(got.cells[i].figure.se, want.cells[i].figure.se) << i;
+        }
+    }
+
+    Program p;
+    MainWindow win{p.ctx};
+};
+
+TEST_F(TablesGui, OpensOnTheSetOnScreenAndFollowsTheCriteriaAndTheSetsShown) {
+    // The menu command stands after "Com&pare Sets..." and opens one window.
+    QStringList bar;
+    for (QAction* a : win.menuBar()->actions())
+        bar << a->text();
+    ASSERT_GE(bar.indexOf(QStringLiteral("&Tables...")), 1);
+    EXPECT_EQ(bar.indexOf(QStringLiteral("&Tables...")),
+              bar.indexOf(QStringLiteral("Com&pare Sets...")) + 1);
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->objectName(), QStringLiteral("table"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Two-Way Table"));
+    EXPECT_TRUE(win.openWindows().contains(w));
+    EXPECT_EQ(open(), w);
+
+    // Activity by region in energy per square foot, of the set start-up shows.
+    EXPECT_EQ(w->choice(), defaultTableChoice());
+    ASSERT_TRUE(w->table());
+    EXPECT_EQ(w->table()->set, QStringLiteral("All Buildings"));
+    EXPECT_EQ(w->table()->choice, defaultTableChoice());
+    expectSameTable(*w->table(), direct(defaultTableChoice()));
+
+    // Ticking boxes filters the table; the set is no longer the one on screen.
+    p.st.boxes.set(G::Theyr, 0, 0);
+    p.st.boxes.set(G::Theyr, 10, 1);
+    p.st.boxes.set(G::Theyr, 11, 1);
+    w->flush();
+    EXPECT_EQ(w->table()->set, QStringLiteral("current criteria (not yet shown)"));
+    EXPECT_EQ(w->setName(), w->table()->set);
+    expectSameTable(*w->table(), direct(defaultTableChoice()));
+
+    // Displaying a stored set restores its criteria, and the table is of it.
+    select("Offices");
+    w->flush();
+    EXPECT_EQ(w->table()->set, QStringLiteral("Offices"));
+    EXPECT_EQ(w->table()->rows, (QStringList{QStringLiteral("Office"), marginCaption()}));
+    expectSameTable(*w->table(), direct(defaultTableChoice()));
+
+    // A closed window follows nothing until it opens again.
+    w->close();
+    QApplication::processEvents();
+    const int requests = w->runner()->requests();
+    select("Warehouses, Midwest");
+    QApplication::processEvents();
+    EXPECT_EQ(w->runner()->requests(), requests);
+    EXPECT_EQ(open(), w);
+    EXPECT_EQ(w->runner()->requests(), requests + 1);
+    EXPECT_EQ(w->table()->set, QStringLiteral("Warehouses, Midwest"));
+    EXPECT_EQ(w->table()->cols, (QStringList{QStringLiteral("Midwest"), marginCaption()}));
+}
+
+TEST_F(TablesGui, SwapMakesRowsColumns) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    const TwoWayTable before = *w->table();
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("swap")), Qt::LeftButton);
+    w->flush();
+    const TableChoice c = defaultTableChoice();
+    EXPECT_EQ(w->choice(), (TableChoice{c.col, c.row, c.measure}));
+    EXPECT_EQ(w->rowList()->currentIndex(), c.col);
+    EXPECT_EQ(w->colList()->currentIndex(), c.row);
+    const TwoWayTable& after = *w->table();
+    ASSERT_EQ(after.rows, before.cols);
+    ASSERT_EQ(after.cols, before.rows);
+    for (int r = 0; r < after.rows.size(); ++r)
+        for (int col = 0; col < after.cols.size(); ++col) {
+            EXPECT_EQ(after.at(r, col).records, before.at(col, r).records);
+            EXPECT_EQ(tableCellText(after, r, col), tableCellText(before, col, r));
+            const double a = tableCellValue(after, r, col), b = tableCellValue(before, col, r);
+            EXPECT_NEAR(a, b, 1e-12 * std::abs(b));
+            EXPECT_NEAR(tableCellSe(after, r, col), tableCellSe(before, col, r),
+                        1e-12 * std::abs(tableCellSe(before, col, r)));
+        }
+    EXPECT_TRUE(
+        tableTitle(after).endsWith(QLatin1String("by Census Region and Principal Activity")));
+}
+
+TEST_F(TablesGui, CellsShowTheirFigureShadingMarkAndTip) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    // Floorspace per worker by vintage and size: many cells of few buildings, some shaded.
+    w->setChoice({6, 5, 4});
+    w->flush();
+    const TwoWayTable& t = *w->table();
+    QTableWidget* grid = w->grid();
+    ASSERT_EQ(grid->rowCount(), t.rows.size());
+    ASSERT_EQ(grid->columnCount(), t.cols.size());
+    int few = 0, shaded = 0;
+    for (int r = 0; r < t.rows.size(); ++r) {
+        EXPECT_EQ(grid->verticalHeaderItem(r)->text(), t.rows[r]);
+        for (int c = 0; c < t.cols.size(); ++c) {
+            const QTableWidgetItem* item = grid->item(r, c);
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->text(), tableCellText(t, r, c));
+            EXPECT_EQ(item->toolTip(), tableCellTip(t, r, c));
+            EXPECT_EQ(item->data(Qt::UserRole + 1).toBool(), tableCellFew(t, r, c));
+            const int flag = tableCellFlag(t, r, c);
+            if (flag > 0) {
+                EXPECT_EQ(item->background().color(), shadingColour(flag));
+            }
+            few += tableCellFew(t, r, c) ? 1 : 0;
+            shaded += flag > 0 ? 1 : 0;
+            // The margins stand out in bold.
+            EXPECT_EQ(item->font().bold(), r == t.rows.size() - 1 || c == t.cols.size() - 1);
+        }
+    }
+    EXPECT_GT(few, 0);
+    EXPECT_GT(shaded, 0);
+    // Headings wrap to fit their columns, and say the whole caption in their tip.
+    for (int c = 0; c < t.cols.size(); ++c) {
+        QTableWidgetItem* head = grid->horizontalHeaderItem(c);
+        EXPECT_EQ(head->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), t.cols[c]);
+        EXPECT_EQ(head->toolTip(), t.cols[c]);
+        const QFontMetrics fm(grid->horizontalHeader()->font());
+        for (const QString& line : head->text().split(QLatin1Char('\n')))
+            EXPECT_LE(fm.horizontalAdvance(line), grid->columnWidth(c)) << line.toStdString();
+        for (int r = 0; r < t.rows.size(); ++r)
+            EXPECT_LE(
+                QFontMetrics(grid->item(r, c)->font()).horizontalAdvance(tableCellText(t, r, c)),
+                grid->columnWidth(c));
+    }
+}
+
+TEST_F(TablesGui, CopyPutsTheTableTextOnTheClipboard) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    // Copy right after a change takes the new table, not the one shown before it.
+    w->measureList()->setCurrentIndex(0);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("copy")), Qt::LeftButton);
+    ASSERT_TRUE(w->table());
+    EXPECT_EQ(w->table()->choice.measure, 0);
+    EXPECT_EQ(p.user.clipboardText, tableText(*w->table()));
+    EXPECT_TRUE(p.user.clipboardText.startsWith(QLatin1String("Buildings ('000) by Principal "
+                                                              "Activity and Census Region")));
+}
+
+TEST_F(TablesGui, OfABurstOfRequestsOnlyTheLatestArrives) {
+    TableRunner runner(p.ctx.databasePath());
+    std::vector<TableChoice> arrived;
+    QObject::connect(&runner, &TableRunner::ready, &runner,
+                     [&](std::shared_ptr<const TwoWayTable> t) { arrived.push_back(t->choice); });
+    for (int m = 0; m < 12; ++m)
+        runner.request({p.st.boxes, {1, 3, m}, QStringLiteral("burst")});
+    EXPECT_TRUE(runner.busy());
+    runner.finish();
+    QApplication::processEvents();
+    EXPECT_FALSE(runner.busy());
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0], (TableChoice{1, 3, 11}));
+
+    // A failure says why and ends the request.
+    QString why;
+    QObject::connect(&runner, &TableRunner::failed, &runner, [&](const QString& t) { why = t; });
+    runner.request({p.st.boxes, {1, 3, 9999}, QString()});
+    runner.finish();
+    EXPECT_FALSE(runner.busy());
+    EXPECT_EQ(why, QStringLiteral("There is no such table."));
+    EXPECT_EQ(arrived.size(), 1u);
+}
+
+} // namespace
