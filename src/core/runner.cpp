@@ -147,6 +147,10 @@ std::uint64_t Runner::submit(Task task, std::function<void()> land,
 void Runner::land(std::uint64_t generation, bool ok, const QString& error) {
     if (generation != m_generation || !m_waiting)
         return; // superseded after its work had ended
+    // The work wrote its result before it took the lane's lock to post this call: taking the
+    // lock here orders that write before the reads below, by the standard's rules as well as
+    // by those of the event queue.
+    { const std::lock_guard lock(m_lane->mutex); }
     const std::function<void()> landed = std::move(m_land);
     const std::function<void(const QString&)> failed = std::move(m_failed);
     m_land = {};
