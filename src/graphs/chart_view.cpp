@@ -133,13 +133,31 @@ bool ChartView::eventFilter(QObject* watched, QEvent* e) {
         emit doubleClicked();
         return true;
     }
+    // A hidden chart painted into an image is laid out as a shown one would be.
+    if (watched == m_view->viewport() && e->type() == QEvent::Paint && m_fontsDue)
+        applyFonts();
     return QWidget::eventFilter(watched, e);
 }
 
 void ChartView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (m_redraws > 0)
+        layOut();
+}
+
+void ChartView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_fontsDue)
         applyFonts();
+}
+
+void ChartView::layOut() {
+    // Laying out the type is most of a draw's cost; a hidden chart, often resized several
+    // times while the window takes its shape, is laid out once, at the size it is shown at.
+    if (isVisible())
+        applyFonts();
+    else
+        m_fontsDue = true;
 }
 
 double ChartView::scale() const {
@@ -365,6 +383,7 @@ void ChartView::applyPens() {
 }
 
 void ChartView::applyFonts() {
+    m_fontsDue = false;
     const ChartModel& m = m_model;
     // Type grows with the chart, more slowly than the chart itself: a chart twice the normal
     // size wants larger type, not type twice as large.
@@ -552,7 +571,7 @@ void ChartView::redraw() {
     if (!(s == m_shape))
         rebuild(s);
     update(s);
-    applyFonts();
+    layOut();
     m_drawn = std::move(now);
 }
 
