@@ -448,6 +448,14 @@ void ChartView::applyFonts() {
     // need be, or else stand on end.
     const double plot =
         m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : width() - 60.0;
+    // The same labels in the same type on a chart of the same size are placed as before, and
+    // measuring them again would only say so.
+    const LabelFit fit{m_labels, lf, m_chart->size(), plot};
+    if (fit == m_fit) {
+        placeTitles();
+        return;
+    }
+    m_fit = fit;
     // The axis gives each label its share less a padding on both sides and the text margins.
     const double cell = plot / std::max<qsizetype>(1, m_labels.size()) - 20;
     auto widest = [](const QStringList& labels, const QFont& f) {
@@ -483,11 +491,6 @@ void ChartView::applyFonts() {
         first = widest(broken, small) <= cell + 14 && broken != m_labels
                     ? 1
                     : tries.size() - (slant ? 2 : 1);
-    // The same labels in the same type on a chart of the same size are placed as before.
-    const LabelFit fit{m_labels, lf, m_chart->size(), plot};
-    if (fit == m_fit)
-        first = tries.size();
-    m_fit = fit;
     for (std::size_t i = first; i < tries.size(); ++i) {
         const Labels& t = tries[i];
         if (m_axisX->labelsFont() != t.font)
