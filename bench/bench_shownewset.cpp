@@ -1,15 +1,24 @@
-#include "core/headless_user.h"
-#include "app/startup.h"
-// Show New Set end to end through the core, and the engine alone running the same statement.
+// Show New Set end to end through the core until the program is idle (the routine, then the
+// sampling errors estimated in the background on the column store and the live count having
+// landed), and the engine alone running the same statement. "ShowNewSet" shows the same set
+// again, as the benchmark repeats it, so the survey table's result is the one kept from the
+// first run; "ShowNewSetCold" forgets the kept results before each run, as for criteria never
+// shown before.
 //
 // Databases: the bundled kesta.mdb; a generated sample of 6,000 records with every summed
 // column (about the size of the survey sample); and, when KESTA_BENCH_BIGDB names one, a
 // large database.
+#include "app/startup.h"
+#include "app/status.h"
 #include "core/gauge.h"
+#include "core/headless_user.h"
+#include "core/runner.h"
 #include "criteria/composer.h"
 #include "results/engine.h"
 #include "results/evaluate.h"
 #include "results/grids.h"
+#include "results/shading.h"
+#include "survey/loaded.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,14 +71,20 @@ void writeSample(const QString& path, int records) {
     QSqlDatabase::removeDatabase(QStringLiteral("gen"));
 }
 
+/// The program's core as the window has it: state, the column store, the shading and the
+/// status line.
 struct Bench {
     QTemporaryDir dir;
     MainState st;
     HeadlessUser user;
     QString lastMessage;
     Context ctx{st, user, dir.path()};
+    LoadedSurvey survey;
+    Shading shading{ctx};
+    StatusLine status{ctx, &survey};
     Bench() {
         user.onMessage = [this](const QString&, const QString& text) { lastMessage = text; };
+        shading.setSurvey(&survey);
     }
 };
 
@@ -81,6 +96,7 @@ std::unique_ptr<Bench> programOn(const QString& database, int sampleRecords = 0)
     else if (!QFile::copy(database, target))
         return nullptr;
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    b->survey.load(target);
     if (sampleRecords) {
         prepareGrids(b->ctx);
         showgage(b->ctx, QStringLiteral("end"), 100);
@@ -95,14 +111,24 @@ std::unique_ptr<Bench> programOn(const QString& database, int sampleRecords = 0)
     return b;
 }
 
-void runShowNewSet(benchmark::State& state, Bench* b) {
+void runShowNewSet(benchmark::State& state, Bench* b, bool cold) {
     if (!b) {
         state.SkipWithError("no database");
         return;
     }
+    Pending::waitAll(); // the store's load
     b->lastMessage.clear();
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            Database::forgetSurveyResults();
+            state.ResumeTiming();
+        }
         showNewSet(b->ctx);
+        Pending::waitAll();
+    }
+    if (!b->st.reliability() && b->lastMessage.isEmpty())
+        state.SetLabel("no sampling errors");
     // A database the statement fails on is measured too, but said so.
     if (!b->lastMessage.isEmpty())
         state.SetLabel("message shown: " + b->lastMessage.toStdString());
@@ -116,6 +142,9 @@ void runEngine(benchmark::State& state, Bench* b) {
     const QString sql = makesql(b->st, u"long");
     for (auto _ : state) {
         try {
+            state.PauseTiming();
+            Database::forgetConnections(); // a fresh connection, as every routine had
+            state.ResumeTiming();
             const Database db = Database::open(b->ctx);
             Snapshot s = db.snapshot(sql);
             benchmark::DoNotOptimize(s.recordCount());
@@ -144,11 +173,14 @@ int main(int argc, char** argv) {
 
     for (auto& [name, b] : dbs) {
         Bench* p = b.get();
-        benchmark::RegisterBenchmark(("ShowNewSet/" + name).c_str(),
-                                     [p](benchmark::State& s) { runShowNewSet(s, p); })
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        for (const bool cold : {false, true})
+            benchmark::RegisterBenchmark(
+                ((cold ? "ShowNewSetCold/" : "ShowNewSet/") + name).c_str(),
+                [p, cold](benchmark::State& s) { runShowNewSet(s, p, cold); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
         benchmark::RegisterBenchmark(("EngineAlone/" + name).c_str(),
                                      [p](benchmark::State& s) { runEngine(s, p); })
             ->Unit(benchmark::kMillisecond)

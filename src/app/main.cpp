@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Electronic KESTA"), QStringLiteral("kesta"))
                                .fileName());
     user.setParent(&window);
+    // The column store loads beside the start-up; the window is usable meanwhile.
+    window.loadSurvey();
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
     window.showMaximized();
     return app.exec();

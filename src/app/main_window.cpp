@@ -4,6 +4,8 @@
 #include "app/gauge_window.h"
 #include "app/help_window.h"
 #include "app/helppages.h"
+#include "app/status.h"
+#include "app/status_view.h"
 #include "core/facts.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
@@ -16,6 +18,7 @@
 #include "graphs/comparison.h"
 #include "graphs/graphs_view.h"
 #include "graphs/zoom.h"
+#include "results/ahead.h"
 #include "results/details_view.h"
 #include "results/evaluate.h"
 #include "results/reliability_window.h"
@@ -26,6 +29,7 @@
 #include "sets/record.h"
 #include "sets/setslist.h"
 #include "sets/setslist_view.h"
+#include "survey/loaded.h"
 #include "tools/envelope.h"
 #include "tools/envelope_window.h"
 
@@ -63,8 +67,11 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     QApplication::setFont(gridFont());
 
     m_gauge = new GaugeWindow(ctx.st, this);
+    m_survey = new LoadedSurvey(this);
+    m_facts = m_survey;
     m_shading = new Shading(ctx, this);
-    m_facts = new SurveyFacts(this);
+    m_shading->setSurvey(m_survey);
+    buildStatus();
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
@@ -81,6 +88,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     results->setSpacing(4);
     m_panel = new PanelView(ctx, m_results);
     results->addWidget(m_panel);
+    results->addWidget(m_staleBar);
     m_grids = new GridsView(ctx, m_results);
     results->addWidget(m_grids);
     m_legend = new ShadingLegend(ctx, m_results);
@@ -194,6 +202,35 @@ MainWindow::~MainWindow() {
     delete m_about;
     if (m_busyCursor)
         QGuiApplication::restoreOverrideCursor();
+}
+
+void MainWindow::buildStatus() {
+    m_status = new StatusLine(m_ctx, m_survey, this);
+    m_statusView = new StatusLineView(*m_status, statusBar());
+    statusBar()->addPermanentWidget(m_statusView);
+    m_staleBar = new StaleBar(*m_status, this);
+    new AggregateAhead(m_ctx, this);
+}
+
+void MainWindow::loadSurvey() {
+    if (m_painted)
+        m_survey->load(m_ctx.databasePath());
+    else
+        m_loadWhenPainted = true;
+}
+
+bool MainWindow::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    // The store's load beside the first paint slows the window's first showing by a fifth;
+    // once the window is on screen it loads beside a window that is usable.
+    if (e->type() == QEvent::UpdateRequest && !m_painted) {
+        m_painted = true;
+        if (m_loadWhenPainted) {
+            m_loadWhenPainted = false;
+            m_survey->load(m_ctx.databasePath());
+        }
+    }
+    return handled;
 }
 
 void MainWindow::placeAreas(QSplitter* sp) {

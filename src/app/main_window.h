@@ -32,7 +32,11 @@ class ReliabilityWindow;
 class Shading;
 class ShadingLegend;
 class SetsListView;
+class StaleBar;
+class StatusLine;
+class StatusLineView;
 class SurveyFacts;
+class LoadedSurvey;
 class TableWindow;
 
 /// A splitter that tells of its new size before it lays out its areas, so that a handler
@@ -96,11 +100,20 @@ public:
     /// "Com&pare Sets...": opens the compare window, or brings it to the front.
     void showCompare();
     CompareWindow* compareWindow() const;
+    /// The column store of the program's database, which the live count, the shading, the
+    /// criteria tips and the compare window read; loadSurvey() has it loaded in the background
+    /// once the window has first been painted, and until it has loaded they show what they can
+    /// without it.
+    LoadedSurvey* survey() const { return m_survey; }
+    void loadSurvey();
+    /// The status line: the live count of the criteria on screen, whether the results shown
+    /// are theirs, whether their sampling errors are being estimated.
+    StatusLine* status() const { return m_status; }
     /// "&Tables...": opens the two-way table window, or brings it to the front.
     void showTables();
     TableWindow* tablesWindow() const;
     /// What the windows know of the survey beyond their statements (box counts, sampling
-    /// errors of stored sets); the window's own answers "unknown" to everything.
+    /// errors of stored sets): the loaded survey unless other facts were put in place.
     SurveyFacts* facts() const { return m_facts; }
     /// Puts other facts in place (not owned; they must outlive the window or be replaced).
     void setFacts(SurveyFacts* facts);
@@ -108,6 +121,7 @@ public:
     QWidget* visibleChart() const;
 
 protected:
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -121,6 +135,7 @@ private:
     void saveLayout();
     void showHelpPage(const QString& page);
     void buildMenus();
+    void buildStatus();
     void syncWindows();
     void syncPointer();
     void run(void (*routine)(Context&));
@@ -157,6 +172,12 @@ private:
     QPointer<CompareWindow> m_compare;
     QPointer<TableWindow> m_tables;
     SurveyFacts* m_facts = nullptr;
+    LoadedSurvey* m_survey = nullptr;
+    StatusLine* m_status = nullptr;
+    StatusLineView* m_statusView = nullptr;
+    StaleBar* m_staleBar = nullptr;
+    bool m_painted = false;
+    bool m_loadWhenPainted = false;
     bool m_busyCursor = false;
     QString m_dataNote;
     QString m_noteShown; // the note last put in the status bar

@@ -211,6 +211,19 @@ void MainState::setListSelected(int index) {
     emit listSelectionChanged();
 }
 
+void MainState::setEstimating(bool on) {
+    if (m_estimating == on)
+        return;
+    m_estimating = on;
+    emit estimatingChanged();
+}
+
+void MainState::markShown() {
+    m_shown = boxes;
+    m_shown.changed = nullptr; // a copy that tells nobody of its changes
+    emit shownChanged();
+}
+
 void MainState::setSortMenu(const QString& caption, int checked) {
     m_sortCaption = caption;
     m_sortChecked = checked;

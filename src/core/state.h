@@ -210,6 +210,15 @@ public:
         m_reliability = std::move(r);
         emit reliabilityChanged();
     }
+    /// True while the sampling errors of the set on screen are being worked out.
+    bool estimating() const { return m_estimating; }
+    void setEstimating(bool on);
+
+    /// The box states of the set the panel and grids show: taken by Show New Set when it
+    /// writes its results and by the display of a stored set, so that the window can tell
+    /// when the boxes on screen describe another set.
+    const Criteria& shownBoxes() const { return m_shown; }
+    void markShown();
 
 signals:
     void boxChanged(int group, int index);
@@ -227,6 +236,8 @@ signals:
     void gaugeChanged();
     void windowsChanged();
     void reliabilityChanged();
+    void estimatingChanged();
+    void shownChanged();
     void noteChanged();
 
 private:
@@ -244,6 +255,8 @@ private:
     QString m_sortCaption;
     int m_sortChecked = 0;
     std::shared_ptr<const Reliability> m_reliability;
+    bool m_estimating = false;
+    Criteria m_shown;
     StatusNote m_note;
 };
 

@@ -163,8 +163,12 @@ CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), 
         if (strip == 1 && currentIndex() != m_ctx.st.tab1Front())
             setCurrentIndex(m_ctx.st.tab1Front());
     });
-    connect(&ctx.st, &MainState::tabCaptionChanged, this,
-            [this](int t) { setTabText(t, m_ctx.st.tabCaption(t)); });
+    connect(&ctx.st, &MainState::tabCaptionChanged, this, [this](int t) {
+        // The markers are refreshed after every display: a tab bar given its own
+        // caption again lays itself out and repaints the whole strip.
+        if (tabText(t) != m_ctx.st.tabCaption(t))
+            setTabText(t, m_ctx.st.tabCaption(t));
+    });
     refreshTips();
     connect(&ctx.st, &MainState::boxChanged, this, [this](int g, int i) {
         if (CriteriaBox* b = box(static_cast<G>(g), i)) {

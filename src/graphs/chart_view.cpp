@@ -516,14 +516,44 @@ void ChartView::placeTitles() {
     m_caption->setVisible(!m_model.caption().isEmpty());
 }
 
+ChartView::Drawn ChartView::drawnNow() const {
+    const ChartModel& m = m_model;
+    Drawn d;
+    d.shape = {m.kind(), m.pointCount(), m.kind() == 3 ? 1 : m.setCount()};
+    d.title = m.title();
+    d.caption = m.caption();
+    d.axisTitle = m.axisTitle();
+    d.thick = m.thickLines();
+    for (int e = 1; e <= 4; ++e)
+        d.text.insert(d.text.end(), {m.textSize(e), m.textStyle(e)});
+    for (int p = 1; p <= std::max(m.pointCount(), m.setCount()); ++p)
+        d.legends << m.legendText(p);
+    for (int p = 1; p <= m.pointCount(); ++p) {
+        d.labels << m.pointLabel(p);
+        d.colours.push_back(m.colour(p));
+        for (int set = 1; set <= m.setCount(); ++set) {
+            d.values.push_back(m.value(set, p));
+            d.gaps.push_back(!m.hasValue(set, p));
+        }
+    }
+    d.size = size();
+    return d;
+}
+
 void ChartView::redraw() {
+    ++m_redraws;
+    // Show New Set draws the chart, then the display of the stored set draws it again from the
+    // same figures: the second draw would lay out the same chart once more.
+    Drawn now = drawnNow();
+    if (now == m_drawn)
+        return;
     const ChartModel& m = m_model;
     Shape s{m.kind(), m.pointCount(), m.kind() == 3 ? 1 : m.setCount()};
     if (!(s == m_shape))
         rebuild(s);
     update(s);
     applyFonts();
-    ++m_redraws;
+    m_drawn = std::move(now);
 }
 
 } // namespace kesta

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QList>
 #include <QPointF>
+#include <QSize>
 #include <QSizeF>
 #include <QStringList>
 #include <QWidget>
@@ -63,6 +64,19 @@ private:
         int kind = -1, points = -1, sets = -1;
         bool operator==(const Shape&) const = default;
     };
+    /// What a draw shows: the model's settings and the view's size.
+    struct Drawn {
+        Shape shape;
+        QString title, caption, axisTitle;
+        int thick = 0;
+        std::vector<int> text, colours;
+        QStringList labels, legends;
+        std::vector<double> values;
+        std::vector<bool> gaps;
+        QSize size;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn drawnNow() const;
     void redraw();
     void rebuild(const Shape& s);
     void clearSeries();
@@ -103,6 +117,7 @@ private:
     };
     LabelFit m_fit;       // what the category labels were last fitted to
     QStringList m_labels; // the point labels, made distinct
+    Drawn m_drawn;        // what the last draw drew
     int m_redraws = 0;
     int m_thick = 0;
     QString m_tip;

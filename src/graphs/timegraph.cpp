@@ -154,7 +154,7 @@ void setTitles(const MainState& st, ChartModel& g) {
 
 std::optional<Snapshot> run(Context& ctx, const QString& statement) {
     const Database db = Database::open(ctx);
-    Snapshot rs = db.snapshot(statement);
+    Snapshot rs = db.surveySnapshot(statement);
     rs.moveLast();
     rs.moveFirst();
     return rs;

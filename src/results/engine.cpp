@@ -3,6 +3,7 @@
 #include "results/numfmt.h"
 #include "results/surveyschema.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -10,9 +11,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <list>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace kesta {
 
@@ -152,13 +157,133 @@ sqlite3* rawHandle(QSqlDatabase& db) {
     throw Error(QStringLiteral("The database %1 %2").arg(path, what));
 }
 
+/// A file without write permission is opened read-only even where the system would let us
+/// write (as root), so that a protected file is never changed.
+bool readOnlyFile(const QFileInfo& fi) {
+    return !fi.isWritable() ||
+           !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+/// The checks of every opening: the file is there and can be read.
+QFileInfo checkedFile(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        fail(path, QStringLiteral("cannot be found."));
+    if (!fi.isFile() || !fi.isReadable())
+        fail(path, QStringLiteral("cannot be read."));
+    return fi;
+}
+
+} // namespace
+
+QString fileIdentity(const QString& path) {
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    struct stat s {};
+    if (::stat(QFile::encodeName(canonical).constData(), &s) != 0)
+        return canonical;
+    const QDateTime born = fi.birthTime();
+    return QStringLiteral("%1:%2:%3:")
+               .arg(s.st_dev)
+               .arg(s.st_ino)
+               .arg(born.isValid() ? born.toMSecsSinceEpoch() : 0) +
+           canonical;
+}
+
+/// One SQLite connection through Qt's driver, closed and removed with its last Database.
+struct Database::Connection {
+    QString path;
+    QString name;
+    QSqlDatabase db;
+    sqlite3* raw = nullptr;
+    bool readOnly = false;
+    ~Connection() {
+        if (name.isEmpty())
+            return;
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+namespace {
+
+/// The connections kept on one thread, the most recently used first.
+struct Kept {
+    struct Entry {
+        QString path, identity;
+        bool readOnly = false;
+        std::shared_ptr<Database::Connection> connection;
+    };
+    std::vector<Entry> entries;
+};
+
+// A few databases at most: the program has one; tests and tools open others now and then.
+constexpr size_t kKeptPerThread = 4;
+
+Kept& kept() {
+    thread_local Kept k;
+    return k;
+}
+
+/// Results of statements over the survey table, by file and statement text.
+struct SurveyResults {
+    std::mutex mutex;
+    struct Entry {
+        QString key;
+        Snapshot result;
+    };
+    std::list<Entry> entries; // the most recently used first
+};
+
+constexpr size_t kSurveyResults = 64;
+
+SurveyResults& surveyResults() {
+    static SurveyResults r;
+    return r;
+}
+
 } // namespace
 
 Database Database::open(const Context& ctx) {
-    Database d = openFile(ctx.databasePath());
+    const QString path = ctx.databasePath();
+    const QFileInfo fi = checkedFile(path);
+    const bool readOnly = readOnlyFile(fi);
+    const QString identity = fileIdentity(path);
+    Kept& k = kept();
+    std::shared_ptr<Connection> c;
+    for (auto it = k.entries.begin(); it != k.entries.end(); ++it) {
+        if (it->path != path)
+            continue;
+        if (it->identity == identity && it->readOnly == readOnly) {
+            c = it->connection;
+            std::rotate(k.entries.begin(), it, it + 1);
+        } else {
+            k.entries.erase(it); // another file under the name, or other permissions
+        }
+        break;
+    }
+    if (!c) {
+        Database fresh = openFile(path);
+        c = fresh.m_c;
+        k.entries.insert(k.entries.begin(), {path, identity, readOnly, c});
+        if (k.entries.size() > kKeptPerThread)
+            k.entries.pop_back();
+    }
+    Database d(c);
     d.requireTables();
     requireSurveyNumbers(d);
     return d;
+}
+
+void Database::forgetConnections() {
+    kept().entries.clear();
+}
+
+void Database::forgetSurveyResults() {
+    SurveyResults& r = surveyResults();
+    std::lock_guard lock(r.mutex);
+    r.entries.clear();
 }
 
 void Database::requireTables() const {
@@ -170,7 +295,7 @@ void Database::requireTables() const {
         hasSets = hasSets || s.text(u"t") == QLatin1String("sets");
     }
     if (!hasMain || !hasSets)
-        fail(m_path, QStringLiteral("is not a survey database: it has no table %1.")
+        fail(path(), QStringLiteral("is not a survey database: it has no table %1.")
                          .arg(hasMain ? QStringLiteral("sets") : QStringLiteral("main")));
 }
 
@@ -179,49 +304,58 @@ void Database::requireTable(const QString& table) const {
                                                "type = 'table' and lower(name) = lower(?)"),
                                 {table});
     if (s.number(u"n") == 0)
-        fail(m_path, QStringLiteral("is not a survey database: it has no table %1.").arg(table));
+        fail(path(), QStringLiteral("is not a survey database: it has no table %1.").arg(table));
 }
 
 Database Database::openFile(const QString& path) {
-    const QFileInfo fi(path);
-    if (!fi.exists())
-        fail(path, QStringLiteral("cannot be found."));
-    if (!fi.isFile() || !fi.isReadable())
-        fail(path, QStringLiteral("cannot be read."));
-    // A file without write permission is opened read-only even where the system would let us
-    // write (as root), so that a protected file is never changed.
-    const bool readOnly =
-        !fi.isWritable() ||
-        !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-    Database d;
-    d.m_path = path;
-    d.m_readOnly = readOnly;
-    d.m_connection = QStringLiteral("kesta-%1").arg(++g_connections);
-    d.m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d.m_connection);
+    const QFileInfo fi = checkedFile(path);
+    const bool readOnly = readOnlyFile(fi);
+    auto c = std::make_shared<Connection>();
+    c->path = path;
+    c->readOnly = readOnly;
+    c->name = QStringLiteral("kesta-%1").arg(++g_connections);
+    c->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c->name);
     // A URI with mode=rw (or ro) never creates a missing file, even when it vanished after the
     // check above.
-    d.m_db.setDatabaseName(QStringLiteral("file:") +
-                           QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) +
-                           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
-    d.m_db.setConnectOptions(readOnly
-                                 ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_URI;"
-                                                  "QSQLITE_OPEN_READONLY")
-                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_URI"));
-    if (!d.m_db.open())
-        fail(path, QStringLiteral("cannot be opened: ") + d.m_db.lastError().driverText());
-    sqlite3* raw = rawHandle(d.m_db);
+    c->db.setDatabaseName(QStringLiteral("file:") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(path, "/")) +
+                          (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw")));
+    c->db.setConnectOptions(readOnly
+                                ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_URI;"
+                                                 "QSQLITE_OPEN_READONLY")
+                                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_URI"));
+    if (!c->db.open())
+        fail(path, QStringLiteral("cannot be opened: ") + c->db.lastError().driverText());
+    sqlite3* raw = rawHandle(c->db);
     if (!raw)
         fail(path, QStringLiteral("cannot be opened: the SQLite driver gives no handle."));
-    d.m_raw = raw;
+    c->raw = raw;
     // Double-quoted words are literals only after translateSql; never names by accident.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    Database d(std::move(c));
     // Reading the schema finds a file that is no database, or one that is locked.
-    QSqlQuery q(d.m_db);
+    QSqlQuery q(d.m_c->db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
         d.raise(q.lastError());
     return d;
+}
+
+QString Database::path() const {
+    return m_c ? m_c->path : QString();
+}
+
+bool Database::readOnly() const {
+    return m_c && m_c->readOnly;
+}
+
+QSqlDatabase& Database::handle() {
+    return m_c->db;
+}
+
+sqlite3* Database::sqlite() const {
+    return m_c ? m_c->raw : nullptr;
 }
 
 void Database::raise(const QSqlError& e) const {
@@ -229,10 +363,11 @@ void Database::raise(const QSqlError& e) const {
 }
 
 void Database::raiseLast() const {
-    raise(sqlite3_extended_errcode(m_raw), QString::fromUtf8(sqlite3_errmsg(m_raw)));
+    raise(sqlite3_extended_errcode(sqlite()), QString::fromUtf8(sqlite3_errmsg(sqlite())));
 }
 
 void Database::raise(int nativeCode, const QString& text) const {
+    const QString m_path = path();
     const int code = nativeCode & 0xff;
     switch (code) {
     case SQLITE_BUSY:
@@ -260,31 +395,10 @@ void Database::raise(int nativeCode, const QString& text) const {
     throw Error(text);
 }
 
-Database::Database(Database&& o) noexcept
-    : m_path(std::move(o.m_path)), m_connection(std::move(o.m_connection)), m_db(std::move(o.m_db)),
-      m_raw(o.m_raw), m_readOnly(o.m_readOnly) {
-    o.m_connection.clear();
-    o.m_raw = nullptr;
-}
-
-Database& Database::operator=(Database&& o) noexcept {
-    if (this != &o) {
-        this->~Database();
-        new (this) Database(std::move(o));
-    }
-    return *this;
-}
-
-Database::~Database() {
-    if (m_connection.isEmpty())
-        return;
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connection);
-}
+Database::~Database() = default;
 
 Snapshot Database::snapshot(const QString& statement, const QVariantList& params) const {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_c->db);
     q.setForwardOnly(true);
     if (!q.prepare(translateSql(statement)))
         raise(q.lastError());
@@ -311,8 +425,32 @@ Snapshot Database::snapshot(const QString& statement, const QVariantList& params
     return Snapshot(std::move(cols), std::move(rows));
 }
 
+Snapshot Database::surveySnapshot(const QString& statement) const {
+    const QString key = fileIdentity(path()) + QLatin1Char('\n') + statement;
+    SurveyResults& r = surveyResults();
+    {
+        std::lock_guard lock(r.mutex);
+        for (auto it = r.entries.begin(); it != r.entries.end(); ++it)
+            if (it->key == key) {
+                r.entries.splice(r.entries.begin(), r.entries, it);
+                Snapshot s = it->result;
+                s.moveFirst();
+                return s;
+            }
+    }
+    Snapshot s = snapshot(statement);
+    std::lock_guard lock(r.mutex);
+    if (std::none_of(r.entries.begin(), r.entries.end(),
+                     [&](const SurveyResults::Entry& e) { return e.key == key; })) {
+        r.entries.push_front({key, s});
+        if (r.entries.size() > kSurveyResults)
+            r.entries.pop_back();
+    }
+    return s;
+}
+
 int Database::exec(const QString& statement, const QVariantList& params) const {
-    QSqlQuery q(m_db);
+    QSqlQuery q(m_c->db);
     if (!q.prepare(translateSql(statement)))
         raise(q.lastError());
     for (int i = 0; i < params.size(); ++i)

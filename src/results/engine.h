@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,11 @@ private:
     int m_pos = 0;
 };
 
+/// Who a database file is: its device, inode and birth with its canonical path, so that a file
+/// put in the place of another under the same name is another file, while the stores that
+/// change a file's contents, time and size leave it the same one.
+QString fileIdentity(const QString& path);
+
 /// One connection to the survey database.
 class Database {
 public:
@@ -62,20 +68,30 @@ public:
     /// lacks the tables the program reads, holds text where the program reads numbers
     /// (surveyschema.h) or is locked throws Error naming the file and the problem. Opening
     /// never creates a file and never writes to one.
+    ///
+    /// The routines open the database at every step; a connection is kept for the run on
+    /// each thread and handed out again while the file at the path is the same file with the
+    /// same permissions (a fresh connection costs more than a Show New Set's other steps).
+    /// The file's checks are made at every opening all the same.
     static Database open(const Context& ctx);
     /// Opens any database file, as open() does, without asking for the program's tables (a
-    /// statement that needs a missing table or column throws Error naming the file).
+    /// statement that needs a missing table or column throws Error naming the file). Always
+    /// a fresh connection of its own.
     static Database openFile(const QString& path);
     /// Throws Error naming the file when the table `main` or `sets` is missing.
     void requireTables() const;
     /// Throws Error naming the file, as requireTables() does, when the table is missing.
     void requireTable(const QString& table) const;
-    Database(Database&&) noexcept;
-    Database& operator=(Database&&) noexcept;
+    Database(Database&&) noexcept = default;
+    Database& operator=(Database&&) noexcept = default;
     ~Database();
 
     /// Runs one SELECT (program dialect) with optional bound parameters (`?`).
     Snapshot snapshot(const QString& statement, const QVariantList& params = {}) const;
+    /// Runs one SELECT that reads the survey table `main` and nothing else. The program never
+    /// changes that table, so the result of a statement already run on this file during the
+    /// run is given again without running it; any thread may share those results.
+    Snapshot surveySnapshot(const QString& statement) const;
     /// Runs one statement that changes data; returns the number of rows changed.
     int exec(const QString& statement, const QVariantList& params = {}) const;
 
@@ -83,26 +99,33 @@ public:
     void commit() const;
     void rollback() const;
 
-    QString path() const { return m_path; }
+    QString path() const;
     /// True when the file has no write permission: it is read, and every change fails.
-    bool readOnly() const { return m_readOnly; }
-    QSqlDatabase& handle() { return m_db; }
+    bool readOnly() const;
+    QSqlDatabase& handle();
     /// The connection's SQLite handle, for readers that step statements themselves. It belongs
     /// to the thread that opened the connection, as the connection does.
-    sqlite3* sqlite() const { return m_raw; }
+    sqlite3* sqlite() const;
     /// Throws the error of the last failed SQLite call on sqlite() as a failed statement would.
     [[noreturn]] void raiseLast() const;
 
+    /// For tests and benchmarks: drops the connections kept on this thread, so that the next
+    /// opening starts afresh.
+    static void forgetConnections();
+    /// For tests and benchmarks: drops the survey table's results kept, so that every statement
+    /// runs again.
+    static void forgetSurveyResults();
+
+    /// One SQLite connection, shared by the Database objects that hand it out.
+    struct Connection;
+
 private:
     Database() = default;
+    explicit Database(std::shared_ptr<Connection> c) : m_c(std::move(c)) {}
     /// Throws the error of a failed statement; problems of the file name the file.
     [[noreturn]] void raise(const QSqlError& e) const;
     [[noreturn]] void raise(int code, const QString& text) const;
-    QString m_path;
-    QString m_connection;
-    QSqlDatabase m_db;
-    sqlite3* m_raw = nullptr;
-    bool m_readOnly = false;
+    std::shared_ptr<Connection> m_c;
 };
 
 /// An all-or-nothing change: rolled back unless committed.

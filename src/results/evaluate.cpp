@@ -171,6 +171,7 @@ void showResult(Context& ctx, const Snapshot& s) {
 
     for (int g = 0; g < 3; ++g)
         st.grid(g).setCell(0, 0, kUntitled);
+    st.markShown();
 
     showgage(ctx, QStringLiteral("Setting Up Graphs..."), 90);
     silent([&] { redrawSelectedChart(ctx); });
@@ -191,7 +192,7 @@ void showNewSet(Context& ctx) {
     std::optional<Snapshot> result;
     try {
         const Database db = Database::open(ctx);
-        result = db.snapshot(sql);
+        result = db.surveySnapshot(sql);
     } catch (const std::exception& e) {
         ctx.user.message(kAppTitle, errorText(e));
     }

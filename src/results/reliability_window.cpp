@@ -59,6 +59,7 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     connect(m_copy, &QPushButton::clicked, this, &ReliabilityWindow::copy);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     connect(&ctx.st, &MainState::reliabilityChanged, this, &ReliabilityWindow::sync);
+    connect(&ctx.st, &MainState::estimatingChanged, this, &ReliabilityWindow::sync);
     sync();
     // Taller on a taller desk, to show more figures at once.
     QSize size(820, 560);
@@ -75,7 +76,10 @@ void ReliabilityWindow::sync() {
     m_table->setRowCount(0);
     m_copy->setEnabled(r != nullptr);
     if (!r) {
-        m_note->setText(QStringLiteral("No estimates: no set is shown."));
+        m_note->setText(m_ctx.st.estimating()
+                            ? QStringLiteral("Set: ") + m_ctx.st.grid(0).cell(0, 0) +
+                                  QStringLiteral(", estimating...")
+                            : QStringLiteral("No estimates: no set is shown."));
         return;
     }
     const QString set = m_ctx.st.grid(0).cell(0, 0);

@@ -1,12 +1,17 @@
 #include "results/shading.h"
 
 #include "criteria/composer.h"
+#include "results/surveyschema.h"
+#include "survey/estimate.h"
+#include "survey/loaded.h"
 
 #include <QLocale>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sqlite3.h>
+#include <stop_token>
 
 namespace kesta {
 namespace {
@@ -46,10 +51,33 @@ Shading::Shading(Context& ctx, QObject* parent) : QObject(parent), m_ctx(ctx) {
         if (m_dirty)
             schedule();
     });
+    connect(&m_runner, &Runner::settled, this, &Shading::syncEstimating);
+}
+
+Shading::~Shading() = default;
+
+void Shading::setSurvey(LoadedSurvey* survey) {
+    if (m_survey)
+        disconnect(m_survey, nullptr, this, nullptr);
+    m_survey = survey;
+    if (!m_survey)
+        return;
+    connect(m_survey, &LoadedSurvey::stateChanged, this, [this] {
+        if (m_waiting) {
+            const Request r = *m_waiting;
+            m_waiting.reset();
+            start(r);
+        }
+    });
+}
+
+bool Shading::pending() const {
+    return m_dirty || m_runner.pending() || m_waiting.has_value();
 }
 
 void Shading::touch() {
     m_dirty = true;
+    syncEstimating();
     schedule();
 }
 
@@ -72,15 +100,83 @@ void Shading::flush() {
 void Shading::recompute() {
     m_dirty = false;
     ++m_runs;
-    std::shared_ptr<const Reliability> r;
+    m_waiting.reset();
     // The top-left cell names the set on screen; before the first set there is none.
-    if (!m_ctx.st.grid(0).cell(0, 0).isEmpty())
-        silent([&] {
-            const Database db = Database::open(m_ctx);
-            r = std::make_shared<const Reliability>(
-                estimateReliability(db, makesql(m_ctx.st, u"short")));
-        });
+    if (m_ctx.st.grid(0).cell(0, 0).isEmpty()) {
+        m_runner.cancel();
+        m_ctx.st.setReliability(nullptr);
+        syncEstimating();
+        return;
+    }
+    Request r;
+    silent([&] {
+        r.clause = makesql(m_ctx.st, u"short");
+        r.parts = clauseParts(m_ctx.st.boxes);
+    });
+    if (m_survey)
+        if (std::shared_ptr<const Reliability> known = m_survey->known(r.clause)) {
+            m_runner.cancel();
+            m_ctx.st.setReliability(std::move(known));
+            syncEstimating();
+            return;
+        }
+    // The figures of the set shown before are not this set's.
+    if (m_ctx.st.reliability())
+        m_ctx.st.setReliability(nullptr);
+    start(r);
+}
+
+void Shading::start(const Request& r) {
+    if (m_survey && m_survey->loading()) {
+        m_runner.cancel();
+        m_waiting = r;
+        syncEstimating();
+        return;
+    }
+    auto failed = [this](const QString&) { landed({}, nullptr); };
+    if (m_survey && m_survey->ready()) {
+        m_runner.request(
+            [store = m_survey->store(), bitmaps = m_survey->bitmaps(),
+             parts = r.parts](const std::stop_token& stop) {
+                std::shared_ptr<const Reliability> out;
+                // A clause that SQL would refuse has no figures.
+                if (const std::optional<RecordSet> domain = bitmaps->select(parts)) {
+                    WorkOptions options;
+                    options.stop = stop;
+                    out = std::make_shared<const Reliability>(
+                        estimateReliability(*store, *domain, options));
+                }
+                return out;
+            },
+            [this, clause = r.clause](std::shared_ptr<const Reliability> out) {
+                landed(clause, std::move(out));
+            },
+            failed);
+    } else {
+        m_runner.request(
+            [path = m_ctx.databasePath(), clause = r.clause](const std::stop_token& stop) {
+                Database db = Database::openFile(path);
+                db.requireTables();
+                requireSurveyNumbers(db);
+                // A newer set stops the statements of this one.
+                const std::stop_callback interrupt(stop,
+                                                   [raw = db.sqlite()] { sqlite3_interrupt(raw); });
+                return std::make_shared<const Reliability>(estimateReliability(db, clause));
+            },
+            [this](std::shared_ptr<const Reliability> out) { landed({}, std::move(out)); }, failed);
+    }
+    syncEstimating();
+}
+
+void Shading::landed(const QString& clause, std::shared_ptr<const Reliability> r) {
+    if (m_survey && !clause.isEmpty())
+        m_survey->remember(clause, r);
     m_ctx.st.setReliability(std::move(r));
+    syncEstimating();
+}
+
+void Shading::syncEstimating() {
+    m_ctx.st.setEstimating(pending());
 }
 
 const Figure* cellFigure(const Reliability& r, int grid, int row, int col) {

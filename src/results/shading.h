@@ -4,37 +4,62 @@
 // their tooltips, the reliability window and the export.
 
 #include "core/context.h"
+#include "core/runner.h"
+#include "criteria/composer.h"
 #include "results/reliability.h"
 
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace kesta {
 
+class LoadedSurvey;
+
 /// Watches the panel and the grids. Whenever their texts change it estimates the sampling errors
 /// of the set on screen from the criteria boxes as they are then, once, when control is back in
 /// the event loop and no routine holds the hourglass, so that the results show first and a
-/// routine that writes many cells costs one estimate. A failing estimate leaves the shading off.
-class Shading final : public QObject {
+/// routine that writes many cells costs one estimate. The estimate runs off the window's
+/// thread: on the column store once one is loaded (setSurvey), else through SQL on a connection
+/// of its own. A newer set supersedes an estimate in flight, which is stopped; meanwhile the
+/// state says it is estimating and shows no figures. A failing estimate leaves the shading off.
+class Shading final : public QObject, public Pending {
     Q_OBJECT
 public:
     explicit Shading(Context& ctx, QObject* parent = nullptr);
+    ~Shading() override;
 
-    /// Whether texts have changed since the last estimate.
-    bool pending() const { return m_dirty; }
-    /// Runs a pending estimate now.
+    /// Where the figures come from: the column store of `survey` (not owned), waited for while
+    /// it loads; without one, or when it cannot load, the database.
+    void setSurvey(LoadedSurvey* survey);
+
+    /// Whether texts have changed since the last estimate began, or an estimate has not yet
+    /// landed.
+    bool pending() const override;
+    /// Starts a pending estimate now.
     void flush();
-    /// Estimates the set on screen now (none when the grids name no set).
+    /// Starts the estimate of the set on screen now (none when the grids name no set).
     void recompute();
-    /// How many estimates have run (for tests).
+    /// How many estimates have been started (for tests).
     int runs() const { return m_runs; }
+    Runner& runner() { return m_runner; }
 
 private:
+    struct Request {
+        QString clause;
+        ClauseParts parts;
+    };
     void touch();
     void schedule();
+    void start(const Request& r);
+    void landed(const QString& clause, std::shared_ptr<const Reliability> r);
+    void syncEstimating();
 
     Context& m_ctx;
+    LoadedSurvey* m_survey = nullptr;
+    Runner m_runner;
+    std::optional<Request> m_waiting; // for the store to load
     bool m_dirty = false;
     bool m_queued = false;
     int m_runs = 0;

@@ -2,13 +2,9 @@
 
 #include "results/engine.h"
 
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QStringList>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace kesta {
 
@@ -20,23 +16,6 @@ constexpr const char* kNumberColumns[] = {
     "fluors",  "cflrs",   "hids",    "otlts",   "bulbsf",   "fluorsf", "cflrsf",   "hidsf",
     "otltsf",  "bulbp5",  "fluorp5", "cflrp5",  "hidp5",    "otltp5",  "glsspc5",  "nfloor5",
     "bldlen5", "bldwid5", "yrconc5", "region5", "climate5", "sqftc5",  "stratum5", "psu5"};
-
-/// The file behind a path, which the stores leave as it is while they change its time and
-/// size: a file that replaced it under the same name (another inode, another birth) is
-/// checked again.
-QString fileKey(const QString& path) {
-    const QFileInfo fi(path);
-    const QString canonical = fi.canonicalFilePath();
-    struct stat s {};
-    if (::stat(QFile::encodeName(canonical).constData(), &s) != 0)
-        return canonical;
-    const QDateTime born = fi.birthTime();
-    return QStringLiteral("%1:%2:%3:")
-               .arg(s.st_dev)
-               .arg(s.st_ino)
-               .arg(born.isValid() ? born.toMSecsSinceEpoch() : 0) +
-           canonical;
-}
 
 std::mutex g_mutex;
 QHash<QString, QString> g_checked; // file key -> the refusal, empty when the file is sound
@@ -106,7 +85,7 @@ std::span<const char* const> surveyNumberColumns() {
 }
 
 void requireSurveyNumbers(const Database& db) {
-    const QString key = fileKey(db.path());
+    const QString key = fileIdentity(db.path());
     {
         std::lock_guard lock(g_mutex);
         const auto it = g_checked.constFind(key);

@@ -1,5 +1,7 @@
 #include "results/tables.h"
 
+#include "survey/loaded.h"
+
 #include "core/saving.h"
 #include "export/exportfile.h"
 #include "export/text.h"
@@ -205,11 +207,10 @@ std::shared_ptr<const TableSurvey> tableSurvey(const QString& path, const WorkOp
     static std::map<QString, std::shared_ptr<const TableSurvey>> loaded;
     const std::lock_guard lock(mutex);
     auto& s = loaded[path];
-    if (!s) {
-        auto store = SurveyStore::load(path, options);
-        auto bitmaps = BoxBitmaps::build(*store, options);
-        s = std::make_shared<const TableSurvey>(std::move(store), std::move(bitmaps));
-    }
+    // The window's loaded survey reads the same file: one read serves both.
+    SurveyData d = sharedSurvey(path, options);
+    if (!s || &s->store() != d.store.get())
+        s = std::make_shared<const TableSurvey>(std::move(d.store), std::move(d.bitmaps));
     return s;
 }
 

@@ -1,6 +1,8 @@
 #include "script/driver.h"
 
 #include "app/main_window.h"
+#include "app/status.h"
+#include "core/runner.h"
 #include "core/safefile.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -211,7 +214,11 @@ void Driver::run(const QStringList& w) {
     else if (cmd == QLatin1String("answer"))
         answer(w);
     else if (cmd == QLatin1String("wait")) {
-        arity(w, 2, 2, "wait MS");
+        arity(w, 2, 2, "wait MS | wait ready");
+        if (w.at(1) == QLatin1String("ready")) {
+            waitReady();
+            return finish(transparent);
+        }
         const int ms = number(w.at(1), QStringLiteral("MS"));
         if (ms < 0)
             fail(QStringLiteral("MS must not be negative"));
@@ -220,10 +227,26 @@ void Driver::run(const QStringList& w) {
         dump(w);
     else
         fail(QStringLiteral("unknown command \"%1\"").arg(cmd));
+    finish(transparent);
+}
 
+void Driver::finish(bool transparent) {
     if (!transparent) {
         settle();
         m_user.dropAnswers();
+    }
+}
+
+void Driver::waitReady() {
+    // Whatever the last command started lands first: the store's load, the live count, the
+    // sampling errors, the facts of the compare window, and the table the window's choices and
+    // the criteria call for.
+    if (!Pending::waitAll())
+        fail(QStringLiteral("the program's background work did not finish"));
+    if (TableWindow* tables = m_window.tablesWindow(); tables && tables->isVisible()) {
+        tables->flush();
+        if (!Pending::waitAll())
+            fail(QStringLiteral("the program's background work did not finish"));
     }
 }
 
@@ -522,6 +545,7 @@ void Driver::rightclick(const QStringList& w) {
 
 void Driver::tooltip(const QStringList& w) {
     arity(w, 3, 3, "tooltip GROUP INDEX | tooltip SetsList TEXT");
+    waitReady();
     QString text;
     if (w.at(1) == QLatin1String("SetsList")) {
         SetsListView* list = m_window.setsList();
@@ -647,9 +671,7 @@ void Driver::dump(const QStringList& w) {
     const MainState& st = m_ctx.st;
     auto only = [&](int n, const char* usage) { arity(w, n, n, usage); };
     Json out = Json::null();
-    // Every dump sees the table the window's choices and the criteria call for.
-    if (TableWindow* tables = m_window.tablesWindow(); tables && tables->isVisible())
-        tables->flush();
+    waitReady();
 
     if (what == QLatin1String("boxes")) {
         only(2, "dump boxes");
@@ -836,6 +858,7 @@ void Driver::dump(const QStringList& w) {
     } else if (what == QLatin1String("reliability")) {
         only(2, "dump reliability");
         m_window.shading()->flush();
+        waitReady();
         if (!openWindow(QStringLiteral("reliability"))) {
             out = error(QStringLiteral("the reliability window is not open"));
         } else {
@@ -864,6 +887,7 @@ void Driver::dump(const QStringList& w) {
         if (n < 0 || n > 2)
             fail(QStringLiteral("the grids are 0, 1 and 2"));
         m_window.shading()->flush();
+        waitReady();
         if (const Reliability* r = st.reliability()) {
             const Grid& g = st.grid(n);
             std::vector<Json> rows;
@@ -877,6 +901,17 @@ void Driver::dump(const QStringList& w) {
         } else {
             out = error(QStringLiteral("the reliability shading is not shown"));
         }
+    } else if (what == QLatin1String("status")) {
+        only(2, "dump status");
+        const StatusLine& line = *m_window.status();
+        const std::optional<double> count = line.count();
+        out = JsonObject()
+                  .add("count", count ? Json::number(*count) : Json::null())
+                  .add("weighted", Json::text(line.weighted()))
+                  .add("text", Json::text(line.text()))
+                  .add("stale", Json::boolean(line.stale()))
+                  .add("estimating", Json::boolean(line.estimating()))
+                  .add("message", Json::text(m_window.statusBar()->currentMessage()));
     } else if (what == QLatin1String("table")) {
         only(2, "dump table");
         TableWindow* win = m_window.tablesWindow();

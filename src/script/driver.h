@@ -59,6 +59,10 @@ private:
     void frontTab(QWidget* tabs, int index);
     QWidget* openWindow(const QString& name) const;
     void settle();
+    /// After a command: events delivered, unused answers dropped.
+    void finish(bool transparent);
+    /// Waits for the background work in flight; every dump and tooltip does this first.
+    void waitReady();
 
     MainWindow& m_window;
     Context& m_ctx;

@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
                 std::_Exit(1);
             }
         });
+    // The column store loads beside the start-up; the window is usable meanwhile.
+    window.loadSurvey();
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
     window.showMaximized();
     QCoreApplication::processEvents();

@@ -140,6 +140,7 @@ void displayStoredSet(Context& ctx) {
     pointer.reset();
     for (int tab = 0; tab < kCriteriaTabs; ++tab)
         silent([&] { refreshmarker(st, tab); });
+    st.markShown();
 }
 
 void displayNoStoredSet(Context& ctx) {
@@ -152,6 +153,7 @@ void displayNoStoredSet(Context& ctx) {
     st.setStoreEnabled(false);
     for (int tab = 0; tab < kCriteriaTabs; ++tab)
         silent([&] { refreshmarker(st, tab); });
+    st.markShown();
 }
 
 } // namespace kesta

@@ -291,3 +291,45 @@ TEST_F(ChartsGui, ZoomCoversTheWindowAndReturns) {
 }
 
 } // namespace
+
+// Show New Set draws the chart and the display of the stored set draws it again from the same
+// figures: the second draw leaves the chart as it is, and any change of what it shows draws it.
+TEST_F(ChartsGui, ADrawOfTheSameFiguresKeepsTheChartAndAnyChangeRedrawsIt) {
+    ChartModel& m = p.st().chart(ChartId::Graph2);
+    ChartView v(m, nullptr);
+    v.resize(393, 272);
+    m.setPointCount(3);
+    m.setKind(6);
+    for (int i = 1; i <= 3; ++i) {
+        m.setCurrentPoint(i);
+        m.setPointLabel(QStringLiteral("P%1").arg(i));
+        m.setValue(10.0 * i);
+    }
+    m.drawRequest(2);
+    auto* line = qobject_cast<QLineSeries*>(v.chart()->series().at(0));
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->count(), 3);
+    const int before = v.redraws();
+    m.drawRequest(2);
+    EXPECT_EQ(v.redraws(), before + 1);
+    EXPECT_EQ(v.chart()->series().at(0), line);
+
+    auto* axis = qobject_cast<QValueAxis*>(v.chart()->axes(Qt::Vertical).at(0));
+    ASSERT_TRUE(axis);
+    m.setAxisTitle(QStringLiteral("Thousand Btu per sq ft"));
+    m.drawRequest(2);
+    EXPECT_EQ(axis->titleText(), QStringLiteral("Thousand Btu per sq ft"));
+    m.setCurrentPoint(2);
+    m.clearValue(); // a gap: the line breaks there
+    m.drawRequest(2);
+    EXPECT_EQ(line->count(), 1);
+    m.setCurrentPoint(3);
+    m.setValue(99);
+    m.drawRequest(2);
+    bool drawn = false; // the run after the gap, a line of its own
+    for (QAbstractSeries* s : v.chart()->series())
+        if (auto* l = qobject_cast<QLineSeries*>(s))
+            for (const QPointF& pt : l->points())
+                drawn = drawn || pt.y() == 99;
+    EXPECT_TRUE(drawn);
+}

@@ -18,9 +18,9 @@ using namespace kesta::test;
 
 namespace {
 
+// The estimate runs on a worker and lands through the event loop: wait until it has.
 void settle() {
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    EXPECT_TRUE(Pending::waitAll(60000));
 }
 
 /// The design fixture with the set of its 8 food sales buildings shown: every shading flag

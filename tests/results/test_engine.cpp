@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace kesta;
 
@@ -416,4 +417,97 @@ TEST_F(Engine, LargeNumbersReadAsText) {
         s = db.snapshot(QStringLiteral("select pbas from sets where setname = 'beta'"));
         EXPECT_EQ(s.text(u"pbas").toDouble(), value) << s.text(u"pbas").toStdString();
     }
+}
+
+// The routines open the database at every step; one connection per thread serves them while
+// the file at the path stays the same file with the same permissions.
+TEST(EngineKept, OneConnectionPerThreadWhileTheFileStaysTheSame) {
+    test::ensureCoreApplication();
+    QTemporaryDir dir;
+    const QString path = makeFixture(dir.filePath(QStringLiteral("kesta.mdb")), kSmall);
+    test::QueuedUser user;
+    MainState st;
+    Context ctx{st, user, dir.path()};
+    Database::forgetConnections();
+    sqlite3* first = Database::open(ctx).sqlite();
+    EXPECT_EQ(Database::open(ctx).sqlite(), first);
+    {
+        const Database held = Database::open(ctx);
+        EXPECT_EQ(held.sqlite(), first);
+        EXPECT_EQ(held.snapshot(QStringLiteral("select count(*) as n from sets")).number(u"n"), 3);
+    }
+
+    // Another thread has a connection of its own.
+    sqlite3* other = nullptr;
+    std::thread([&] { other = Database::open(ctx).sqlite(); }).join();
+    EXPECT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+
+    // A store through the kept connection is seen by the next opening, and by a fresh one.
+    Database::open(ctx).exec(QStringLiteral("insert into sets (setname) values ('delta')"));
+    EXPECT_EQ(
+        Database::open(ctx).snapshot(QStringLiteral("select count(*) as n from sets")).number(u"n"),
+        4);
+    EXPECT_EQ(Database::openFile(path)
+                  .snapshot(QStringLiteral("select count(*) as n from sets"))
+                  .number(u"n"),
+              4);
+
+    // Without write permission the file is opened afresh, read-only.
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    const Database readOnly = Database::open(ctx);
+    EXPECT_TRUE(readOnly.readOnly());
+    EXPECT_THROW(readOnly.exec(QStringLiteral("delete from sets")), Error);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_FALSE(Database::open(ctx).readOnly());
+
+    // Another file put in its place is another database.
+    const QString replacement = makeFixture(dir.filePath(QStringLiteral("new.mdb")), kSmall);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(replacement, path));
+    EXPECT_EQ(
+        Database::open(ctx).snapshot(QStringLiteral("select count(*) as n from sets")).number(u"n"),
+        3);
+
+    // A file that has gone is missed at the next opening, kept connection or not.
+    ASSERT_TRUE(QFile::remove(path));
+    try {
+        Database::open(ctx);
+        ADD_FAILURE() << "opened a file that has gone";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("cannot be found"))) << e.text().toStdString();
+    }
+}
+
+// The survey table never changes during a run: a statement over it already run on a file is
+// answered from its kept result, and another file under the same name runs it again.
+TEST(EngineKept, SurveyResultsAreKeptByFileAndStatement) {
+    QTemporaryDir dir;
+    const QString path = makeFixture(dir.filePath(QStringLiteral("kesta.mdb")), kSmall);
+    Database::forgetSurveyResults();
+    const QString sum = QStringLiteral("Select sum([adjwt5]) as w from main where [PBA5] = \"02\"");
+    EXPECT_EQ(Database::openFile(path).surveySnapshot(sum).number(u"w"), 40);
+    Database::openFile(path).exec(QStringLiteral("update main set adjwt5 = 100"));
+    EXPECT_EQ(Database::openFile(path).surveySnapshot(sum).number(u"w"), 40);
+    EXPECT_EQ(Database::openFile(path).snapshot(sum).number(u"w"), 200);
+    // Results are shared between threads.
+    double elsewhere = 0;
+    std::thread([&] {
+        elsewhere = Database::openFile(path).surveySnapshot(sum).number(u"w");
+    }).join();
+    EXPECT_EQ(elsewhere, 40);
+
+    const QString replacement = makeFixture(dir.filePath(QStringLiteral("new.mdb")), kSmall);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(replacement, path));
+    EXPECT_EQ(Database::openFile(path).surveySnapshot(sum).number(u"w"), 40);
+    Database::openFile(path).exec(QStringLiteral("update main set adjwt5 = 1"));
+    Database::forgetSurveyResults();
+    EXPECT_EQ(Database::openFile(path).surveySnapshot(sum).number(u"w"), 2);
+
+    // A statement that fails is not kept: it fails again, and runs once it can.
+    const QString later = QStringLiteral("Select sum([later]) as s from main");
+    EXPECT_THROW(Database::openFile(path).surveySnapshot(later), Error);
+    Database::openFile(path).exec(QStringLiteral("alter table main add column later REAL"));
+    EXPECT_TRUE(Database::openFile(path).surveySnapshot(later).isNull(u"s"));
 }

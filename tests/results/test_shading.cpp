@@ -1,5 +1,6 @@
 #include "results/shading.h"
 
+#include "core/runner.h"
 #include "criteria/composer.h"
 #include "export/exportfile.h"
 #include "export/text.h"
@@ -7,19 +8,32 @@
 #include "results/grids.h"
 #include "results/numfmt.h"
 #include "results/shading_fixture.h"
+#include "support/same_figures.h"
+#include "survey/loaded.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 
 using namespace kesta;
 using namespace kesta::test;
 
 namespace {
 
+// The estimate runs on a worker and lands through the event loop: wait until it has.
 void settle() {
+    EXPECT_TRUE(Pending::waitAll(60000));
+}
+
+// Events alone, while a routine holds the hourglass and nothing may start.
+void spin() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
@@ -148,7 +162,7 @@ TEST(Shading, WaitsForTheRoutineAndCoalescesItsWrites) {
     d.p.st.grid(0).setCell(0, 0, QStringLiteral("Untitled"));
     d.p.st.grid(0).setCell(2, 1, QStringLiteral("1.00"));
     d.p.st.setPanel(PanelBox::nbuildings, QStringLiteral("2.00"));
-    settle();
+    spin();
     EXPECT_EQ(d.shading.runs(), before);
     EXPECT_TRUE(d.shading.pending());
     d.p.st.setHourglass(false);
@@ -361,4 +375,132 @@ TEST(ShadingBundled, NationalTotalsRegionalActivityAndASmallSet) {
             for (int col = 1; col < p.st.grid(g).cols(); ++col)
                 shaded += cellFlag(*r, g, row, col) > 0;
     EXPECT_GT(shaded, 0);
+}
+
+// ---- on the column store, off the window's thread ----
+
+namespace {
+
+/// The bundled survey with its grids prepared, its column store loaded and the shading on it.
+struct StoreProgram {
+    StoreProgram() : shading((ensureCoreApplication(), p.ctx)) {
+        prepareGrids(p.ctx);
+        survey.load(p.ctx.databasePath());
+        shading.setSurvey(&survey);
+        settle();
+    }
+    Program p;
+    LoadedSurvey survey;
+    Shading shading;
+};
+
+void setBoxes(MainState& st, std::initializer_list<std::pair<G, int>> ticks) {
+    st.boxes.setStartingStates();
+    for (const auto& [g, i] : ticks) {
+        st.boxes.set(groupDef(g).anyGroup, 0, 0); // a fuel's: "Any Fuels"
+        st.boxes.set(g, i, 1);
+    }
+}
+
+} // namespace
+
+TEST(ShadingOnTheStore, FiguresEqualTheSqlEstimatorsForATableOfSets) {
+    if (!bundledHasRecords())
+        GTEST_SKIP() << "the bundled survey has no records";
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<G, int>> ticks;
+    };
+    const Case cases[] = {
+        {"all buildings", {}},
+        {"offices", {{G::PBA, 7}}},
+        {"offices in the South", {{G::PBA, 7}, {G::theRegion, 3}}},
+        {"public order in the Northeast", {{G::PBA, 10}, {G::theRegion, 1}}},
+        {"electricity for heating or gas for cooling", {{G::Electricity, 1}, {G::Gas, 3}}},
+        {"built before 1920, large", {{G::Theyr, 1}, {G::Theyr, 2}, {G::thesize, 8}}},
+    };
+    StoreProgram s;
+    ASSERT_TRUE(s.survey.ready());
+    const Database db = Database::open(s.p.ctx);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBoxes(s.p.st, c.ticks);
+        s.p.user.answer(QStringLiteral("yes")); // a small set: show it anyway
+        showNewSet(s.p.ctx);
+        settle();
+        const Reliability* r = s.p.st.reliability();
+        ASSERT_NE(r, nullptr);
+        expectSameReliability(*r, estimateReliability(db, makesql(s.p.st, u"short")), c.name);
+        EXPECT_FALSE(s.p.st.estimating());
+    }
+}
+
+TEST(ShadingOnTheStore, EstimatesOffTheWindowsThreadAndANewerSetStopsTheOlder) {
+    if (!bundledHasRecords())
+        GTEST_SKIP() << "the bundled survey has no records";
+    StoreProgram s;
+    const std::thread::id window = std::this_thread::get_id();
+    std::counting_semaphore<4> gate(0);
+    std::mutex m;
+    std::vector<std::thread::id> threads;
+    std::atomic<std::uint64_t> held{0};
+    std::atomic<bool> heldSawStop{false};
+    s.shading.runner().setBeforeWork([&](std::uint64_t g, const std::stop_token& stop) {
+        {
+            std::lock_guard lock(m);
+            threads.push_back(std::this_thread::get_id());
+        }
+        if (g == held.load()) {
+            gate.acquire();
+            heldSawStop = stop.stop_requested();
+        }
+    });
+    int shown = 0;
+    QObject::connect(&s.p.st, &MainState::reliabilityChanged, &s.p.st, [&] {
+        if (s.p.st.reliability())
+            ++shown;
+    });
+
+    held = s.shading.runner().generation() + 1;
+    showNewSet(s.p.ctx); // all buildings: its estimate waits at the gate
+    spin();
+    ASSERT_TRUE(s.shading.runner().pending());
+    // The window's thread is free meanwhile, and says what it is waiting for.
+    EXPECT_TRUE(s.p.st.estimating());
+    EXPECT_EQ(s.p.st.reliability(), nullptr);
+
+    setBoxes(s.p.st, {{G::PBA, 7}});
+    showNewSet(s.p.ctx); // offices: supersedes the estimate at the gate
+    settle();
+    gate.release();
+    while (s.shading.runner().running() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    settle();
+
+    EXPECT_TRUE(heldSawStop);
+    EXPECT_EQ(shown, 1); // the offices' figures only; the stopped estimate landed nothing
+    ASSERT_NE(s.p.st.reliability(), nullptr);
+    expectSameReliability(*s.p.st.reliability(),
+                          estimateReliability(Database::open(s.p.ctx), makesql(s.p.st, u"short")),
+                          "offices");
+    ASSERT_EQ(threads.size(), 2u);
+    for (const std::thread::id& t : threads)
+        EXPECT_NE(t, window);
+    EXPECT_FALSE(s.p.st.estimating());
+}
+
+TEST(ShadingOnTheStore, ASetShownAgainTakesTheFiguresAlreadyKnown) {
+    if (!bundledHasRecords())
+        GTEST_SKIP() << "the bundled survey has no records";
+    StoreProgram s;
+    setBoxes(s.p.st, {{G::PBA, 7}});
+    showNewSet(s.p.ctx);
+    settle();
+    const Reliability* first = s.p.st.reliability();
+    ASSERT_NE(first, nullptr);
+    const std::uint64_t estimates = s.shading.runner().generation();
+    s.p.st.grid(0).setCell(0, 0, QStringLiteral("Offices"));
+    settle();
+    EXPECT_EQ(s.p.st.reliability(), first);
+    EXPECT_EQ(s.shading.runner().generation(), estimates + 1); // superseded, never run
 }

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "core/runner.h"
 #include "results/grids.h"
 #include "results/reliability_window.h"
 #include "results/results_view.h"
@@ -41,10 +42,8 @@ struct ShadingGui : ::testing::Test {
         settle();
     }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
+    // The sampling errors are estimated off the window's thread: wait until they have landed.
+    static void settle() { EXPECT_TRUE(Pending::waitAll(60000)); }
 
     void showFoodSales() {
         p.st.boxes.set(G::PBA, 0, 0);

@@ -1,0 +1,92 @@
+#pragma once
+// The column store and the box bitmaps of the program's database, loaded once per database off
+// the window's thread, and what the windows learn from them (core/facts.h): the surveyed
+// buildings of every criteria box, and the sampling errors of any set's criteria, estimated in
+// the background and kept by the clause they select.
+//
+// Everything here lives on the window's thread; only the loading and the estimates run on
+// workers, on the immutable store and bitmaps.
+
+#include "core/facts.h"
+#include "core/runner.h"
+#include "survey/bitmaps.h"
+#include "survey/store.h"
+
+#include <QString>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace kesta {
+
+/// The column store and the box bitmaps of one database file.
+struct SurveyData {
+    std::shared_ptr<const SurveyStore> store;
+    std::shared_ptr<const BoxBitmaps> bitmaps;
+};
+
+/// The store and bitmaps of the database file at `path`, read once per file for the whole run
+/// and shared by everyone who asks (the window's loaded survey, the two-way tables): the first
+/// caller reads them, a caller meanwhile waits for that read. Throws Error as SurveyStore::load
+/// and BoxBitmaps::build do, and Cancelled when options.stop is requested during the read; a
+/// failed or cancelled read is made again by the next caller.
+SurveyData sharedSurvey(const QString& path, const WorkOptions& options = {});
+
+class LoadedSurvey final : public SurveyFacts {
+    Q_OBJECT
+public:
+    enum class State { Empty, Loading, Ready, Failed };
+
+    explicit LoadedSurvey(QObject* parent = nullptr);
+    ~LoadedSurvey() override;
+
+    /// Starts reading the store and the bitmaps of the database file at `path` in the
+    /// background; nothing when that file is loaded or loading already.
+    void load(const QString& path);
+
+    State state() const { return m_state; }
+    bool ready() const { return m_state == State::Ready; }
+    bool loading() const { return m_state == State::Loading; }
+    /// Why the load failed (the engine layer's words); empty unless it did.
+    QString failure() const { return m_failure; }
+    /// Null until ready.
+    std::shared_ptr<const SurveyStore> store() const { return m_store; }
+    std::shared_ptr<const BoxBitmaps> bitmaps() const { return m_bitmaps; }
+
+    std::optional<int> boxCount(G group, int index) const override;
+    /// Null while unknown; the first question about a clause starts its estimate (after the
+    /// load), and changed() tells when it has landed. Criteria whose clause is no valid SQL
+    /// have no figures.
+    std::shared_ptr<const Reliability> reliability(const Criteria& boxes) const override;
+
+    /// The sampling errors already worked out for a clause (the composer's short form), by
+    /// this object or handed to it; null when none are.
+    std::shared_ptr<const Reliability> known(const QString& shortClause) const;
+    /// Keeps figures another estimator worked out on this store.
+    void remember(const QString& shortClause, std::shared_ptr<const Reliability> r);
+
+    Runner& loader() { return m_loader; }
+    Runner& estimates() const { return m_estimates; }
+
+signals:
+    /// The load ended: ready() or failed.
+    void stateChanged();
+
+private:
+    struct Wanted {
+        QString clause;
+        ClauseParts parts;
+    };
+    void startNext() const;
+
+    State m_state = State::Empty;
+    QString m_path, m_identity, m_failure;
+    std::shared_ptr<const SurveyStore> m_store;
+    std::shared_ptr<const BoxBitmaps> m_bitmaps;
+    Runner m_loader;
+    mutable Runner m_estimates;
+    mutable std::map<QString, std::shared_ptr<const Reliability>> m_known;
+    mutable std::deque<Wanted> m_wanted;
+};
+
+} // namespace kesta
