@@ -497,6 +497,9 @@ QSize DetailsView::need(Form f) {
     if (!figure)
         m_details.reset();
     m_words->setText(words);
+    // Measuring leaves the form shown as it was.
+    apply(m_form);
+    lay->activate();
     return {min.width(), std::max(height, min.height())};
 }
 
