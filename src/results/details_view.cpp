@@ -186,15 +186,18 @@ struct ValueRow {
     int row;        // in the one-column form
     int shortRow;   // in the two-column form
     bool shortLeft; // in its left column
+    int briefRow;   // in the three-column form
+    int briefCol;   // its column there
 };
-// The two-column form keeps the degrees of freedom beside the interval they belong to.
-const ValueRow kValues[] = {{"estimate", "Estimate", 0, 0, true},
-                            {"se", "Standard error", 1, 1, true},
-                            {"rse", "RSE", 2, 2, true},
-                            {"interval", "95% interval", 3, 3, true},
-                            {"df", "Degrees of freedom", 4, 3, false},
-                            {"n", "Surveyed buildings", 5, 0, false},
-                            {"deff", "Design effect", 6, 1, false}};
+// The two- and three-column forms keep the degrees of freedom beside the interval they belong
+// to.
+const ValueRow kValues[] = {{"estimate", "Estimate", 0, 0, true, 0, 0},
+                            {"se", "Standard error", 1, 1, true, 0, 1},
+                            {"rse", "RSE", 2, 2, true, 0, 2},
+                            {"interval", "95% interval", 3, 3, true, 1, 0},
+                            {"df", "Degrees of freedom", 4, 3, false, 1, 1},
+                            {"n", "Surveyed buildings", 5, 0, false, 2, 0},
+                            {"deff", "Design effect", 6, 1, false, 2, 1}};
 
 QFont boldOf(QFont f) {
     f.setBold(true);
@@ -242,8 +245,9 @@ DetailsView::DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidg
     m_hint->setObjectName(QStringLiteral("detailsHint"));
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_compact = makeValues(true);
-    m_full = makeValues(false);
+    m_brief = makeValues(Form::Brief);
+    m_compact = makeValues(Form::Compact);
+    m_full = makeValues(Form::Full);
     m_picture = new IntervalPicture(m_pane);
     m_footnote = new QLabel(QStringLiteral("Design effect: against a simple random sample of "
                                            "all records"),
@@ -263,6 +267,7 @@ DetailsView::DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidg
     lay->addWidget(m_subtitle);
     lay->addWidget(m_words);
     lay->addWidget(m_hint);
+    lay->addWidget(m_brief.widget);
     lay->addWidget(m_compact.widget);
     lay->addWidget(m_full.widget);
     lay->addWidget(m_footnote);
@@ -314,11 +319,14 @@ const std::vector<ColumnFigure>& DetailsView::column() const {
     return m_column->figures();
 }
 
-DetailsView::Values DetailsView::makeValues(bool twoColumns) {
+DetailsView::Values DetailsView::makeValues(Form form) {
+    const bool twoColumns = form == Form::Compact;
+    const bool brief = form == Form::Brief;
     Values v;
     v.widget = new QWidget(m_pane);
-    v.widget->setObjectName(twoColumns ? QStringLiteral("detailsCompact")
-                                       : QStringLiteral("detailsFull"));
+    v.widget->setObjectName(brief        ? QStringLiteral("detailsBrief")
+                            : twoColumns ? QStringLiteral("detailsCompact")
+                                         : QStringLiteral("detailsFull"));
     auto* grid = new QGridLayout(v.widget);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(8);
@@ -326,8 +334,8 @@ DetailsView::Values DetailsView::makeValues(bool twoColumns) {
     const QFont bold = boldOf(gridFont());
     const QFontMetrics boldFm(bold);
     for (const ValueRow& row : kValues) {
-        const int at = twoColumns ? row.shortRow : row.row;
-        const int c = twoColumns && !row.shortLeft ? 3 : 0;
+        const int at = brief ? row.briefRow : twoColumns ? row.shortRow : row.row;
+        const int c = brief ? 3 * row.briefCol : twoColumns && !row.shortLeft ? 3 : 0;
         auto* caption = new QLabel(QLatin1String(row.caption), v.widget);
         auto* value = new QLabel(v.widget);
         value->setObjectName(QLatin1String(row.name));
@@ -354,7 +362,15 @@ DetailsView::Values DetailsView::makeValues(bool twoColumns) {
     fl->addWidget(v.swatch);
     fl->addWidget(v.reliability);
     fl->addStretch(1);
-    if (twoColumns) {
+    if (brief) {
+        // No room for the words: the swatch beside the RSE, the words its tooltip.
+        v.reliability->hide();
+        v.reliability->setMinimumWidth(0);
+        grid->addWidget(flag, 0, 8);
+        grid->setColumnMinimumWidth(2, 10);
+        grid->setColumnMinimumWidth(5, 10);
+        grid->setColumnStretch(9, 1);
+    } else if (twoColumns) {
         grid->addWidget(flag, 2, 3, 1, 2);
         grid->setColumnMinimumWidth(2, 10);
         grid->setColumnStretch(5, 1);
@@ -407,7 +423,9 @@ bool DetailsView::eventFilter(QObject* watched, QEvent* e) {
 }
 
 QString DetailsView::value(const QString& name) const {
-    const Values& v = m_form == Form::Compact ? m_compact : m_full;
+    const Values& v = m_form == Form::Brief     ? m_brief
+                      : m_form == Form::Compact ? m_compact
+                                                : m_full;
     if (m_form == Form::Hidden || !m_details)
         return {};
     if (name == QLatin1String("low"))
@@ -436,7 +454,7 @@ void DetailsView::sync() {
         m_subtitle->setText(d.subheading);
         // A panel figure's words are its second heading line already.
         m_words->setText(d.subheading == d.words ? QString() : d.words);
-        for (Values* v : {&m_compact, &m_full}) {
+        for (Values* v : {&m_brief, &m_compact, &m_full}) {
             v->labels.at(QStringLiteral("estimate"))->setText(d.estimate);
             v->labels.at(QStringLiteral("se"))->setText(d.se);
             v->labels.at(QStringLiteral("rse"))->setText(d.rse);
@@ -446,6 +464,7 @@ void DetailsView::sync() {
             v->labels.at(QStringLiteral("n"))->setText(d.n);
             v->labels.at(QStringLiteral("deff"))->setText(d.deff);
             v->reliability->setText(d.reliability);
+            v->swatch->setToolTip(d.reliability);
             QPalette pal = v->swatch->palette();
             pal.setColor(QPalette::Window, shadingColour(d.flag));
             v->swatch->setPalette(pal);
@@ -468,7 +487,10 @@ void DetailsView::sync() {
 void DetailsView::apply(Form f) {
     const bool figure = m_details.has_value();
     const bool full = f == Form::Full || f == Form::Column;
+    m_brief.widget->setVisible(f == Form::Brief && figure);
     m_compact.widget->setVisible(f == Form::Compact && figure);
+    // The three-column form has a little less room round it.
+    m_pane->layout()->setContentsMargins(8, f == Form::Brief ? 3 : 5, 8, f == Form::Brief ? 3 : 5);
     m_full.widget->setVisible(full && figure);
     m_words->setVisible(full && figure && !m_words->text().isEmpty());
     m_picture->setVisible(full && figure);
@@ -486,7 +508,7 @@ QSize DetailsView::need(Form f) {
     const QString words = m_words->text();
     if (!figure)
         m_details.emplace();
-    if (f != Form::Compact && words.isEmpty())
+    if ((f == Form::Full || f == Form::Column) && words.isEmpty())
         m_words->setText(QStringLiteral(" "));
     apply(f);
     QLayout* lay = m_pane->layout();
@@ -508,7 +530,7 @@ void DetailsView::arrange() {
         return;
     m_arranging = true;
     Form form = Form::Hidden;
-    for (Form f : {Form::Column, Form::Full, Form::Compact}) {
+    for (Form f : {Form::Column, Form::Full, Form::Compact, Form::Brief}) {
         const QSize n = need(f);
         if (n.width() <= width() && n.height() <= height()) {
             form = f;

@@ -25,13 +25,13 @@ class PanelView;
 /// Takes the room the results area leaves under the grids and shows the pane in it as far as
 /// the room allows: with much room, one value a line, a picture of the interval and the RSEs of
 /// the figures of the same column; with less, the same without the column; with less again,
-/// two columns of values; with too little, nothing at all (never a line cut short). The room
-/// each form needs is the same whatever figure it shows, so pointing at other cells never
+/// two columns of values, then three; with too little, nothing at all (never a line cut short). The
+/// room each form needs is the same whatever figure it shows, so pointing at other cells never
 /// makes the pane come and go.
 class DetailsView final : public QWidget {
     Q_OBJECT
 public:
-    enum class Form { Hidden, Compact, Full, Column };
+    enum class Form { Hidden, Brief, Compact, Full, Column };
 
     DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidget* parent);
 
@@ -68,7 +68,7 @@ private:
         QLabel* swatch = nullptr;
         QLabel* reliability = nullptr;
     };
-    Values makeValues(bool twoColumns);
+    Values makeValues(Form form);
     void selectFrontGrid();
     void pointAt(std::optional<FigurePlace> p);
     void sync();
@@ -87,7 +87,7 @@ private:
     QLabel* m_words = nullptr;
     QLabel* m_hint = nullptr;
     QLabel* m_footnote = nullptr;
-    Values m_compact, m_full;
+    Values m_brief, m_compact, m_full;
     IntervalPicture* m_picture = nullptr;
     QLabel* m_columnTitle = nullptr;
     ColumnPicture* m_column = nullptr;

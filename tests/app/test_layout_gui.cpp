@@ -448,7 +448,7 @@ TEST(LayoutChecks, AreasUseTheRoomTheyHave) {
 }
 
 // The figure details pane under the grids: on the taller desk it shows the selected figure
-// with its interval and column; on the shorter ones it is hidden rather than cut. Wherever it
+// with its interval and column; on the shorter ones in three columns of values. Wherever it
 // shows, it is the largest form the room takes, wholly inside the results area, over the
 // criteria strip, every line whole.
 TEST(LayoutChecks, DetailsPaneShownWhereThereIsRoom) {
@@ -463,10 +463,10 @@ TEST(LayoutChecks, DetailsPaneShownWhereThereIsRoom) {
     ASSERT_TRUE(d);
     using F = DetailsView::Form;
     const std::map<std::string, F> expected{
-        {"small", F::Hidden}, {"wide", F::Column}, {"large", F::Hidden}};
+        {"small", F::Brief}, {"wide", F::Column}, {"large", F::Brief}};
     EXPECT_EQ(d->form(), expected.at(on)) << on << ": " << d->width() << "x" << d->height();
     EXPECT_EQ(d->pane()->isVisible(), d->form() != F::Hidden) << on;
-    for (F f : {F::Column, F::Full, F::Compact}) {
+    for (F f : {F::Column, F::Full, F::Compact, F::Brief}) {
         const QSize need = d->need(f);
         if (f == d->form()) {
             EXPECT_LE(need.height(), d->height()) << on;

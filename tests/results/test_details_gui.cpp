@@ -179,12 +179,14 @@ TEST_F(DetailsGui, TheLargestFormTheRoomTakesAndNoneWhereThereIsNoRoom) {
     DetailsView* d = &own;
     using F = DetailsView::Form;
     // From the widest form down: the pane shows the first that fits whole, or none.
-    const F order[] = {F::Column, F::Full, F::Compact};
+    const F order[] = {F::Column, F::Full, F::Compact, F::Brief};
     const int width = d->width();
     ASSERT_GT(width, 0);
-    const QSize column = d->need(F::Column), full = d->need(F::Full), compact = d->need(F::Compact);
+    const QSize column = d->need(F::Column), full = d->need(F::Full), compact = d->need(F::Compact),
+                brief = d->need(F::Brief);
     ASSERT_GT(column.height(), full.height());
     ASSERT_GT(full.height(), compact.height());
+    ASSERT_GT(compact.height(), brief.height());
     struct Case {
         int height;
         F form;
@@ -192,7 +194,8 @@ TEST_F(DetailsGui, TheLargestFormTheRoomTakesAndNoneWhereThereIsNoRoom) {
     const Case cases[] = {{column.height() + 40, F::Column}, {column.height(), F::Column},
                           {column.height() - 1, F::Full},    {full.height(), F::Full},
                           {full.height() - 1, F::Compact},   {compact.height(), F::Compact},
-                          {compact.height() - 1, F::Hidden}, {0, F::Hidden}};
+                          {compact.height() - 1, F::Brief},  {brief.height(), F::Brief},
+                          {brief.height() - 1, F::Hidden},   {0, F::Hidden}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         d->resize(width, c.height);
@@ -217,7 +220,7 @@ TEST_F(DetailsGui, TheLargestFormTheRoomTakesAndNoneWhereThereIsNoRoom) {
         EXPECT_FALSE(d->value(QStringLiteral("estimate")).isEmpty());
     }
     // Too narrow for the narrowest form: nothing.
-    d->resize(compact.width() - 1, column.height() + 40);
+    d->resize(std::min(compact.width(), brief.width()) - 1, column.height() + 40);
     QApplication::processEvents();
     EXPECT_EQ(d->form(), F::Hidden);
     EXPECT_TRUE(d->value(QStringLiteral("estimate")).isEmpty());
