@@ -111,6 +111,8 @@ public:
         const QFontMetrics bold(boldFont());
         for (const QString& h : all)
             widest = std::max(widest, bold.horizontalAdvance(h));
+        if (widest == m_headingWidth)
+            return;
         m_headingWidth = widest;
         updateGeometry();
     }
@@ -301,18 +303,31 @@ DetailsView::DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidg
             selectFrontGrid();
     });
     connect(&ctx.st, &MainState::reliabilityChanged, this, &DetailsView::sync);
+    // A heading names the figure: a routine that writes the grids' headings one by one is
+    // followed by one sync, once control is back in the event loop.
     connect(&ctx.st, &MainState::cellChanged, this, [this](int, int r, int c) {
-        if (r == 0 || c == 0) // a heading names the figure
-            sync();
+        if ((r == 0 || c == 0) && !m_syncQueued) {
+            m_syncQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_syncQueued = false;
+                    sync();
+                },
+                Qt::QueuedConnection);
+        }
     });
+    selectFrontGrid();
+}
+
+QStringList DetailsView::rowHeadings() const {
     QStringList headings;
     for (int i = 0; i < 5; ++i)
         headings << panelFigureName(i);
     for (int g = 0; g < 3; ++g)
-        for (int r = 1; r < ctx.st.grid(g).rows(); ++r)
-            headings << ctx.st.grid(g).cell(r, 0);
-    m_column->setHeadings(headings);
-    selectFrontGrid();
+        for (int r = 1; r < m_ctx.st.grid(g).rows(); ++r)
+            headings << m_ctx.st.grid(g).cell(r, 0);
+    return headings;
 }
 
 const std::vector<ColumnFigure>& DetailsView::column() const {
@@ -445,6 +460,8 @@ QString DetailsView::hint() const {
 }
 
 void DetailsView::sync() {
+    // The column's headings as wide as the widest the grids have now, whatever figure is shown.
+    m_column->setHeadings(rowHeadings());
     const Reliability* r = m_ctx.st.reliability();
     const FigurePlace at = place();
     m_details = r ? figureDetails(m_ctx.st, *r, at) : std::nullopt;

@@ -72,6 +72,8 @@ private:
     void selectFrontGrid();
     void pointAt(std::optional<FigurePlace> p);
     void sync();
+    /// The row headings of the panel's figures and the grids, as they are now.
+    QStringList rowHeadings() const;
     void arrange();
     void apply(Form f);
 
@@ -93,6 +95,7 @@ private:
     ColumnPicture* m_column = nullptr;
     std::map<QObject*, PanelBox> m_panelBoxes;
     bool m_arranging = false;
+    bool m_syncQueued = false;
 };
 
 } // namespace kesta
