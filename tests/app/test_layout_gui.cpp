@@ -27,6 +27,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
@@ -578,6 +579,13 @@ TEST(LayoutChecks, SecondaryWindows) {
         EXPECT_EQ(QFontInfo(win->font()).family().toStdString(),
                   QFontInfo(w.win.font()).family().toStdString())
             << name;
+        // Table headings too: a header view takes its own font from the platform otherwise.
+        for (const QHeaderView* h : win->findChildren<QHeaderView*>())
+            if (h->isVisible()) {
+                EXPECT_EQ(QFontInfo(h->font()).family().toStdString(),
+                          QFontInfo(w.win.font()).family().toStdString())
+                    << name << " " << h->parentWidget()->objectName().toStdString();
+            }
         expectClean(win, name);
     };
     auto* criteria = static_cast<QTabWidget*>(named(&w.win, "tab1"));
