@@ -359,6 +359,19 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
             EXPECT_TRUE(w.win.rect().contains(inWin)) << what;
             if (zoomed) { // over most of the window
                 EXPECT_GE(shown->width(), w.win.width() * 9 / 10) << what;
+                // No piece of the grids it cuts shows over it: what stands above its top edge
+                // is covered too.
+                const QWidget* grids = named(&w.win, "Tab2");
+                const QRect g(grids->mapTo(&w.win, QPoint()), grids->size());
+                const QRect above = g.intersected(
+                    QRect(QPoint(inWin.left(), g.top()), QPoint(inWin.right(), inWin.top() - 1)));
+                if (!above.isEmpty()) {
+                    const QWidget* cover = graphs->zoomCover();
+                    ASSERT_TRUE(cover && cover->isVisible()) << what;
+                    EXPECT_TRUE(
+                        QRect(cover->mapTo(&w.win, QPoint()), cover->size()).contains(above))
+                        << what;
+                }
             } else {
                 EXPECT_FALSE(inWin.intersects(QRect(named(&w.win, "Tab2")->mapTo(&w.win, QPoint()),
                                                     named(&w.win, "Tab2")->size())))
@@ -439,7 +452,7 @@ TEST(LayoutChecks, AreasUseTheRoomTheyHave) {
     auto* list = static_cast<SetsListView*>(named(&w.win, "SetsList"));
     ASSERT_GT(list->count(), 0);
     EXPECT_EQ(list->viewport()->height() % list->rowHeight(), 0) << on;
-    EXPECT_GE(list->rowsShown(), 5) << on;
+    EXPECT_GE(list->rowsShown(), 7) << on;
     EXPECT_EQ(list->verticalScrollBar()->isVisible(), list->count() > list->rowsShown()) << on;
 
     // A status bar at the foot of the window, under the criteria.
