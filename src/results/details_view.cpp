@@ -438,9 +438,9 @@ bool DetailsView::eventFilter(QObject* watched, QEvent* e) {
 }
 
 QString DetailsView::value(const QString& name) const {
-    const Values& v = m_form == Form::Brief     ? m_brief
-                      : m_form == Form::Compact ? m_compact
-                                                : m_full;
+    const Values& v = m_form == Form::Brief                                 ? m_brief
+                      : m_form == Form::Compact || m_form == Form::Pictured ? m_compact
+                                                                            : m_full;
     if (m_form == Form::Hidden || !m_details)
         return {};
     if (name == QLatin1String("low"))
@@ -505,12 +505,13 @@ void DetailsView::apply(Form f) {
     const bool figure = m_details.has_value();
     const bool full = f == Form::Full || f == Form::Column;
     m_brief.widget->setVisible(f == Form::Brief && figure);
-    m_compact.widget->setVisible(f == Form::Compact && figure);
+    const bool twoColumns = f == Form::Compact || f == Form::Pictured;
+    m_compact.widget->setVisible(twoColumns && figure);
     // The three-column form has a little less room round it.
     m_pane->layout()->setContentsMargins(8, f == Form::Brief ? 3 : 5, 8, f == Form::Brief ? 3 : 5);
     m_full.widget->setVisible(full && figure);
     m_words->setVisible(full && figure && !m_words->text().isEmpty());
-    m_picture->setVisible(full && figure);
+    m_picture->setVisible((full || f == Form::Pictured) && figure);
     m_footnote->setVisible(full && figure);
     m_columnTitle->setVisible(f == Form::Column && figure);
     m_column->setVisible(f == Form::Column && figure);
@@ -547,7 +548,7 @@ void DetailsView::arrange() {
         return;
     m_arranging = true;
     Form form = Form::Hidden;
-    for (Form f : {Form::Column, Form::Full, Form::Compact, Form::Brief}) {
+    for (Form f : {Form::Column, Form::Full, Form::Pictured, Form::Compact, Form::Brief}) {
         const QSize n = need(f);
         if (n.width() <= width() && n.height() <= height()) {
             form = f;

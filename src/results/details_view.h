@@ -25,13 +25,14 @@ class PanelView;
 /// Takes the room the results area leaves under the grids and shows the pane in it as far as
 /// the room allows: with much room, one value a line, a picture of the interval and the RSEs of
 /// the figures of the same column; with less, the same without the column; with less again,
-/// two columns of values, then three; with too little, nothing at all (never a line cut short). The
+/// two columns of values over the picture of the interval, then without it, then three columns
+/// of values; with too little, nothing at all (never a line cut short). The
 /// room each form needs is the same whatever figure it shows, so pointing at other cells never
 /// makes the pane come and go.
 class DetailsView final : public QWidget {
     Q_OBJECT
 public:
-    enum class Form { Hidden, Brief, Compact, Full, Column };
+    enum class Form { Hidden, Brief, Compact, Pictured, Full, Column };
 
     DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidget* parent);
 

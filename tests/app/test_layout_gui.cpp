@@ -480,7 +480,7 @@ TEST(LayoutChecks, DetailsPaneShownWhereThereIsRoom) {
         {"small", F::Brief}, {"wide", F::Column}, {"large", F::Brief}};
     EXPECT_EQ(d->form(), expected.at(on)) << on << ": " << d->width() << "x" << d->height();
     EXPECT_EQ(d->pane()->isVisible(), d->form() != F::Hidden) << on;
-    for (F f : {F::Column, F::Full, F::Compact, F::Brief}) {
+    for (F f : {F::Column, F::Full, F::Pictured, F::Compact, F::Brief}) {
         const QSize need = d->need(f);
         if (f == d->form()) {
             EXPECT_LE(need.height(), d->height()) << on;

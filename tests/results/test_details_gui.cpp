@@ -179,23 +179,26 @@ TEST_F(DetailsGui, TheLargestFormTheRoomTakesAndNoneWhereThereIsNoRoom) {
     DetailsView* d = &own;
     using F = DetailsView::Form;
     // From the widest form down: the pane shows the first that fits whole, or none.
-    const F order[] = {F::Column, F::Full, F::Compact, F::Brief};
+    const F order[] = {F::Column, F::Full, F::Pictured, F::Compact, F::Brief};
     const int width = d->width();
     ASSERT_GT(width, 0);
-    const QSize column = d->need(F::Column), full = d->need(F::Full), compact = d->need(F::Compact),
+    const QSize column = d->need(F::Column), full = d->need(F::Full),
+                pictured = d->need(F::Pictured), compact = d->need(F::Compact),
                 brief = d->need(F::Brief);
     ASSERT_GT(column.height(), full.height());
-    ASSERT_GT(full.height(), compact.height());
+    ASSERT_GT(full.height(), pictured.height());
+    ASSERT_GT(pictured.height(), compact.height());
     ASSERT_GT(compact.height(), brief.height());
     struct Case {
         int height;
         F form;
     };
-    const Case cases[] = {{column.height() + 40, F::Column}, {column.height(), F::Column},
-                          {column.height() - 1, F::Full},    {full.height(), F::Full},
-                          {full.height() - 1, F::Compact},   {compact.height(), F::Compact},
-                          {compact.height() - 1, F::Brief},  {brief.height(), F::Brief},
-                          {brief.height() - 1, F::Hidden},   {0, F::Hidden}};
+    const Case cases[] = {{column.height() + 40, F::Column},   {column.height(), F::Column},
+                          {column.height() - 1, F::Full},      {full.height(), F::Full},
+                          {full.height() - 1, F::Pictured},    {pictured.height(), F::Pictured},
+                          {pictured.height() - 1, F::Compact}, {compact.height(), F::Compact},
+                          {compact.height() - 1, F::Brief},    {brief.height(), F::Brief},
+                          {brief.height() - 1, F::Hidden},     {0, F::Hidden}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         d->resize(width, c.height);
