@@ -115,17 +115,6 @@ private:
     QSize m_size{400, 120};
 };
 
-QLabel* swatch(int flag, QWidget* parent) {
-    auto* s = new QLabel(parent);
-    s->setFixedSize(16, 11);
-    s->setAutoFillBackground(true);
-    QPalette pal = s->palette();
-    pal.setColor(QPalette::Window, shadingColour(flag));
-    s->setPalette(pal);
-    s->setFrameShape(QFrame::Box);
-    return s;
-}
-
 } // namespace
 
 TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Window), m_ctx(ctx) {
@@ -212,7 +201,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     keys->setSpacing(4);
     const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
     for (int flag = 1; flag <= 2; ++flag) {
-        keys->addWidget(swatch(flag, legend));
+        keys->addWidget(shadingSwatch(flag, legend));
         keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), legend));
         keys->addSpacing(10);
     }

@@ -156,14 +156,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     keys->setSpacing(4);
     const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
     for (int flag = 1; flag <= 2; ++flag) {
-        auto* swatch = new QLabel(m_legend);
-        swatch->setFixedSize(16, 11);
-        swatch->setAutoFillBackground(true);
-        QPalette pal = swatch->palette();
-        pal.setColor(QPalette::Window, shadingColour(flag));
-        swatch->setPalette(pal);
-        swatch->setFrameShape(QFrame::Box);
-        keys->addWidget(swatch);
+        keys->addWidget(shadingSwatch(flag, m_legend));
         keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), m_legend));
         if (flag == 1)
             keys->addSpacing(8);
