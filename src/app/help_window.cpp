@@ -18,6 +18,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kesta {
 
@@ -103,9 +104,13 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     lay->setSpacing(4);
     lay->addLayout(bar);
     lay->addWidget(split, 1);
+    // Taller on a taller desk: more of a page at once.
     QSize size(880, 620);
-    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size() * 0.92);
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize avail = s->availableGeometry().size();
+        size.setHeight(std::max(size.height(), int(avail.height() * 0.82)));
+        size = size.boundedTo(avail * 0.92);
+    }
     resize(size);
 
     connect(m_back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);

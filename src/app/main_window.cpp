@@ -19,6 +19,7 @@
 #include "graphs/graphs_view.h"
 #include "graphs/zoom.h"
 #include "results/ahead.h"
+#include "results/details_view.h"
 #include "results/evaluate.h"
 #include "results/reliability_window.h"
 #include "results/results_view.h"
@@ -61,6 +62,9 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     font.setPointSizeF(8.25);
     font.setBold(true);
     setFont(font);
+    // Message boxes, input boxes, menus and tooltips are windows of their own and take the
+    // application's font: the same face, in its regular cut.
+    QApplication::setFont(gridFont());
 
     m_gauge = new GaugeWindow(ctx.st, this);
     m_survey = new LoadedSurvey(this);
@@ -86,14 +90,18 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     results->addWidget(m_panel);
     results->addWidget(m_staleBar);
     m_grids = new GridsView(ctx, m_results);
-    results->addWidget(m_grids, 1);
+    results->addWidget(m_grids);
     m_legend = new ShadingLegend(ctx, m_results);
     results->addWidget(m_legend);
+    // The grids' rows keep their heights: the room under them goes to the figure details.
+    m_details = new DetailsView(ctx, m_panel, m_grids, m_results);
+    results->addWidget(m_details, 1);
 
     // The sets list over the graph selector and its charts.
     m_list = new SetsListView(ctx, central);
     m_graphs = new GraphsView(ctx, central);
     m_graphs->setZoomArea(central);
+    m_graphs->setZoomCovered(m_grids);
     m_right = new Splitter(Qt::Vertical, central);
     m_right->setObjectName(QStringLiteral("rightsplit"));
     m_right->addWidget(m_list);
@@ -246,10 +254,11 @@ void MainWindow::placeAreas(QSplitter* sp) {
         size = m_sizes.results > 0 ? m_sizes.results : int(std::lround(total * 0.34));
         first = std::clamp(size, room(m_results), std::max(room(m_results), total - room(m_right)));
     } else if (sp == m_right) {
-        // The sets list about a seventh of the column's height, in whole entries.
+        // The sets list about a seventh of the column's height, in whole entries, and never
+        // fewer than seven.
         size = m_sizes.list > 0 ? m_sizes.list
                                 : m_list->heightForRows(std::clamp(
-                                      int(std::lround(total * 0.15 / m_list->rowHeight())), 5, 12));
+                                      int(std::lround(total * 0.15 / m_list->rowHeight())), 7, 12));
         first = std::clamp(size, room(m_list), std::max(room(m_list), total - room(m_graphs)));
     } else {
         return;

@@ -19,6 +19,7 @@ namespace kesta {
 class AboutDialog;
 class CompareWindow;
 class CriteriaView;
+class DetailsView;
 class EnvelopeWindow;
 class ExportDialog;
 class GaugeWindow;
@@ -72,8 +73,11 @@ public:
     QMenu* sortMenu() const { return m_sortMenu; }
     Shading* shading() const { return m_shading; }
     ShadingLegend* legend() const { return m_legend; }
-    /// The results area: the panel, the grid tab strip and the shading key, top to bottom, in
-    /// a vertical box layout. A bar over the grids goes in before the grid tab strip.
+    /// The figure details pane under the grids.
+    DetailsView* details() const { return m_details; }
+    /// The results area: the panel, the grid tab strip, the shading key and the figure details,
+    /// top to bottom, in a vertical box layout. A bar over the grids goes in before the grid
+    /// tab strip.
     QWidget* resultsArea() const { return m_results; }
 
     /// Where the sizes of the areas are kept between runs (an INI file); none by default, so
@@ -163,6 +167,7 @@ private:
     QPointer<HelpWindow> m_help;
     Shading* m_shading = nullptr;
     ShadingLegend* m_legend = nullptr;
+    DetailsView* m_details = nullptr;
     QPointer<ReliabilityWindow> m_reliability;
     QPointer<CompareWindow> m_compare;
     QPointer<TableWindow> m_tables;

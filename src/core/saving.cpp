@@ -79,6 +79,17 @@ QString saveBy(Context& ctx, const QString& dialog, const QString& path,
     return finish(ctx, dialog, path, why, size);
 }
 
+User::SaveRequest tableFileRequest(const QString& title, const QString& defaultName) {
+    User::SaveRequest r;
+    r.title = title;
+    r.defaultName = defaultName;
+    r.defaultSuffix = QStringLiteral("xls");
+    r.filters =
+        QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Text (*.txt)"),
+                    QStringLiteral("All Files (*.*)"), QStringLiteral("Excel Workbook (*.xlsx)")};
+    return r;
+}
+
 QString couldNotBeWritten(const QString& path, const QString& why) {
     return QStringLiteral("The file %1 could not be written: %2")
         .arg(QDir::toNativeSeparators(path), why);

@@ -35,6 +35,11 @@ QString proposedFolder(const Context& ctx, const QString& dialog);
 std::optional<User::SaveAnswer> askSavePath(Context& ctx, const QString& dialog,
                                             User::SaveRequest request);
 
+/// The save dialog of a table of figures: TITLE, the default name NAME, and the choices Excel
+/// (*.xls), Text (*.txt), All Files (*.*) and Excel Workbook (*.xlsx); a name ending in ".xlsx"
+/// is written as a workbook, every other name as tab-separated text.
+User::SaveRequest tableFileRequest(const QString& title, const QString& defaultName);
+
 /// Writes `bytes` to `path`. On success remembers the folder for `dialog`, tells the user and
 /// returns a null string; on failure returns the reason (and tells nothing).
 QString saveBytes(Context& ctx, const QString& dialog, const QString& path, QByteArrayView bytes);

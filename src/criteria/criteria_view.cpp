@@ -247,11 +247,12 @@ QWidget* CriteriaView::buildPage(int tab) {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tab1page%1").arg(tab));
     auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(8, 6, 8, 6);
+    row->setContentsMargins(8, 5, 8, 4);
     row->setSpacing(kColumnGap);
     auto& boxes = m_boxes;
     Context& ctx = m_ctx;
-    // No column is longer than seven rows, so the strip leaves the grids and charts the room.
+    // No column is longer than six rows, so that the strip, as tall as its tallest page, leaves
+    // the grids and charts the room.
     switch (tab) {
     case 0: {
         addGroup(column(row), ctx, G::PBA, boxes, page, 0, 4);
@@ -265,8 +266,9 @@ QWidget* CriteriaView::buildPage(int tab) {
         const int sizeSplit = groupDef(G::thesize).first + 4;
         h.add(QStringLiteral("Size"), ctx, G::thesize, boxes, page, 0, sizeSplit);
         h.add({}, ctx, G::thesize, boxes, page, sizeSplit + 1, groupDef(G::thesize).last);
-        h.add(QStringLiteral("Vintage"), ctx, G::Theyr, boxes, page, 0, 5);
-        h.add({}, ctx, G::Theyr, boxes, page, 6, 11);
+        h.add(QStringLiteral("Vintage"), ctx, G::Theyr, boxes, page, 0, 3);
+        h.add({}, ctx, G::Theyr, boxes, page, 4, 7);
+        h.add({}, ctx, G::Theyr, boxes, page, 8, 11);
         h.grid->setRowStretch(h.grid->rowCount(), 1);
         break;
     }
@@ -299,7 +301,10 @@ QWidget* CriteriaView::buildPage(int tab) {
         break;
     }
     case 5: {
-        addGroup(column(row), ctx, G::Material, boxes, page);
+        const GroupDef& wall = groupDef(G::Material);
+        const int wallSplit = wall.first + 3;
+        addGroup(column(row), ctx, G::Material, boxes, page, wall.first, wallSplit);
+        addGroup(column(row), ctx, G::Material, boxes, page, wallSplit + 1, wall.last);
         const GroupDef& roof = groupDef(G::roof);
         const int roofSplit = (roof.first + roof.last) / 2;
         addGroup(column(row), ctx, G::roof, boxes, page, roof.first, roofSplit);
@@ -315,6 +320,7 @@ QWidget* CriteriaView::buildPage(int tab) {
         anyCol->addStretch();
         top->addLayout(anyCol);
         auto* frames = new QVBoxLayout;
+        frames->setSpacing(1);
         frames->addWidget(heading(QString::fromUtf16(kLightingHeading), page));
         auto* fr = new QHBoxLayout;
         for (int k = 0; k < 5; ++k) {
@@ -337,9 +343,9 @@ QWidget* CriteriaView::buildPage(int tab) {
         break;
     }
     case 7: {
-        addGroup(column(row), ctx, G::DSM, boxes, page, 0, 6);
-        addGroup(column(row), ctx, G::DSM, boxes, page, 7, 12);
-        addGroup(column(row), ctx, G::DSM, boxes, page, 13, 16);
+        addGroup(column(row), ctx, G::DSM, boxes, page, 0, 5);
+        addGroup(column(row), ctx, G::DSM, boxes, page, 6, 11);
+        addGroup(column(row), ctx, G::DSM, boxes, page, 12, 16);
         break;
     }
     }

@@ -58,11 +58,28 @@ void GraphsView::setZoomArea(QWidget* area) {
     m_zoomArea = area;
     if (m_zoomArea)
         m_zoomArea->installEventFilter(this);
+    delete m_cover;
+    m_cover = nullptr;
+    if (m_zoomArea) {
+        m_cover = new QWidget(m_zoomArea);
+        m_cover->setObjectName(QStringLiteral("zoomcover"));
+        m_cover->setAutoFillBackground(true);
+        m_cover->hide();
+    }
+    placeCharts();
+}
+
+void GraphsView::setZoomCovered(QWidget* w) {
+    m_covered = w;
+    if (m_covered)
+        m_covered->installEventFilter(this);
     placeCharts();
 }
 
 bool GraphsView::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == m_zoomArea && e->type() == QEvent::Resize)
+    const bool geometry = e->type() == QEvent::Resize || e->type() == QEvent::Move;
+    if ((watched == m_zoomArea && e->type() == QEvent::Resize) ||
+        (watched == m_covered && geometry))
         placeCharts();
     return QWidget::eventFilter(watched, e);
 }
@@ -106,6 +123,7 @@ QRect GraphsView::chartRect(const ChartModel& m, QWidget*& parent) const {
 }
 
 void GraphsView::placeCharts() {
+    QRect cover;
     for (ChartView* v : m_charts) {
         const ChartModel& m = v->model();
         QWidget* parent = nullptr;
@@ -114,8 +132,27 @@ void GraphsView::placeCharts() {
             v->setParent(parent);
         v->setGeometry(r);
         v->setVisible(m.visible());
-        if (parent == m_zoomArea)
-            v->raise();
+        if (parent != m_zoomArea)
+            continue;
+        if (m.visible() && m_covered && m_covered->isVisibleTo(m_zoomArea)) {
+            // The piece of the covered widget between its top and the chart's.
+            const QRect w(m_covered->mapTo(m_zoomArea, QPoint(0, 0)), m_covered->size());
+            if (w.top() < r.top() && w.bottom() >= r.top() && w.left() <= r.right() &&
+                w.right() >= r.left())
+                cover = QRect(QPoint(std::max(w.left(), r.left()), w.top()),
+                              QPoint(std::min(w.right(), r.right()), r.top() - 1));
+        }
+        v->raise();
+    }
+    if (m_cover) {
+        m_cover->setGeometry(cover);
+        m_cover->setVisible(cover.isValid());
+        if (cover.isValid()) {
+            m_cover->raise();
+            for (ChartView* v : m_charts)
+                if (v->parentWidget() == m_zoomArea)
+                    v->raise();
+        }
     }
 }
 

@@ -21,6 +21,11 @@ public:
     ChartView* chart(ChartId c) const { return m_charts.at(static_cast<int>(c)); }
     /// The area an enlarged chart covers (in the main window's coordinates).
     void setZoomArea(QWidget* area);
+    /// A widget of the zoom area that an enlarged chart covers whole: what of it stands above
+    /// the chart's top edge is hidden too, so that no piece of it cut by the chart shows.
+    void setZoomCovered(QWidget* w);
+    /// What hides that piece: shown only while an enlarged chart cuts the widget.
+    QWidget* zoomCover() const { return m_cover; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -35,6 +40,8 @@ private:
     std::array<ChartView*, 3> m_charts{};
     QWidget* m_chartArea = nullptr;
     QWidget* m_zoomArea = nullptr;
+    QWidget* m_covered = nullptr;
+    QWidget* m_cover = nullptr;
     bool m_syncing = false;
 };
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kesta {
 
@@ -60,9 +61,13 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     connect(&ctx.st, &MainState::reliabilityChanged, this, &ReliabilityWindow::sync);
     connect(&ctx.st, &MainState::estimatingChanged, this, &ReliabilityWindow::sync);
     sync();
+    // Taller on a taller desk, to show more figures at once.
     QSize size(820, 560);
-    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size() * 0.92);
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize avail = s->availableGeometry().size();
+        size.setHeight(std::max(size.height(), int(avail.height() * 0.82)));
+        size = size.boundedTo(avail * 0.92);
+    }
     resize(size);
 }
 

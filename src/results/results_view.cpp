@@ -100,6 +100,17 @@ QColor shadingColour(int flag) {
     }
 }
 
+QLabel* shadingSwatch(int flag, QWidget* parent) {
+    auto* s = new QLabel(parent);
+    s->setFixedSize(16, 11);
+    s->setAutoFillBackground(true);
+    QPalette pal = s->palette();
+    pal.setColor(QPalette::Window, shadingColour(flag));
+    s->setPalette(pal);
+    s->setFrameShape(QFrame::Box);
+    return s;
+}
+
 QFont gridFont() {
     // The window's sans-serif face in its regular cut; its digits are all of one width, so
     // figures right-aligned in a column line up by place.
@@ -343,14 +354,8 @@ ShadingLegend::ShadingLegend(Context& ctx, QWidget* parent) : QWidget(parent), m
     lay->setSpacing(4);
     const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
     for (int flag = 1; flag <= 2; ++flag) {
-        auto* swatch = new QLabel(this);
+        auto* swatch = shadingSwatch(flag, this);
         swatch->setObjectName(QStringLiteral("swatch%1").arg(flag));
-        swatch->setFixedSize(16, 11);
-        swatch->setAutoFillBackground(true);
-        QPalette pal = swatch->palette();
-        pal.setColor(QPalette::Window, shadingColour(flag));
-        swatch->setPalette(pal);
-        swatch->setFrameShape(QFrame::Box);
         lay->addWidget(swatch);
         auto* label = new QLabel(QLatin1String(words[flag - 1]), this);
         label->setObjectName(QStringLiteral("legend%1").arg(flag));

@@ -3,6 +3,7 @@
 
 #include "core/context.h"
 
+#include <QLabel>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QWidget>
@@ -22,6 +23,8 @@ QFont gridFont();
 QFont headingFont(const QFont& base, const QString& text, const QSize& room);
 /// The background of a figure by its reliability flag: none for 0, light for 1, darker for 2.
 QColor shadingColour(int flag);
+/// A small framed swatch of the shading of `flag`, as the shading key shows it.
+QLabel* shadingSwatch(int flag, QWidget* parent);
 
 class GridView final : public QTableWidget {
     Q_OBJECT

@@ -115,17 +115,6 @@ private:
     QSize m_size{400, 120};
 };
 
-QLabel* swatch(int flag, QWidget* parent) {
-    auto* s = new QLabel(parent);
-    s->setFixedSize(16, 11);
-    s->setAutoFillBackground(true);
-    QPalette pal = s->palette();
-    pal.setColor(QPalette::Window, shadingColour(flag));
-    s->setPalette(pal);
-    s->setFrameShape(QFrame::Box);
-    return s;
-}
-
 } // namespace
 
 TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Window), m_ctx(ctx) {
@@ -212,7 +201,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     keys->setSpacing(4);
     const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
     for (int flag = 1; flag <= 2; ++flag) {
-        keys->addWidget(swatch(flag, legend));
+        keys->addWidget(shadingSwatch(flag, legend));
         keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), legend));
         keys->addSpacing(10);
     }
@@ -281,6 +270,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(s->availableGeometry().size() * 0.92);
     resize(size);
+    m_ownSize = size;
     showTable();
 }
 
@@ -463,8 +453,9 @@ void TableWindow::showTable() {
 }
 
 bool TableWindow::fitSize() {
-    // A window too small for its table grows to show it whole, as far as the screen allows;
-    // it never shrinks under the user.
+    // The window takes the size its table needs, as far as the screen allows, growing and
+    // shrinking with it while it has the size it gave itself; once the user has sized it, it
+    // only grows, and never shrinks under the user.
     const QMargins margins = layout()->contentsMargins();
     const bool fits = tableWidth() + margins.left() + margins.right() <= width();
     const QScreen* s = screen();
@@ -473,9 +464,12 @@ bool TableWindow::fitSize() {
     const QRect avail = s->availableGeometry();
     const QSize want = layout()->sizeHint().boundedTo(
         QSize(int(avail.width() * 0.96), int(avail.height() * 0.92)));
-    if (want.width() <= width() && want.height() <= height())
+    // The layout's minimum may have widened the window it sized when it first showed.
+    const bool own = size() == m_ownSize || size() == m_ownSize.expandedTo(minimumSize());
+    if (own ? want == size() : want.width() <= width() && want.height() <= height())
         return fits;
-    resize(size().expandedTo(want));
+    resize(own ? want.expandedTo(layout()->minimumSize()) : size().expandedTo(want));
+    m_ownSize = size();
     const QRect frame = frameGeometry();
     if (frame.right() > avail.right() || frame.bottom() > avail.bottom())
         move(std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())),

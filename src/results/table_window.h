@@ -62,7 +62,7 @@ private:
     void failed(const QString& text);
     void showTable();
     void setNote(const QString& text);
-    /// Enlarges the window for the table; whether the table's columns fit it now.
+    /// Sizes the window for the table; whether the table's columns fit it now.
     bool fitSize();
     /// The width the table needs to show every column.
     int tableWidth() const;
@@ -85,6 +85,7 @@ private:
     QLabel* m_title = nullptr;
     QTableWidget* m_grid = nullptr;
     QLabel* m_design = nullptr;
+    QSize m_ownSize; // the size the window last gave itself
 };
 
 } // namespace kesta

@@ -357,14 +357,7 @@ QString tableText(const TwoWayTable& t) {
 }
 
 User::SaveRequest tableSaveRequest() {
-    User::SaveRequest r;
-    r.title = QStringLiteral("Export Two-Way Table");
-    r.defaultName = QStringLiteral("KESTATAB.xls");
-    r.defaultSuffix = QStringLiteral("xls");
-    r.filters =
-        QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Text (*.txt)"),
-                    QStringLiteral("All Files (*.*)"), QStringLiteral("Excel Workbook (*.xlsx)")};
-    return r;
+    return tableFileRequest(QStringLiteral("Export Two-Way Table"), QStringLiteral("KESTATAB.xls"));
 }
 
 QString exportTwoWayTable(Context& ctx, const TwoWayTable& t) {

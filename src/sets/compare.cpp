@@ -365,14 +365,7 @@ QString compareCopyText(const CompareSheet& sheet) {
 }
 
 User::SaveRequest compareSaveRequest() {
-    User::SaveRequest r;
-    r.title = QStringLiteral("Export Compared Sets");
-    r.defaultName = QStringLiteral("KESTACMP.xls");
-    r.defaultSuffix = QStringLiteral("xls");
-    r.filters =
-        QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Text (*.txt)"),
-                    QStringLiteral("All Files (*.*)"), QStringLiteral("Excel Workbook (*.xlsx)")};
-    return r;
+    return tableFileRequest(QStringLiteral("Export Compared Sets"), QStringLiteral("KESTACMP.xls"));
 }
 
 bool compareAsWorkbook(const QString& path) {

@@ -12,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -29,6 +31,54 @@
 #include <cmath>
 
 namespace kesta {
+
+/// Keeps the columns of a table at least as wide as their contents and shares what the view
+/// has beyond that among them, so that no empty band stands right of the last column.
+class ColumnSharer final : public QObject {
+public:
+    explicit ColumnSharer(QTableWidget* table) : QObject(table), m_table(table) {
+        // The heading row is resized with the viewport whenever its width changes, also when
+        // a wider column of row headings narrows it, where the viewport's own event can be
+        // missing.
+        table->viewport()->installEventFilter(this);
+        table->horizontalHeader()->installEventFilter(this);
+    }
+    /// Sizes the columns to their contents again, then shares the spare width.
+    void refit() {
+        m_table->resizeColumnsToContents();
+        m_natural.clear();
+        for (int c = 0; c < m_table->columnCount(); ++c)
+            m_natural.push_back(m_table->columnWidth(c));
+        share();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Resize &&
+            (watched == m_table->viewport() || watched == m_table->horizontalHeader()))
+            share();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void share() {
+        const int n = int(m_natural.size());
+        if (n == 0 || n != m_table->columnCount())
+            return;
+        int total = 0;
+        for (int w : m_natural)
+            total += w;
+        const int spare = std::max(0, m_table->viewport()->width() - total);
+        for (int c = 0; c < n; ++c) {
+            // The last column takes what the division leaves, so that the columns end flush.
+            const int extra = c + 1 < n ? spare / n : spare - (spare / n) * (n - 1);
+            if (m_table->columnWidth(c) != m_natural[size_t(c)] + extra)
+                m_table->setColumnWidth(c, m_natural[size_t(c)] + extra);
+        }
+    }
+    QTableWidget* m_table;
+    std::vector<int> m_natural;
+};
 
 namespace {
 const QString kTooMany = QStringLiteral("At most %1 sets can be compared side by side.");
@@ -68,6 +118,10 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     ll->addWidget(listLabel);
     m_list = new QListWidget(left);
     m_list->setObjectName(QStringLiteral("compareSets"));
+    // Names too long for the list end in "..." with the whole name as the entry's tooltip,
+    // rather than a scroll bar under a list that scrolls down already.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
     listLabel->setBuddy(m_list);
     ll->addWidget(m_list, 1);
     m_note = new QLabel(left);
@@ -102,14 +156,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     keys->setSpacing(4);
     const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
     for (int flag = 1; flag <= 2; ++flag) {
-        auto* swatch = new QLabel(m_legend);
-        swatch->setFixedSize(16, 11);
-        swatch->setAutoFillBackground(true);
-        QPalette pal = swatch->palette();
-        pal.setColor(QPalette::Window, shadingColour(flag));
-        swatch->setPalette(pal);
-        swatch->setFrameShape(QFrame::Box);
-        keys->addWidget(swatch);
+        keys->addWidget(shadingSwatch(flag, m_legend));
         keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), m_legend));
         if (flag == 1)
             keys->addSpacing(8);
@@ -128,6 +175,15 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grid->horizontalHeader()->setMinimumSectionSize(70);
+    // Headings in the bold cut of the figures' face, as in the two-way table window.
+    QFont heading = gridFont();
+    heading.setBold(true);
+    m_grid->horizontalHeader()->setFont(heading);
+    m_grid->verticalHeader()->setFont(heading);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->verticalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_columns = new ColumnSharer(m_grid);
     tl->addWidget(m_grid, 1);
     right->addWidget(tableBox);
 
@@ -149,6 +205,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_chartView->setObjectName(QStringLiteral("compareChart"));
     m_chartView->setRenderHint(QPainter::Antialiasing);
     m_chartView->setMinimumHeight(240);
+    m_chartView->setFrameShape(QFrame::StyledPanel);
     cl->addWidget(m_chartView, 1);
     right->addWidget(chartBox);
     right->setStretchFactor(0, 1);
@@ -156,7 +213,6 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     split->addWidget(right);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({220, 780});
 
     auto* buttons = new QHBoxLayout;
     m_copy = new QPushButton(QStringLiteral("Copy"), this);
@@ -185,12 +241,23 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     // Renames, deletions and stores all end in a reload of the main window's list.
     connect(&ctx.st, &MainState::listChanged, this, &CompareWindow::reload);
 
-    // Its size on a desk of 1280 x 800, never more than most of a smaller one.
+    // Its size on a desk of 1280 x 800, taller on a taller one to show more figures, never
+    // more than most of a smaller one.
     QSize size(1060, 720);
-    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(s->availableGeometry().size() * 0.92);
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize avail = s->availableGeometry().size();
+        size.setHeight(std::max(size.height(), int(avail.height() * 0.82)));
+        size = size.boundedTo(avail * 0.92);
+    }
     resize(size);
     reload();
+    // The list as wide as its longest name, within reason; the table and chart the rest.
+    const int names = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+                      m_list->verticalScrollBar()->sizeHint().width() + 8;
+    const int listWidth = std::clamp(std::max(names, listLabel->sizeHint().width() + 4), 180, 300);
+    split->setSizes({listWidth, size.width() - listWidth});
+    // The table, what the window is for, over the larger part; the chart under it.
+    right->setSizes({size.height() * 58 / 100, size.height() * 42 / 100});
 }
 
 CompareWindow::~CompareWindow() = default;
@@ -219,6 +286,7 @@ void CompareWindow::fill(const QStringList& names, const QStringList& ticked) {
     bool refused = false;
     for (const QString& name : names) {
         auto* item = new QListWidgetItem(name, m_list);
+        item->setToolTip(name);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         const bool wanted = ticked.contains(name);
         const bool tick = wanted && count < kCompareMax;
@@ -355,7 +423,7 @@ void CompareWindow::showTable() {
         }
     }
     m_grid->setVerticalHeaderLabels(headings);
-    m_grid->resizeColumnsToContents();
+    m_columns->refit();
     m_grid->setUpdatesEnabled(true);
 }
 
@@ -364,6 +432,8 @@ void CompareWindow::showChart() {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
+    // The chart fills its view, framed once, as the main window's charts do.
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     QFont title = font();
     title.setBold(true);
     title.setPointSizeF(font().pointSizeF() * 1.1);

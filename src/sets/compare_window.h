@@ -17,6 +17,7 @@ class QTableWidget;
 
 namespace kesta {
 
+class ColumnSharer;
 class SurveyFacts;
 
 class CompareWindow final : public QWidget {
@@ -81,6 +82,7 @@ private:
     QComboBox* m_reference = nullptr;
     QWidget* m_legend = nullptr;
     QTableWidget* m_grid = nullptr;
+    ColumnSharer* m_columns = nullptr;
     QComboBox* m_measure = nullptr;
     QChartView* m_chartView = nullptr;
     QPushButton* m_copy = nullptr;

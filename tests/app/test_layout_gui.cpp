@@ -5,10 +5,12 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/gauge.h"
+#include "core/runner.h"
 #include "criteria/criteria_view.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
 #include "graphs/selector.h"
+#include "results/details_view.h"
 #include "results/results_view.h"
 #include "sets/setslist_view.h"
 #include "support/fixture.h"
@@ -25,6 +27,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLineEdit>
@@ -123,7 +126,11 @@ int textRoom(const QWidget* w, QString& text) {
     if (auto* l = qobject_cast<const QLabel*>(w)) {
         if (l->wordWrap() || l->text().isEmpty() || l->textFormat() == Qt::RichText)
             return -1;
+        // A mnemonic's ampersand is not shown.
         text = l->text();
+        text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+        text.remove(QLatin1Char('&'));
+        text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
         return l->contentsRect().width() - 2 * l->margin() - l->indent();
     }
     if (auto* c = qobject_cast<const QCheckBox*>(w)) {
@@ -158,6 +165,10 @@ QStringList faults(QWidget* win, const QList<const QWidget*>& overlapsAllowed = 
             if (auto* w = qobject_cast<QWidget*>(o); w && shownIn(w, win))
                 kids << w;
         for (QWidget* w : kids) {
+            // A part of a compound control it gives no room to (a table's corner button
+            // without row headings) shows nothing.
+            if (compound(parent) && w->size().isEmpty())
+                continue;
             const QRect inWin(w->mapTo(win, QPoint(0, 0)), w->size());
             if (!winRect.contains(inWin))
                 out << QStringLiteral("outside the window: ") + describe(w);
@@ -348,6 +359,19 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
             EXPECT_TRUE(w.win.rect().contains(inWin)) << what;
             if (zoomed) { // over most of the window
                 EXPECT_GE(shown->width(), w.win.width() * 9 / 10) << what;
+                // No piece of the grids it cuts shows over it: what stands above its top edge
+                // is covered too.
+                const QWidget* grids = named(&w.win, "Tab2");
+                const QRect g(grids->mapTo(&w.win, QPoint()), grids->size());
+                const QRect above = g.intersected(
+                    QRect(QPoint(inWin.left(), g.top()), QPoint(inWin.right(), inWin.top() - 1)));
+                if (!above.isEmpty()) {
+                    const QWidget* cover = graphs->zoomCover();
+                    ASSERT_TRUE(cover && cover->isVisible()) << what;
+                    EXPECT_TRUE(
+                        QRect(cover->mapTo(&w.win, QPoint()), cover->size()).contains(above))
+                        << what;
+                }
             } else {
                 EXPECT_FALSE(inWin.intersects(QRect(named(&w.win, "Tab2")->mapTo(&w.win, QPoint()),
                                                     named(&w.win, "Tab2")->size())))
@@ -428,13 +452,55 @@ TEST(LayoutChecks, AreasUseTheRoomTheyHave) {
     auto* list = static_cast<SetsListView*>(named(&w.win, "SetsList"));
     ASSERT_GT(list->count(), 0);
     EXPECT_EQ(list->viewport()->height() % list->rowHeight(), 0) << on;
-    EXPECT_GE(list->rowsShown(), 5) << on;
+    EXPECT_GE(list->rowsShown(), 7) << on;
     EXPECT_EQ(list->verticalScrollBar()->isVisible(), list->count() > list->rowsShown()) << on;
 
     // A status bar at the foot of the window, under the criteria.
     ASSERT_TRUE(w.win.statusBar());
     EXPECT_TRUE(w.win.statusBar()->isVisible());
     EXPECT_GE(inWindow(w.win.statusBar(), &w.win).top(), inWindow(criteria, &w.win).bottom());
+}
+
+// The figure details pane under the grids: on the taller desk it shows the selected figure
+// with its interval and column; on the shorter ones in three columns of values. Wherever it
+// shows, it is the largest form the room takes, wholly inside the results area, over the
+// criteria strip, every line whole.
+TEST(LayoutChecks, DetailsPaneShownWhereThereIsRoom) {
+    Window w;
+    const std::string on = desk().name;
+    ASSERT_TRUE(Pending::waitAll(60000)); // the sampling errors of the set shown
+    auto* grids = static_cast<QTabWidget*>(named(&w.win, "Tab2"));
+    grids->setCurrentIndex(1);
+    w.program.st.grid(1).setSelection({2, 2, 2, 2});
+    settle();
+    DetailsView* d = w.win.details();
+    ASSERT_TRUE(d);
+    using F = DetailsView::Form;
+    const std::map<std::string, F> expected{
+        {"small", F::Brief}, {"wide", F::Column}, {"large", F::Brief}};
+    EXPECT_EQ(d->form(), expected.at(on)) << on << ": " << d->width() << "x" << d->height();
+    EXPECT_EQ(d->pane()->isVisible(), d->form() != F::Hidden) << on;
+    for (F f : {F::Column, F::Full, F::Pictured, F::Compact, F::Brief}) {
+        const QSize need = d->need(f);
+        if (f == d->form()) {
+            EXPECT_LE(need.height(), d->height()) << on;
+            break;
+        }
+        EXPECT_TRUE(need.height() > d->height() || need.width() > d->width()) << on;
+    }
+    if (d->form() == F::Hidden)
+        return;
+    EXPECT_FALSE(d->value(QStringLiteral("estimate")).isEmpty()) << on;
+    const QRect pane = inWindow(d->pane(), &w.win);
+    EXPECT_TRUE(inWindow(w.win.resultsArea(), &w.win).contains(pane)) << on;
+    EXPECT_GE(pane.top(), inWindow(w.win.legend(), &w.win).bottom()) << on;
+    EXPECT_LT(pane.bottom(), inWindow(named(&w.win, "tab1"), &w.win).top()) << on;
+    for (QLabel* l : d->pane()->findChildren<QLabel*>())
+        if (l->isVisible() && l->minimumSize() != l->maximumSize()) {
+            EXPECT_GE(l->height(), l->minimumSizeHint().height())
+                << on << " " << l->objectName().toStdString();
+        }
+    expectClean(&w.win, on + " with the figure details");
 }
 
 // Drags the handle of a splitter by `by` pixels, as a person would.
@@ -526,6 +592,13 @@ TEST(LayoutChecks, SecondaryWindows) {
         EXPECT_EQ(QFontInfo(win->font()).family().toStdString(),
                   QFontInfo(w.win.font()).family().toStdString())
             << name;
+        // Table headings too: a header view takes its own font from the platform otherwise.
+        for (const QHeaderView* h : win->findChildren<QHeaderView*>())
+            if (h->isVisible()) {
+                EXPECT_EQ(QFontInfo(h->font()).family().toStdString(),
+                          QFontInfo(w.win.font()).family().toStdString())
+                    << name << " " << h->parentWidget()->objectName().toStdString();
+            }
         expectClean(win, name);
     };
     auto* criteria = static_cast<QTabWidget*>(named(&w.win, "tab1"));
@@ -542,6 +615,9 @@ TEST(LayoutChecks, SecondaryWindows) {
     check("reliability");
     trigger(w.win, "Com&pare Sets...");
     check("compare");
+    trigger(w.win, "&Tables...");
+    ASSERT_TRUE(Pending::waitAll(60000));
+    check("table");
     trigger(w.win, "&Help", "About Electronic KESTA...");
     check("About");
     trigger(w.win, "&Help", "Contents");

@@ -234,3 +234,40 @@ TEST_F(TablesGui, OfABurstOfRequestsOnlyTheLatestArrives) {
 }
 
 } // namespace
+
+// The window takes the size its table needs, shrinking for a smaller table and growing for a
+// larger one, while it has the size it gave itself; once the user has sized it, a smaller table
+// leaves it as it is.
+TEST_F(TablesGui, TheWindowFitsItsTableUntilTheUserSizesIt) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    QApplication::processEvents();
+    const int none = w->rowList()->findText(QStringLiteral("(none)"));
+    ASSERT_GE(none, 0);
+    const int activity = w->rowList()->currentIndex();
+    const QSize full = w->size();
+    auto choose = [&](int row) {
+        w->rowList()->setCurrentIndex(row);
+        w->flush();
+        QApplication::processEvents();
+    };
+    choose(none);
+    const QSize oneWay = w->size();
+    EXPECT_LT(oneWay.height(), full.height()) << "a table of one row needs less height";
+    EXPECT_EQ(w->grid()->rowCount(), 1);
+    choose(activity);
+    EXPECT_EQ(w->size(), full);
+    choose(none);
+    EXPECT_EQ(w->size(), oneWay);
+
+    // Sized by the user: a smaller table keeps the window's size, a larger one widens it only as
+    // far as it needs.
+    choose(activity);
+    const QSize user = full + QSize(60, 40);
+    w->resize(user);
+    QApplication::processEvents();
+    choose(none);
+    EXPECT_EQ(w->size(), user);
+    choose(activity);
+    EXPECT_EQ(w->size(), user);
+}

@@ -22,11 +22,13 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -233,6 +235,47 @@ QAction* barAction(MainWindow& w, const char* caption) {
         if (a->text() == QLatin1String(caption))
             return a;
     return nullptr;
+}
+
+// The value columns share the table's width: no empty band right of the last one, and none
+// narrower than its contents; too many to fit, they keep their widths and the table scrolls.
+// The headings stand in the bold cut of the figures' face.
+TEST_F(CompareGui, TheColumnsShareTheTablesWidth) {
+    struct Case {
+        int sets, width;
+    };
+    const Case cases[] = {{1, 900}, {1, 1500}, {2, 1060}, {3, 1060}, {3, 1500}, {9, 1060}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sets << " sets at " << c.width);
+        CompareWindow w(p.ctx, nullptr);
+        QStringList names{QStringLiteral("Offices")};
+        for (int i = 1; names.size() < c.sets; ++i)
+            names << QStringLiteral("Set %1").arg(i, 2, 10, QLatin1Char('0'));
+        w.setTicked(names);
+        w.resize(c.width, 720);
+        w.show();
+        QApplication::processEvents();
+        QTableWidget* grid = w.tableView();
+        ASSERT_EQ(grid->columnCount(), 3 * c.sets - 2);
+        const QFontMetrics fm(grid->font());
+        int total = 0;
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            int widest = QFontMetrics(grid->horizontalHeader()->font())
+                             .horizontalAdvance(grid->horizontalHeaderItem(col)->text());
+            for (int r = 0; r < grid->rowCount(); ++r)
+                widest = std::max(widest, fm.horizontalAdvance(grid->item(r, col)->text()));
+            EXPECT_GE(grid->columnWidth(col), widest) << col;
+            total += grid->columnWidth(col);
+        }
+        if (grid->horizontalScrollBar()->maximum() == 0)
+            EXPECT_EQ(total, grid->viewport()->width());
+        else
+            EXPECT_GT(total, grid->viewport()->width());
+        for (const QHeaderView* h : {grid->horizontalHeader(), grid->verticalHeader()}) {
+            EXPECT_EQ(QFontInfo(h->font()).family(), QFontInfo(gridFont()).family());
+            EXPECT_TRUE(h->font().bold());
+        }
+    }
 }
 
 TEST_F(CompareGui, TheMainWindowsCommandsOpenTheWindowAndSaveTheChartOnScreen) {
