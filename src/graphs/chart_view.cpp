@@ -298,7 +298,10 @@ void ChartView::update(const Shape& s) {
     applyPens();
     const auto [bottom, top, ticks] = valueAxisRange(lo, hi);
     m_axisY->setRange(bottom, top);
-    m_axisY->setLabelFormat(valueAxisFormat(std::max(std::abs(bottom), std::abs(top))));
+    // Setting a format, even the same one, lays the whole chart out again.
+    if (const QString format = valueAxisFormat(std::max(std::abs(bottom), std::abs(top)));
+        m_axisY->labelFormat() != format)
+        m_axisY->setLabelFormat(format);
     m_axisY->setTickCount(ticks);
     if (m_axisY->titleText() != m.axisTitle())
         m_axisY->setTitleText(m.axisTitle());
