@@ -298,7 +298,7 @@ void ChartView::update(const Shape& s) {
     applyPens();
     const auto [bottom, top, ticks] = valueAxisRange(lo, hi);
     m_axisY->setRange(bottom, top);
-    // Setting a format, even the same one, lays the whole chart out again.
+    // Setting a format, even the same one, invalidates the chart's layout.
     if (const QString format = valueAxisFormat(std::max(std::abs(bottom), std::abs(top)));
         m_axisY->labelFormat() != format)
         m_axisY->setLabelFormat(format);
