@@ -133,13 +133,31 @@ bool ChartView::eventFilter(QObject* watched, QEvent* e) {
         emit doubleClicked();
         return true;
     }
+    // A hidden chart painted into an image is laid out as a shown one would be.
+    if (watched == m_view->viewport() && e->type() == QEvent::Paint && m_fontsDue)
+        applyFonts();
     return QWidget::eventFilter(watched, e);
 }
 
 void ChartView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (m_redraws > 0)
+        layOut();
+}
+
+void ChartView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_fontsDue)
         applyFonts();
+}
+
+void ChartView::layOut() {
+    // Laying out the type is most of a draw's cost; a hidden chart, often resized several
+    // times while the window takes its shape, is laid out once, at the size it is shown at.
+    if (isVisible())
+        applyFonts();
+    else
+        m_fontsDue = true;
 }
 
 double ChartView::scale() const {
@@ -280,7 +298,10 @@ void ChartView::update(const Shape& s) {
     applyPens();
     const auto [bottom, top, ticks] = valueAxisRange(lo, hi);
     m_axisY->setRange(bottom, top);
-    m_axisY->setLabelFormat(valueAxisFormat(std::max(std::abs(bottom), std::abs(top))));
+    // Setting a format, even the same one, invalidates the chart's layout.
+    if (const QString format = valueAxisFormat(std::max(std::abs(bottom), std::abs(top)));
+        m_axisY->labelFormat() != format)
+        m_axisY->setLabelFormat(format);
     m_axisY->setTickCount(ticks);
     if (m_axisY->titleText() != m.axisTitle())
         m_axisY->setTitleText(m.axisTitle());
@@ -365,6 +386,7 @@ void ChartView::applyPens() {
 }
 
 void ChartView::applyFonts() {
+    m_fontsDue = false;
     const ChartModel& m = m_model;
     // Type grows with the chart, more slowly than the chart itself: a chart twice the normal
     // size wants larger type, not type twice as large.
@@ -429,6 +451,14 @@ void ChartView::applyFonts() {
     // need be, or else stand on end.
     const double plot =
         m_chart->plotArea().width() > 0 ? m_chart->plotArea().width() : width() - 60.0;
+    // The same labels in the same type on a chart of the same size are placed as before, and
+    // measuring them again would only say so.
+    const LabelFit fit{m_labels, lf, m_chart->size(), plot};
+    if (fit == m_fit) {
+        placeTitles();
+        return;
+    }
+    m_fit = fit;
     // The axis gives each label its share less a padding on both sides and the text margins.
     const double cell = plot / std::max<qsizetype>(1, m_labels.size()) - 20;
     auto widest = [](const QStringList& labels, const QFont& f) {
@@ -464,11 +494,6 @@ void ChartView::applyFonts() {
         first = widest(broken, small) <= cell + 14 && broken != m_labels
                     ? 1
                     : tries.size() - (slant ? 2 : 1);
-    // The same labels in the same type on a chart of the same size are placed as before.
-    const LabelFit fit{m_labels, lf, m_chart->size(), plot};
-    if (fit == m_fit)
-        first = tries.size();
-    m_fit = fit;
     for (std::size_t i = first; i < tries.size(); ++i) {
         const Labels& t = tries[i];
         if (m_axisX->labelsFont() != t.font)
@@ -552,7 +577,7 @@ void ChartView::redraw() {
     if (!(s == m_shape))
         rebuild(s);
     update(s);
-    applyFonts();
+    layOut();
     m_drawn = std::move(now);
 }
 

@@ -58,6 +58,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     struct Shape {
@@ -82,6 +83,9 @@ private:
     void clearSeries();
     void update(const Shape& s);
     void applyPens();
+    /// Fits the type to the chart's size now when the chart can be seen, else when it is shown
+    /// or painted.
+    void layOut();
     void applyFonts();
     void placeTitles();
     bool labelsCut() const;
@@ -120,6 +124,7 @@ private:
     Drawn m_drawn;        // what the last draw drew
     int m_redraws = 0;
     int m_thick = 0;
+    bool m_fontsDue = false; // a draw or a resize of a hidden chart waits for its showing
     QString m_tip;
 };
 
