@@ -302,20 +302,13 @@ DetailsView::DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidg
         if (g == m_grids->currentIndex())
             selectFrontGrid();
     });
-    connect(&ctx.st, &MainState::reliabilityChanged, this, &DetailsView::sync);
-    // A heading names the figure: a routine that writes the grids' headings one by one is
-    // followed by one sync, once control is back in the event loop.
+    // The sampling errors of a new set, and a routine that writes the grids' headings one by
+    // one (a heading names the figure), are followed by one sync, once control is back in the
+    // event loop: Show New Set changes both several times.
+    connect(&ctx.st, &MainState::reliabilityChanged, this, &DetailsView::syncSoon);
     connect(&ctx.st, &MainState::cellChanged, this, [this](int, int r, int c) {
-        if ((r == 0 || c == 0) && !m_syncQueued) {
-            m_syncQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_syncQueued = false;
-                    sync();
-                },
-                Qt::QueuedConnection);
-        }
+        if (r == 0 || c == 0)
+            syncSoon();
     });
     selectFrontGrid();
 }
@@ -459,7 +452,21 @@ QString DetailsView::hint() const {
     return m_hint->isVisibleTo(m_pane) ? m_hint->text() : QString();
 }
 
+void DetailsView::syncSoon() {
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_syncQueued)
+                sync();
+        },
+        Qt::QueuedConnection);
+}
+
 void DetailsView::sync() {
+    m_syncQueued = false;
     // The column's headings as wide as the widest the grids have now, whatever figure is shown.
     m_column->setHeadings(rowHeadings());
     const Reliability* r = m_ctx.st.reliability();

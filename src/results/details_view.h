@@ -73,6 +73,8 @@ private:
     void selectFrontGrid();
     void pointAt(std::optional<FigurePlace> p);
     void sync();
+    /// sync() once control is back in the event loop, however often it is asked for meanwhile.
+    void syncSoon();
     /// The row headings of the panel's figures and the grids, as they are now.
     QStringList rowHeadings() const;
     void arrange();
