@@ -550,8 +550,31 @@ QSize DetailsView::need(Form f) {
     return {min.width(), std::max(height, min.height())};
 }
 
+QString DetailsView::roomKey() const {
+    // The pane's size, whether it holds a figure, the texts that wrap or stretch a form, and
+    // the width each value takes (at least the widest sample its label keeps room for).
+    const QChar sep(0x1f);
+    QString key = QString::number(width()) + QLatin1Char('x') + QString::number(height()) + sep +
+                  QLatin1Char(m_details ? '1' : '0') + sep + m_title->text() + sep +
+                  m_subtitle->text() + sep + m_words->text() + sep + m_hint->text() + sep +
+                  m_columnTitle->text() + sep +
+                  QString::number(m_column->minimumSizeHint().width());
+    for (const Values* v : {&m_brief, &m_compact, &m_full}) {
+        for (const auto& [name, label] : v->labels)
+            key += sep +
+                   QString::number(std::max(label->minimumWidth(),
+                                            label->fontMetrics().horizontalAdvance(label->text())));
+        key += sep + v->reliability->text();
+    }
+    return key;
+}
+
 void DetailsView::arrange() {
     if (m_arranging)
+        return;
+    // The same room for the same texts: the form chosen last time is still the one.
+    const QString key = roomKey();
+    if (key == m_arrangedFor)
         return;
     m_arranging = true;
     Form form = Form::Hidden;
@@ -569,6 +592,7 @@ void DetailsView::arrange() {
         m_pane->setGeometry(rect());
         m_pane->layout()->activate();
     }
+    m_arrangedFor = key;
     m_arranging = false;
 }
 

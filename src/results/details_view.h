@@ -98,6 +98,9 @@ private:
     ColumnPicture* m_column = nullptr;
     std::map<QObject*, PanelBox> m_panelBoxes;
     bool m_arranging = false;
+    /// What the forms' rooms depend on when the form shown was chosen (see roomKey()).
+    QString m_arrangedFor;
+    QString roomKey() const;
     bool m_syncQueued = false;
 };
 
