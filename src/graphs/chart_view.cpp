@@ -521,16 +521,20 @@ bool ChartView::labelsCut() const {
     // The axis draws its labels as text items under the plot area and ends a cut one "...".
     if (!m_axisX->labelsVisible())
         return false;
+    // It also leaves out a label that would stand past either end of the axis or over its
+    // neighbour: a label missing is as bad as a label cut.
     const QRectF plot = m_chart->mapRectToScene(m_chart->plotArea());
+    qsizetype shown = 0;
     for (QGraphicsItem* item : m_chart->scene()->items()) {
         auto* t = dynamic_cast<QGraphicsTextItem*>(item);
         if (t && t->isVisible() && !m_chart->legend()->isAncestorOf(t) &&
-            t->sceneBoundingRect().top() >= plot.bottom() &&
-            t->toPlainText().endsWith(QLatin1String("..."))) {
-            return true;
+            t->sceneBoundingRect().top() >= plot.bottom()) {
+            if (t->toPlainText().endsWith(QLatin1String("...")))
+                return true;
+            ++shown;
         }
     }
-    return false;
+    return shown < m_axisX->count();
 }
 
 void ChartView::placeTitles() {

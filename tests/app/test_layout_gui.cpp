@@ -378,8 +378,14 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
                     << what;
             }
             const std::vector<double> tops = labelTops(shown);
+            // Level, up to the rounding of text stood on end, and none left out.
             for (double t : tops)
-                EXPECT_NEAR(t, tops.front(), 1.0) << what;
+                EXPECT_NEAR(t, tops.front(), 1.5) << what;
+            for (QAbstractAxis* a : shown->chart()->axes(Qt::Horizontal)) {
+                if (auto* categories = qobject_cast<QBarCategoryAxis*>(a)) {
+                    EXPECT_GE(qsizetype(tops.size()), categories->count()) << what;
+                }
+            }
             EXPECT_EQ(cutTexts(shown), QStringList()) << what;
             expectClean(&w.win, what);
             trigger(w.win, "&Zoom Graphic");
