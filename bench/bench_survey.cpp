@@ -3,15 +3,13 @@
 // on the bundled database and on a large one named by KESTA_BENCH_BIGDB. The memory a store
 // adds is measured once per database from /proc/self/status and shown as counters of the load.
 #include "criteria/composer.h"
+#include "databases.h"
 #include "results/engine.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace kesta;
 
@@ -53,37 +51,6 @@ Memory measureMemory(const QString& path) {
     auto bitmaps = BoxBitmaps::build(*store);
     m.bitmapsResidentMB = statusMB("VmRSS") - withStore;
     return m;
-}
-
-struct Domain {
-    const char* name;
-    Criteria boxes;
-};
-
-std::vector<Domain> domains() {
-    Criteria office;
-    office.set(G::PBA, 0, 0);
-    office.set(G::PBA, 7, 1);
-    Criteria narrow = office;
-    narrow.set(G::theRegion, 0, 0);
-    narrow.set(G::theRegion, 2, 1);
-    narrow.set(G::thesize, 0, 0);
-    narrow.set(G::thesize, 3, 1);
-    return {{"all", Criteria()}, {"office", office}, {"office-midwest-size3", narrow}};
-}
-
-/// Why a database cannot be measured, or the empty text.
-QString unusable(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("no file");
-    try {
-        const Database db = Database::openFile(path);
-        if (db.snapshot(QStringLiteral("Select count(*) as n from main")).number(u"n") == 0)
-            return QStringLiteral("main is empty");
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
 }
 
 /// What the benchmarks of one database share, loaded on first use.
@@ -141,7 +108,7 @@ void registerFor(const std::string& name, const QString& path) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 
-    for (const Domain& d : domains()) {
+    for (const benchdb::Domain& d : benchdb::officeDomains()) {
         const std::string suffix = name + "/" + d.name;
         const Criteria boxes = d.boxes;
         benchmark::RegisterBenchmark(("survey-livecount/" + suffix).c_str(),
@@ -213,24 +180,5 @@ void registerFor(const std::string& name, const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const QString bundled = QStringLiteral(KESTA_BUILD_DIR "/kesta.mdb");
-    const QString big = QString::fromLocal8Bit(std::getenv("KESTA_BENCH_BIGDB"));
-    const std::pair<std::string, QString> targets[] = {{"bundled", bundled}, {"big", big}};
-    for (const auto& [name, path] : targets) {
-        if (path.isEmpty()) {
-            std::fprintf(stderr, "skipping %s: KESTA_BENCH_BIGDB is not set\n", name.c_str());
-            continue;
-        }
-        const QString why = unusable(path);
-        if (!why.isEmpty()) {
-            std::fprintf(stderr, "skipping %s (%s): %s\n", name.c_str(), qPrintable(path),
-                         qPrintable(why));
-            continue;
-        }
-        registerFor(name, path);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchdb::runOnDatabases(argc, argv, false, registerFor);
 }

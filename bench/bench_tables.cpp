@@ -3,44 +3,24 @@
 // over its records, the categories kept), on the bundled database and on a large one named by
 // KESTA_BENCH_BIGDB. Also the first use of a classification (its codes, once per database), the
 // copy text, and a request through the runner that works tables out off the calling thread.
+#include "databases.h"
 #include "results/engine.h"
 #include "results/tablerunner.h"
 #include "results/tables.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace kesta;
 
 namespace {
 
-struct Domain {
-    const char* name;
-    Criteria boxes;
-};
-
-std::vector<Domain> domains() {
+std::vector<benchdb::Domain> domains() {
     Criteria after1980;
     after1980.set(G::Theyr, 0, 0);
     after1980.set(G::Theyr, 10, 1);
     after1980.set(G::Theyr, 11, 1);
     return {{"all", Criteria()}, {"after1980", after1980}};
-}
-
-QString unusable(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return QStringLiteral("no file");
-    try {
-        const Database db = Database::openFile(path);
-        if (db.snapshot(QStringLiteral("Select count(*) as n from main")).number(u"n") == 0)
-            return QStringLiteral("main is empty");
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
 }
 
 void registerFor(const std::string& name, const QString& path) {
@@ -55,7 +35,7 @@ void registerFor(const std::string& name, const QString& path) {
         return *survey;
     };
 
-    for (const Domain& d : domains()) {
+    for (const benchdb::Domain& d : domains()) {
         const Criteria boxes = d.boxes;
         for (int threads : {1, 0}) {
             const std::string t = threads == 1 ? "-1thread" : "";
@@ -122,24 +102,5 @@ void registerFor(const std::string& name, const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString bundled = QStringLiteral(KESTA_BUILD_DIR "/kesta.mdb");
-    const QString big = QString::fromLocal8Bit(std::getenv("KESTA_BENCH_BIGDB"));
-    const std::pair<std::string, QString> targets[] = {{"bundled", bundled}, {"big", big}};
-    for (const auto& [name, path] : targets) {
-        if (path.isEmpty()) {
-            std::fprintf(stderr, "skipping %s: KESTA_BENCH_BIGDB is not set\n", name.c_str());
-            continue;
-        }
-        const QString why = unusable(path);
-        if (!why.isEmpty()) {
-            std::fprintf(stderr, "skipping %s (%s): %s\n", name.c_str(), qPrintable(path),
-                         qPrintable(why));
-            continue;
-        }
-        registerFor(name, path);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchdb::runOnDatabases(argc, argv, false, registerFor);
 }
