@@ -41,6 +41,12 @@ public:
     /// A count asked for and not yet shown.
     bool pending() const override { return m_queued || m_runner.pending(); }
 
+    /// A refresh asked for and not yet run runs now.
+    void settle() {
+        if (m_queued)
+            refresh();
+    }
+
     /// Stores of up to `records` records are counted on the window's thread.
     void setInlineRecords(std::size_t records) { m_inlineRecords = records; }
     Runner& runner() { return m_runner; }

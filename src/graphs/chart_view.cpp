@@ -297,12 +297,14 @@ void ChartView::update(const Shape& s) {
     }
     applyPens();
     const auto [bottom, top, ticks] = valueAxisRange(lo, hi);
+    // A new count of ticks lays the whole chart out again later; set before the range, the
+    // range's own pass over the labels finds it already in place.
+    m_axisY->setTickCount(ticks);
     m_axisY->setRange(bottom, top);
     // Setting a format, even the same one, invalidates the chart's layout.
     if (const QString format = valueAxisFormat(std::max(std::abs(bottom), std::abs(top)));
         m_axisY->labelFormat() != format)
         m_axisY->setLabelFormat(format);
-    m_axisY->setTickCount(ticks);
     if (m_axisY->titleText() != m.axisTitle())
         m_axisY->setTitleText(m.axisTitle());
     m_axisY->setTitleVisible(!m.axisTitle().isEmpty());

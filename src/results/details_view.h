@@ -52,6 +52,11 @@ public:
     QString hint() const;
     /// The figures of the column shown in the widest form.
     const std::vector<ColumnFigure>& column() const;
+    /// A sync asked for and not yet run runs now.
+    void settle() {
+        if (m_syncQueued)
+            sync();
+    }
     /// The room each form needs at the present width.
     QSize need(Form f);
 

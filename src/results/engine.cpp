@@ -197,6 +197,7 @@ struct Database::Connection {
     QSqlDatabase db;
     sqlite3* raw = nullptr;
     bool readOnly = false;
+    bool tablesFound = false; // both tables were there when this connection first looked
     ~Connection() {
         if (name.isEmpty())
             return;
@@ -271,7 +272,12 @@ Database Database::open(const Context& ctx) {
             k.entries.pop_back();
     }
     Database d(c);
-    d.requireTables();
+    // A kept connection is to the same file as when it first found both tables; a table that
+    // went since then fails the statement that reads it, with its name.
+    if (!c->tablesFound) {
+        d.requireTables();
+        c->tablesFound = true;
+    }
     requireSurveyNumbers(d);
     return d;
 }

@@ -127,9 +127,17 @@ bool SetsListView::viewportEvent(QEvent* e) {
 
 void SetsListView::syncEntries() {
     m_syncing = true;
-    clear();
-    for (const QString& name : m_ctx.st.listEntries()) {
-        new QListWidgetItem(name, this);
+    const QStringList& names = m_ctx.st.listEntries();
+    // As many entries as before are renamed where they stand (storing a set again lists the
+    // same names): no row comes or goes, and only a changed name is painted again.
+    if (count() == names.size()) {
+        for (int i = 0; i < count(); ++i)
+            if (item(i)->text() != names.at(i))
+                item(i)->setText(names.at(i));
+    } else {
+        clear();
+        for (const QString& name : names)
+            new QListWidgetItem(name, this);
     }
     m_syncing = false;
     fitRows();
