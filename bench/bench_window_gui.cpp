@@ -2,7 +2,8 @@
 //
 // - start-up in-process until the first stored set is displayed and the window is shown and
 //   painted, against a bare QMainWindow shown the same way (the column store loads in the
-//   background and is not waited for);
+//   background and is not waited for); and the same as a new process, from its start until the
+//   moment it reports its window painted;
 // - Show New Set through its button until the window is idle: the routine, the events it posts
 //   and the background estimate of the sampling errors having landed, with the survey table's
 //   results kept from earlier runs ("warm", a set shown again) and without ("cold", criteria
@@ -30,7 +31,10 @@
 #include <QTemporaryFile>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <sqlite3.h>
 
@@ -79,6 +83,21 @@ struct Program {
     }
 };
 
+/// The monotonic clock, which every process of the machine reads alike.
+std::int64_t monotonicNs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+/// Writes the moment the window has been shown and painted, and ends the process there: the
+/// start is over, and what tearing down the window and the process costs is no part of it.
+[[noreturn]] void painted() {
+    std::printf("%lld\n", static_cast<long long>(monotonicNs()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 /// The first start of a process: this program again, run as `--child bare` (a QMainWindow) or
 /// `--child program FOLDER` (kesta's start-up on that folder), each ending as soon as its window
 /// has been shown and painted.
@@ -90,28 +109,35 @@ int child(int argc, char** argv) {
         w.setWindowTitle(QStringLiteral("Electronic KESTA"));
         w.setCentralWidget(new QWidget(&w));
         showAndPaint(w);
-    } else {
-        MainState st;
-        HeadlessUser user;
-        Context ctx{st, user, QString::fromLocal8Bit(argv[3])};
-        MainWindow w(ctx);
-        w.loadSurvey();
-        startup(ctx);
-        showAndPaint(w);
+        painted();
     }
-    std::_Exit(0); // the start is over; what an ending costs is not
+    MainState st;
+    HeadlessUser user;
+    Context ctx{st, user, QString::fromLocal8Bit(argv[3])};
+    MainWindow w(ctx);
+    w.loadSurvey();
+    startup(ctx);
+    showAndPaint(w);
+    painted();
 }
 
+/// From starting the process until its window has been painted, as the child reports it.
 void processStartup(benchmark::State& state, const QStringList& args) {
     for (auto _ : state) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const std::int64_t start = monotonicNs();
         p.start(QCoreApplication::applicationFilePath(),
                 QStringList{QStringLiteral("--child")} + args);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        bool read = false;
+        const long long end = p.waitForFinished(60000) && p.exitCode() == 0
+                                  ? p.readAllStandardOutput().trimmed().toLongLong(&read)
+                                  : 0;
+        if (!read) {
             state.SkipWithError("the child did not start");
             return;
         }
+        state.SetIterationTime(double(end - start) / 1e9);
     }
 }
 
@@ -225,22 +251,26 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 
     const QString bundled = QStringLiteral(KESTA_BUILD_DIR "/kesta.mdb");
-    auto reg = [](const std::string& name, auto fn) {
+    auto timed = [](const std::string& name, auto fn) {
         return benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);
     };
+    auto reg = [timed](const std::string& name, auto fn) { return timed(name, fn)->UseRealTime(); };
     reg("startup/bare-window", bareWindow);
     reg("startup/program/bundled", [bundled](benchmark::State& s) { programStartup(s, bundled); });
     auto folder = std::make_shared<Folder>(bundled);
-    reg("startup-process/bare-window", [](benchmark::State& s) {
-        processStartup(s, {QStringLiteral("bare")});
-    })->Iterations(10);
-    reg("startup-process/program/bundled", [folder](benchmark::State& s) {
-        processStartup(s, {QStringLiteral("program"), folder->dir.path()});
-    })->Iterations(10);
+    timed("startup-process/bare-window",
+          [](benchmark::State& s) { processStartup(s, {QStringLiteral("bare")}); })
+        ->Iterations(10)
+        ->UseManualTime();
+    timed("startup-process/program/bundled",
+          [folder](benchmark::State& s) {
+              processStartup(s, {QStringLiteral("program"), folder->dir.path()});
+          })
+        ->Iterations(10)
+        ->UseManualTime();
     for (const bool offices : {false, true}) {
         const std::string set = offices ? "offices" : "all";
         reg("shownewset-idle-same-warm/bundled/" + set, [bundled, offices](benchmark::State& s) {

@@ -142,13 +142,13 @@ bool ChartView::eventFilter(QObject* watched, QEvent* e) {
 void ChartView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (m_redraws > 0)
-        layOut();
+        layOutSoon();
 }
 
 void ChartView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_fontsDue)
-        applyFonts();
+        layOutSoon();
 }
 
 void ChartView::layOut() {
@@ -158,6 +158,25 @@ void ChartView::layOut() {
         applyFonts();
     else
         m_fontsDue = true;
+}
+
+void ChartView::layOutSoon() {
+    // A window taking its shape shows and resizes its charts several times in a row (the
+    // first showing, the splitters' placing, the maximised size): the type is laid out once,
+    // for the size the chart has when control is back in the event loop, or at its first
+    // paint if that comes sooner.
+    m_fontsDue = true;
+    if (m_layOutQueued || !isVisible())
+        return;
+    m_layOutQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layOutQueued = false;
+            if (m_fontsDue && isVisible())
+                applyFonts();
+        },
+        Qt::QueuedConnection);
 }
 
 double ChartView::scale() const {

@@ -86,6 +86,8 @@ private:
     /// Fits the type to the chart's size now when the chart can be seen, else when it is shown
     /// or painted.
     void layOut();
+    /// The same once control is back in the event loop, however often it is asked for.
+    void layOutSoon();
     void applyFonts();
     void placeTitles();
     bool labelsCut() const;
@@ -125,6 +127,7 @@ private:
     int m_redraws = 0;
     int m_thick = 0;
     bool m_fontsDue = false; // a draw or a resize of a hidden chart waits for its showing
+    bool m_layOutQueued = false;
     QString m_tip;
 };
 
