@@ -222,11 +222,15 @@ void MainWindow::loadSurvey() {
 bool MainWindow::event(QEvent* e) {
     // What a change left for the event loop is settled before the window paints: the shading
     // of a set whose sampling errors are known, the details pane, the status line. Each would
-    // otherwise paint the window a second time a moment later.
-    if (e->type() == QEvent::UpdateRequest && !m_ctx.st.hourglass()) {
-        m_shading->flush();
-        m_details->settle();
-        m_status->settle();
+    // otherwise paint the window a second time a moment later. The charts' type, laid out once
+    // for a run of resizes, is laid out before the frame that shows them.
+    if (e->type() == QEvent::UpdateRequest) {
+        if (!m_ctx.st.hourglass()) {
+            m_shading->flush();
+            m_details->settle();
+            m_status->settle();
+        }
+        m_graphs->settle();
     }
     const bool handled = QMainWindow::event(e);
     // The store's load beside the first paint slows the window's first showing by a fifth;

@@ -173,10 +173,14 @@ void ChartView::layOutSoon() {
         this,
         [this] {
             m_layOutQueued = false;
-            if (m_fontsDue && isVisible())
-                applyFonts();
+            settle();
         },
         Qt::QueuedConnection);
+}
+
+void ChartView::settle() {
+    if (m_fontsDue && isVisible())
+        applyFonts();
 }
 
 double ChartView::scale() const {

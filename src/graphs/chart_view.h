@@ -49,6 +49,8 @@ public:
     QChart* chart() const { return m_chart; }
     /// How often the chart was drawn from the model's settings.
     int redraws() const { return m_redraws; }
+    /// A layout of the type asked for and not yet run runs now, if the chart can be seen.
+    void settle();
     /// The tip shown over the bar or point under the pointer; empty when there is none.
     QString currentTip() const { return m_tip; }
 

@@ -180,7 +180,8 @@ void drawDistribution(Context& ctx, const QString& kind, const QString& column) 
     silent([&] {
         const Database db = Database::open(ctx);
         // Bars follow the grouped column, so the same set always draws the same order.
-        rs = db.surveySnapshot(statement + QStringLiteral(" Order by [") + column + QLatin1Char(']'));
+        rs = db.surveySnapshot(statement + QStringLiteral(" Order by [") + column +
+                               QLatin1Char(']'));
         rs->moveFirst();
         if (rs->isNull(u"nblds")) {
             ctx.user.message(kAppTitle,

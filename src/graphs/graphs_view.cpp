@@ -156,4 +156,9 @@ void GraphsView::placeCharts() {
     }
 }
 
+void GraphsView::settle() const {
+    for (ChartView* v : m_charts)
+        v->settle();
+}
+
 } // namespace kesta

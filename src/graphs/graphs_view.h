@@ -19,6 +19,8 @@ public:
     GraphsView(Context& ctx, QWidget* parent);
     QComboBox* combo(int n) const { return m_combos.at(n); }
     ChartView* chart(ChartId c) const { return m_charts.at(static_cast<int>(c)); }
+    /// The charts' layouts asked for and not yet run run now.
+    void settle() const;
     /// The area an enlarged chart covers (in the main window's coordinates).
     void setZoomArea(QWidget* area);
     /// A widget of the zoom area that an enlarged chart covers whole: what of it stands above
