@@ -8,12 +8,14 @@
 #include "criteria/criteria_view.h"
 #include "export/exportfile.h"
 #include "results/results_view.h"
+#include "sets/setslist.h"
 #include "support/fixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -82,6 +84,42 @@ TEST(Window, OpensWithTheFourteenAnyBoxesTicked) {
                                 "roof(0)", "lighting(0)", "special(0)", "DSM(0)"});
     want.sort();
     EXPECT_EQ(ticked, want);
+}
+
+// The list follows every change of the entries: a new order of as many names, a store that adds
+// one, and a store of the same name again, which keeps the rows where they are.
+TEST(Window, SetsListFollowsItsEntries) {
+    Window w;
+    auto* list = w.win.findChild<QListWidget*>(QStringLiteral("SetsList"));
+    ASSERT_NE(list, nullptr);
+    auto listed = [&] {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    };
+    MainState& st = w.program.ctx.st;
+    ASSERT_GE(st.listEntries().size(), 3);
+    EXPECT_EQ(listed(), st.listEntries());
+    const QStringList before = st.listEntries();
+    unguarded(w.program.ctx, [&] {
+        loadSetsList(w.program.ctx, QStringLiteral("[setname]"), QStringLiteral(" desc"));
+    });
+    ASSERT_NE(st.listEntries(), before);
+    EXPECT_EQ(listed(), st.listEntries());
+    EXPECT_EQ(list->currentRow(), st.listSelected());
+
+    QPushButton* show = w.win.button(QStringLiteral("showblds"));
+    show->click();
+    EXPECT_EQ(st.listEntries().size(), before.size() + 1);
+    EXPECT_EQ(listed(), st.listEntries());
+    const QListWidgetItem* first = list->item(0);
+    show->click();
+    EXPECT_EQ(listed(), st.listEntries());
+    EXPECT_EQ(list->item(0), first);
+    EXPECT_EQ(list->currentRow(), st.listSelected());
+    ASSERT_GE(list->currentRow(), 0);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Untitled"));
 }
 
 TEST(Window, CaptionsOfTabsMenusAndButtons) {
