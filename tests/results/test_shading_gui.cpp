@@ -180,3 +180,38 @@ TEST_F(ShadingGui, ReliabilityWindowListsEveryFigureAndCopies) {
     settle();
     save(win->grab().toImage(), QStringLiteral("reliability.png"));
 }
+
+// A set whose sampling errors are already known is shaded in the first frame that shows its
+// figures: never that frame with the shading of the set shown before.
+TEST_F(ShadingGui, AKnownSetIsShadedInTheFirstFrameThatShowsIt) {
+    w->loadSurvey();
+    settle();
+    showFoodSales();
+    const Reliability* food = p.st.reliability();
+    ASSERT_NE(food, nullptr);
+    QPushButton* show = w->button(QStringLiteral("showblds"));
+    p.st.boxes.set(G::PBA, 2, 0);
+    p.st.boxes.set(G::PBA, 0, 1);
+    show->click();
+    settle();
+    ASSERT_NE(p.st.reliability(), food);
+
+    p.st.boxes.set(G::PBA, 0, 0);
+    p.st.boxes.set(G::PBA, 2, 1);
+    p.user.answer(QStringLiteral("yes"));
+    show->click();
+    // The next frame, and nothing else the routine left for the event loop.
+    QCoreApplication::sendPostedEvents(w.get(), QEvent::UpdateRequest);
+    EXPECT_EQ(p.st.reliability(), food);
+    GridView* grid = w->grids()->grid(0);
+    int shaded = 0;
+    for (int row = 1; row < grid->rowCount(); ++row)
+        for (int col = 1; col < grid->columnCount(); ++col)
+            if (const Figure* f = cellFigure(*food, 0, row, col); f && f->flag > 0) {
+                ++shaded;
+                EXPECT_EQ(grid->item(row, col)->data(Qt::BackgroundRole).value<QBrush>().color(),
+                          shadingColour(f->flag));
+            }
+    EXPECT_GT(shaded, 0);
+    settle();
+}
