@@ -3,46 +3,22 @@
 // resized between a height where the pane shows its widest form and one where it shows its
 // narrowest, which measures every form.
 
-#include "app/main_window.h"
-#include "app/startup.h"
-#include "core/headless_user.h"
-#include "core/runner.h"
+#include "window_program.h"
+
 #include "results/details_view.h"
 #include "results/grids.h"
 #include "results/results_view.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 using namespace kesta;
+using benchwin::Program;
 
 namespace {
 
-struct Program {
-    QTemporaryDir dir;
-    MainState st;
-    HeadlessUser user;
-    Context ctx{st, user, QString()};
-    std::unique_ptr<MainWindow> win;
-    Program() {
-        ctx.folder = dir.path();
-        QFile::copy(QStringLiteral(KESTA_BUILD_DIR "/kesta.mdb"),
-                    dir.filePath(QStringLiteral("kesta.mdb")));
-        win = std::make_unique<MainWindow>(ctx);
-        startup(ctx);
-        win->resize(1600, 1000);
-        win->show();
-        Pending::waitAll(60000); // the sampling errors of the set shown
-        QCoreApplication::processEvents();
-    }
-};
-
 Program& program() {
-    static Program* p = new Program; // left to the end of the process, like the application
-    return *p;
+    return benchwin::program(QSize(1600, 1000));
 }
 
 void BM_PointAtCells(benchmark::State& state) {

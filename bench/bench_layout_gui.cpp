@@ -3,43 +3,20 @@
 // the chart out anew; and the same with the distribution chart of fourteen bars on screen,
 // whose category labels are fitted again on every size.
 
-#include "app/main_window.h"
-#include "app/startup.h"
-#include "core/headless_user.h"
+#include "window_program.h"
+
 #include "graphs/selector.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <memory>
 
 using namespace kesta;
+using benchwin::Program;
 
 namespace {
 
-struct Program {
-    QTemporaryDir dir;
-    MainState st;
-    HeadlessUser user;
-    Context ctx{st, user, QString()};
-    std::unique_ptr<MainWindow> win;
-    Program() {
-        ctx.folder = dir.path();
-        QFile::copy(QStringLiteral(KESTA_BUILD_DIR "/kesta.mdb"),
-                    dir.filePath(QStringLiteral("kesta.mdb")));
-        win = std::make_unique<MainWindow>(ctx);
-        startup(ctx);
-        win->resize(1280, 720);
-        win->show();
-        QCoreApplication::processEvents();
-    }
-};
-
 Program& program() {
-    static Program* p = new Program; // left to the end of the process, like the application
-    return *p;
+    return benchwin::program(QSize(1280, 720));
 }
 
 void resizeBetweenDesks(benchmark::State& state, int graphType) {
