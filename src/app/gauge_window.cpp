@@ -36,6 +36,11 @@ void GaugeWindow::sync() {
         show();
         // Nothing paints before the window was first exposed.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Exposing this window marks its parents mapped too. A main window not shown yet (the
+        // gauge of the start-up) would then paint as soon as it is shown, at the size it has
+        // before the platform gives it its maximised one, and again at that size.
+        if (QWidget* w = parentWidget(); w && !w->isVisible())
+            w->setAttribute(Qt::WA_Mapped, false);
     }
     repaint();
 }

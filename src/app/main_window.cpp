@@ -43,6 +43,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -224,14 +225,9 @@ bool MainWindow::event(QEvent* e) {
     // of a set whose sampling errors are known, the details pane, the status line. Each would
     // otherwise paint the window a second time a moment later. The charts' type, laid out once
     // for a run of resizes, is laid out before the frame that shows them.
-    if (e->type() == QEvent::UpdateRequest) {
-        if (!m_ctx.st.hourglass()) {
-            m_shading->flush();
-            m_details->settle();
-            m_status->settle();
-        }
-        m_graphs->settle();
-    }
+    // A window that is not mapped yet does not paint on this request.
+    if (e->type() == QEvent::UpdateRequest && testAttribute(Qt::WA_Mapped))
+        settleForPaint();
     const bool handled = QMainWindow::event(e);
     // The store's load beside the first paint slows the window's first showing by a fifth;
     // once the window is on screen it loads beside a window that is usable.
@@ -243,6 +239,18 @@ bool MainWindow::event(QEvent* e) {
         }
     }
     return handled;
+}
+
+void MainWindow::settleForPaint() {
+    if (!m_ctx.st.hourglass()) {
+        m_shading->flush();
+        m_details->settle();
+        m_status->settle();
+    }
+    m_graphs->settle();
+    // Layouts that a resize or the steps above asked for are done before the paint, not in a
+    // second paint after it (a tab widget repaints itself whole when it lays out).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void MainWindow::placeAreas(QSplitter* sp) {
@@ -452,6 +460,11 @@ void MainWindow::showHelpPage(const QString& page) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    // The window's first paint comes with its exposure (at the size the platform gave it),
+    // not with an update request.
+    if (e->type() == QEvent::Expose && watched == static_cast<QObject*>(windowHandle()) &&
+        windowHandle()->isExposed())
+        settleForPaint();
     if (e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         auto* w = qobject_cast<QWidget*>(watched);

@@ -133,6 +133,8 @@ private:
     void placeAreas(QSplitter* sp);
     void areasMoved(QSplitter* sp);
     void saveLayout();
+    /// Runs what a change left for the event loop and would show in the next frame.
+    void settleForPaint();
     void showHelpPage(const QString& page);
     void buildMenus();
     void buildStatus();

@@ -17,6 +17,7 @@
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QValueAxis>
 #include <cmath>
 
@@ -179,7 +180,10 @@ void ChartView::layOutSoon() {
 }
 
 void ChartView::settle() {
-    if (m_fontsDue && isVisible())
+    // A window not on screen yet takes its size from the platform when it gets there (a
+    // maximised window): its chart is laid out when it is first painted.
+    const QWindow* w = window()->windowHandle();
+    if (m_fontsDue && isVisible() && w && w->isExposed())
         applyFonts();
 }
 

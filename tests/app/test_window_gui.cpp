@@ -18,9 +18,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,47 @@ TEST(Window, SetsListFollowsItsEntries) {
     EXPECT_EQ(list->currentRow(), st.listSelected());
     ASSERT_GE(list->currentRow(), 0);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Untitled"));
+}
+
+// The window opens as main() opens it, with the gauge of the start-up shown over it before
+// it: on a desk-sized screen it is laid out and painted once, at its maximised size. Not at
+// the size it has before the platform maximises it and again after, and the criteria's tab
+// widget, laid out again for the maximised size, not in a second frame.
+TEST(Window, OpensInOneFrameAtItsMaximisedSize) {
+    ensureApp();
+    test::Program program;
+    MainWindow win(program.ctx);
+    unguarded(program.ctx, [&] { startup(program.ctx); });
+    struct Paints : QObject {
+        QWidget* window = nullptr;
+        QWidget* criteria = nullptr;
+        QList<QSize> windowSizes;
+        int criteriaPaints = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o == window)
+                windowSizes << static_cast<QPaintEvent*>(e)->rect().size();
+            if (e->type() == QEvent::Paint && o == criteria)
+                ++criteriaPaints;
+            return false;
+        }
+    } paints;
+    paints.window = &win;
+    paints.criteria = win.criteria();
+    qApp->installEventFilter(&paints);
+    win.showMaximized();
+    for (int i = 0; i < 200 && !(win.windowHandle() && win.windowHandle()->isExposed()); ++i)
+        QTest::qWait(5);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    qApp->removeEventFilter(&paints);
+    ASSERT_TRUE(win.isMaximized());
+    // Later frames repaint what changes later (a count landing), not the window.
+    ASSERT_FALSE(paints.windowSizes.isEmpty());
+    EXPECT_EQ(paints.windowSizes.front(), win.size());
+    EXPECT_EQ(paints.windowSizes.count(win.size()), 1);
+    EXPECT_EQ(paints.criteriaPaints, 1);
 }
 
 TEST(Window, CaptionsOfTabsMenusAndButtons) {
