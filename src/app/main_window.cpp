@@ -247,10 +247,11 @@ void MainWindow::settleForPaint() {
         m_details->settle();
         m_status->settle();
     }
-    m_graphs->settle();
     // Layouts that a resize or the steps above asked for are done before the paint, not in a
-    // second paint after it (a tab widget repaints itself whole when it lays out).
+    // second paint after it (a tab widget repaints itself whole when it lays out). The charts
+    // lay out their type last, at the size those layouts leave them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_graphs->settle();
 }
 
 void MainWindow::placeAreas(QSplitter* sp) {
