@@ -221,11 +221,7 @@ void MainWindow::loadSurvey() {
 }
 
 bool MainWindow::event(QEvent* e) {
-    // What a change left for the event loop is settled before the window paints: the shading
-    // of a set whose sampling errors are known, the details pane, the status line. Each would
-    // otherwise paint the window a second time a moment later. The charts' type, laid out once
-    // for a run of resizes, is laid out before the frame that shows them.
-    // A window that is not mapped yet does not paint on this request.
+    // A window that is not mapped yet does not paint on this request: nothing to settle.
     if (e->type() == QEvent::UpdateRequest && testAttribute(Qt::WA_Mapped))
         settleForPaint();
     const bool handled = QMainWindow::event(e);
@@ -242,6 +238,9 @@ bool MainWindow::event(QEvent* e) {
 }
 
 void MainWindow::settleForPaint() {
+    // What a change left for the event loop is settled before the window paints: the shading
+    // of a set whose sampling errors are known, the details pane, the status line. Each would
+    // otherwise paint the window a second time a moment later.
     if (!m_ctx.st.hourglass()) {
         m_shading->flush();
         m_details->settle();
