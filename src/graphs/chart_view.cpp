@@ -54,6 +54,24 @@ QString breakLabel(QString label) {
 
 } // namespace
 
+/// Qt's chart view lays its chart out anew at every size the view passes through (a window's
+/// first showing, then its maximised size, a splitter dragged), and the owner lays it out once
+/// more for its type. Here the owner sizes the chart, once, as it lays out the type.
+class ChartView::SizedView final : public QChartView {
+public:
+    SizedView(QChart* chart, ChartView* owner) : QChartView(chart, owner), m_owner(owner) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        // The owner's own resize follows and lays the type out; paints wait for it.
+        QGraphicsView::resizeEvent(e);
+        m_owner->m_fontsDue = true;
+    }
+
+private:
+    ChartView* m_owner;
+};
+
 QColor paletteColour(int number) {
     return QColor(kPalette[((number % 16) + 16) % 16]);
 }
@@ -91,10 +109,11 @@ ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_chart->setBackgroundRoundness(0);
     m_chart->legend()->setVisible(false);
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_view = new QChartView(m_chart, this);
+    m_view = new SizedView(m_chart, this);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->installEventFilter(this);
+    m_chart->installEventFilter(this);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_view);
@@ -134,6 +153,11 @@ bool ChartView::eventFilter(QObject* watched, QEvent* e) {
         emit doubleClicked();
         return true;
     }
+    // A change to the chart lays it out again when control is back in the event loop, at the
+    // size it has then; a chart whose type is still to be laid out is laid out with its type,
+    // at the size it is shown at.
+    if (watched == m_chart && e->type() == QEvent::LayoutRequest && m_fontsDue)
+        return true;
     // A hidden chart painted into an image is laid out as a shown one would be.
     if (watched == m_view->viewport() && e->type() == QEvent::Paint && m_fontsDue)
         applyFonts();
@@ -142,8 +166,7 @@ bool ChartView::eventFilter(QObject* watched, QEvent* e) {
 
 void ChartView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (m_redraws > 0)
-        layOutSoon();
+    layOutSoon();
 }
 
 void ChartView::showEvent(QShowEvent* e) {
@@ -473,6 +496,16 @@ void ChartView::applyFonts() {
     // yet, so take this widget's.
     if (m_chart->size() != QSizeF(size()))
         m_chart->resize(size());
+    // What Qt's view does when it sizes the chart: the view no smaller than the chart can be,
+    // and the scene shown from the chart's corner.
+    const QSize least = m_chart->minimumSize().toSize().expandedTo(m_view->minimumSize());
+    if (m_view->minimumSize() != least)
+        m_view->setMinimumSize(least);
+    const QSize most = m_view->maximumSize().boundedTo(m_chart->maximumSize().toSize());
+    if (m_view->maximumSize() != most)
+        m_view->setMaximumSize(most);
+    if (m_view->sceneRect() != m_chart->geometry())
+        m_view->setSceneRect(m_chart->geometry());
     // The plot area these fonts leave (the value labels' width takes from it). Every change
     // above invalidates the layout; activating a valid one costs nothing.
     m_chart->layout()->activate();

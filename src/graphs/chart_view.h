@@ -63,6 +63,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    class SizedView;
     struct Shape {
         int kind = -1, points = -1, sets = -1;
         bool operator==(const Shape&) const = default;
@@ -128,7 +129,7 @@ private:
     Drawn m_drawn;        // what the last draw drew
     int m_redraws = 0;
     int m_thick = 0;
-    bool m_fontsDue = false; // a draw or a resize of a hidden chart waits for its showing
+    bool m_fontsDue = true; // the chart is to be sized and its type laid out before it is seen
     bool m_layOutQueued = false;
     QString m_tip;
 };

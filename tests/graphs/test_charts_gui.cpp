@@ -257,6 +257,36 @@ TEST_F(ChartsGui, TheValueShowsInATipOverABarOrAPoint) {
     EXPECT_TRUE(lines.currentTip().startsWith(QLatin1String("Office, 30-39: ")));
 }
 
+// A chart resized several times before it is next painted (a window taking its shape, a
+// splitter dragged) is laid out at its last size only, and before that paint.
+TEST_F(ChartsGui, AChartResizedBeforeItsPaintIsLaidOutAtItsLastSizeOnly) {
+    ChartView v(p.st().chart(ChartId::Graph1), nullptr);
+    v.resize(393, 272);
+    selectCombo(p.ctx(), 0, 0);
+    v.show();
+    QApplication::processEvents();
+    QChart* c = v.chart();
+    ASSERT_EQ(c->size(), QSizeF(393, 272));
+    int layouts = 0;
+    QObject::connect(c, &QChart::plotAreaChanged, c, [&] { ++layouts; });
+    for (const QSize s : {QSize(450, 300), QSize(520, 340), QSize(600, 400)})
+        v.resize(s);
+    EXPECT_EQ(layouts, 0);
+    const QImage shot = v.grab().toImage();
+    EXPECT_EQ(c->size(), QSizeF(600, 400));
+    EXPECT_EQ(v.findChild<QChartView*>()->sceneRect(), c->geometry());
+    EXPECT_GE(layouts, 1);
+    EXPECT_LE(layouts, 2); // the chart's size, then the type that goes with it
+    EXPECT_GT(c->plotArea().width(), 500);
+    EXPECT_GT(c->plotArea().bottom(), 300);
+    EXPECT_GT(colours(shot), 10);
+    // Settled, a paint lays out nothing more.
+    layouts = 0;
+    v.grab();
+    QApplication::processEvents();
+    EXPECT_EQ(layouts, 0);
+}
+
 TEST_F(ChartsGui, ZoomCoversTheWindowAndReturns) {
     QWidget window;
     window.resize(1200, 760);
