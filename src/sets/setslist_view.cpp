@@ -34,8 +34,22 @@ SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent),
 }
 
 int SetsListView::rowHeight() const {
-    const int hint = count() > 0 ? sizeHintForRow(0) : -1;
-    return hint > 0 ? hint : fontMetrics().height() + 2;
+    // Every layout pass of the window asks for it, several times: the style measures the first
+    // entry again only when its text, the font or the style has changed.
+    const QString first = count() > 0 ? item(0)->text() : QString();
+    if (m_rowHeight < 0 || first != m_rowHeightText || font() != m_rowHeightFont) {
+        const int hint = count() > 0 ? sizeHintForRow(0) : -1;
+        m_rowHeight = hint > 0 ? hint : fontMetrics().height() + 2;
+        m_rowHeightText = first;
+        m_rowHeightFont = font();
+    }
+    return m_rowHeight;
+}
+
+void SetsListView::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange)
+        m_rowHeight = -1;
+    QListWidget::changeEvent(e);
 }
 
 int SetsListView::heightForRows(int rows) const {

@@ -25,6 +25,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void syncEntries();
@@ -32,6 +33,9 @@ private:
     void fitRows();
     Context& m_ctx;
     bool m_syncing = false;
+    mutable int m_rowHeight = -1; // measured for this first entry's text in this font
+    mutable QString m_rowHeightText;
+    mutable QFont m_rowHeightFont;
 };
 
 } // namespace kesta

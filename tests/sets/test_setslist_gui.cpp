@@ -226,4 +226,22 @@ TEST(SetsListView, AnEntrysTipTellsItsSurveyedBuildingsAndCriteria) {
     EXPECT_EQ(t.list()->entryTip(9), QString());
 }
 
+// An entry's height, which every layout of the window asks for, is measured again when the
+// font or the first entry changes.
+TEST(SetsListView, AnEntrysHeightFollowsTheFontAndTheEntries) {
+    Window t;
+    SetsListView* list = t.list();
+    const int normal = list->rowHeight();
+    EXPECT_EQ(normal, list->sizeHintForRow(0));
+    QFont big = list->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    list->setFont(big);
+    EXPECT_GT(list->rowHeight(), normal);
+    EXPECT_EQ(list->rowHeight(), list->sizeHintForRow(0));
+    // A first entry on two lines is as tall as both.
+    list->item(0)->setText(QStringLiteral("Two\nlines"));
+    EXPECT_EQ(list->rowHeight(), list->sizeHintForRow(0));
+    EXPECT_GT(list->rowHeight(), QFontMetrics(big).height() * 3 / 2);
+}
+
 } // namespace
