@@ -577,6 +577,9 @@ void DetailsView::arrange() {
     if (key == m_arrangedFor)
         return;
     m_arranging = true;
+    // The forms are measured on the pane hidden: on a pane on screen, each part a form shows is
+    // polished and laid out on the spot, for every form tried and again to put the form back.
+    m_pane->setVisible(false);
     Form form = Form::Hidden;
     for (Form f : {Form::Column, Form::Full, Form::Pictured, Form::Compact, Form::Brief}) {
         const QSize n = need(f);
