@@ -35,13 +35,12 @@ SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent),
 
 int SetsListView::rowHeight() const {
     // Every layout pass of the window asks for it, several times: the style measures the first
-    // entry again only when its text, the font or the style has changed.
+    // entry again only when its text has changed, or the font or the style (changeEvent).
     const QString first = count() > 0 ? item(0)->text() : QString();
-    if (m_rowHeight < 0 || first != m_rowHeightText || font() != m_rowHeightFont) {
+    if (m_rowHeight < 0 || first != m_rowHeightText) {
         const int hint = count() > 0 ? sizeHintForRow(0) : -1;
         m_rowHeight = hint > 0 ? hint : fontMetrics().height() + 2;
         m_rowHeightText = first;
-        m_rowHeightFont = font();
     }
     return m_rowHeight;
 }

@@ -33,9 +33,8 @@ private:
     void fitRows();
     Context& m_ctx;
     bool m_syncing = false;
-    mutable int m_rowHeight = -1; // measured for this first entry's text in this font
+    mutable int m_rowHeight = -1; // measured for this first entry's text; -1: to measure
     mutable QString m_rowHeightText;
-    mutable QFont m_rowHeightFont;
 };
 
 } // namespace kesta
