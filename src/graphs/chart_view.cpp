@@ -523,12 +523,19 @@ void ChartView::applyFonts() {
     m_fit = fit;
     // The axis gives each label its share less a padding on both sides and the text margins.
     const double cell = plot / std::max<qsizetype>(1, m_labels.size()) - 20;
-    auto widest = [](const QStringList& labels, const QFont& f) {
+    if (m_widths.size() > 4096)
+        m_widths.clear();
+    auto widest = [this](const QStringList& labels, const QFont& f) {
         const QFontMetricsF fm(f);
+        const QString type = f.key() + QChar(0x1f);
         double w = 0;
         for (const QString& c : labels)
-            for (const QString& line : c.split(QStringLiteral("<br>")))
-                w = std::max(w, fm.horizontalAdvance(line));
+            for (const QString& line : c.split(QStringLiteral("<br>"))) {
+                auto it = m_widths.constFind(type + line);
+                if (it == m_widths.constEnd())
+                    it = m_widths.insert(type + line, fm.horizontalAdvance(line));
+                w = std::max(w, *it);
+            }
         return w;
     };
     struct Labels {

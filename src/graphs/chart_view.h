@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QSize>
@@ -125,6 +126,9 @@ private:
         bool operator==(const LabelFit&) const = default;
     };
     LabelFit m_fit;       // what the category labels were last fitted to
+    // The width of each line of a category label in each type tried for it, by type and line:
+    // a chart resized back and forth, or a little, fits its labels in the same types again.
+    QHash<QString, double> m_widths;
     QStringList m_labels; // the point labels, made distinct
     Drawn m_drawn;        // what the last draw drew
     int m_redraws = 0;

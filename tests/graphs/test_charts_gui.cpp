@@ -84,8 +84,8 @@ TEST_F(ChartsGui, ComparisonBarsWithCaption) {
     EXPECT_GT(colours(shoot(v, QStringLiteral("comparison"))), 10);
 }
 
-TEST_F(ChartsGui, DistributionWithFourteenBars) {
-    // Fourteen activities, one record each in two construction-date classes.
+// Fourteen activities, one record each in two construction-date classes.
+std::vector<Record> fourteenActivities() {
     std::vector<Record> rs;
     const char* codes[14] = {"01", "02", "03", "04", "05", "06", "07",
                              "08", "12", "13", "14", "15", "17", "20"};
@@ -98,7 +98,11 @@ TEST_F(ChartsGui, DistributionWithFourteenBars) {
         }
         rs.push_back(r);
     }
-    SurveyProgram q(rs);
+    return rs;
+}
+
+TEST_F(ChartsGui, DistributionWithFourteenBars) {
+    SurveyProgram q(fourteenActivities());
     ChartView v(q.st().chart(ChartId::Graph2), nullptr);
     v.resize(393, 272);
     selectCombo(q.ctx(), 0, 2);
@@ -285,6 +289,38 @@ TEST_F(ChartsGui, AChartResizedBeforeItsPaintIsLaidOutAtItsLastSizeOnly) {
     v.grab();
     QApplication::processEvents();
     EXPECT_EQ(layouts, 0);
+}
+
+TEST_F(ChartsGui, AChartResizedAwayAndBackFitsItsLabelsAsAFreshOne) {
+    // Narrow, the fourteen activity names stand on end or slanted; wide, they lie flat on two
+    // lines, in smaller type where they must. Coming back to a size, the chart places them as a
+    // chart first shown at that size does.
+    SurveyProgram q(fourteenActivities());
+    ChartView moved(q.st().chart(ChartId::Graph2), nullptr);
+    moved.resize(393, 272);
+    selectCombo(q.ctx(), 0, 2);
+    selectCombo(q.ctx(), 2, 7);
+    shoot(moved, QStringLiteral("resized"));
+    auto axis = [](ChartView& v) {
+        auto* bars = qobject_cast<QStackedBarSeries*>(v.chart()->series().at(0));
+        return qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().at(0));
+    };
+    for (const QSize s : {QSize(1160, 300), QSize(393, 272), QSize(1240, 300), QSize(760, 300),
+                          QSize(1160, 300), QSize(1080, 300), QSize(393, 272)}) {
+        moved.resize(s);
+        const QImage shot = moved.grab().toImage();
+        SurveyProgram r(fourteenActivities());
+        ChartView fresh(r.st().chart(ChartId::Graph2), nullptr);
+        fresh.resize(s);
+        selectCombo(r.ctx(), 0, 2);
+        selectCombo(r.ctx(), 2, 7);
+        const QImage first = shoot(fresh, QStringLiteral("fresh"));
+        ASSERT_TRUE(axis(moved) && axis(fresh));
+        EXPECT_EQ(axis(moved)->categories(), axis(fresh)->categories()) << s.width();
+        EXPECT_EQ(axis(moved)->labelsFont(), axis(fresh)->labelsFont()) << s.width();
+        EXPECT_EQ(axis(moved)->labelsAngle(), axis(fresh)->labelsAngle()) << s.width();
+        EXPECT_EQ(shot, first) << s.width();
+    }
 }
 
 TEST_F(ChartsGui, ZoomCoversTheWindowAndReturns) {
