@@ -101,12 +101,17 @@ std::vector<Record> fourteenActivities() {
     return rs;
 }
 
+// The distribution chart by activity, drawn into a view of the size given.
+void drawByActivity(SurveyProgram& q, ChartView& v, QSize size) {
+    v.resize(size);
+    selectCombo(q.ctx(), 0, 2);
+    selectCombo(q.ctx(), 2, 7);
+}
+
 TEST_F(ChartsGui, DistributionWithFourteenBars) {
     SurveyProgram q(fourteenActivities());
     ChartView v(q.st().chart(ChartId::Graph2), nullptr);
-    v.resize(393, 272);
-    selectCombo(q.ctx(), 0, 2);
-    selectCombo(q.ctx(), 2, 7);
+    drawByActivity(q, v, QSize(393, 272));
     auto* bars = qobject_cast<QStackedBarSeries*>(v.chart()->series().at(0));
     ASSERT_TRUE(bars);
     EXPECT_EQ(bars->count(), 14);
@@ -297,9 +302,7 @@ TEST_F(ChartsGui, AChartResizedAwayAndBackFitsItsLabelsAsAFreshOne) {
     // chart first shown at that size does.
     SurveyProgram q(fourteenActivities());
     ChartView moved(q.st().chart(ChartId::Graph2), nullptr);
-    moved.resize(393, 272);
-    selectCombo(q.ctx(), 0, 2);
-    selectCombo(q.ctx(), 2, 7);
+    drawByActivity(q, moved, QSize(393, 272));
     shoot(moved, QStringLiteral("resized"));
     auto axis = [](ChartView& v) {
         auto* bars = qobject_cast<QStackedBarSeries*>(v.chart()->series().at(0));
@@ -311,9 +314,7 @@ TEST_F(ChartsGui, AChartResizedAwayAndBackFitsItsLabelsAsAFreshOne) {
         const QImage shot = moved.grab().toImage();
         SurveyProgram r(fourteenActivities());
         ChartView fresh(r.st().chart(ChartId::Graph2), nullptr);
-        fresh.resize(s);
-        selectCombo(r.ctx(), 0, 2);
-        selectCombo(r.ctx(), 2, 7);
+        drawByActivity(r, fresh, s);
         const QImage first = shoot(fresh, QStringLiteral("fresh"));
         ASSERT_TRUE(axis(moved) && axis(fresh));
         EXPECT_EQ(axis(moved)->categories(), axis(fresh)->categories()) << s.width();
