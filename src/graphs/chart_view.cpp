@@ -531,9 +531,10 @@ void ChartView::applyFonts() {
         double w = 0;
         for (const QString& c : labels)
             for (const QString& line : c.split(QStringLiteral("<br>"))) {
-                auto it = m_widths.constFind(type + line);
+                const QString key = type + line;
+                auto it = m_widths.constFind(key);
                 if (it == m_widths.constEnd())
-                    it = m_widths.insert(type + line, fm.horizontalAdvance(line));
+                    it = m_widths.insert(key, fm.horizontalAdvance(line));
                 w = std::max(w, *it);
             }
         return w;
