@@ -70,6 +70,12 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     m_gauge = new GaugeWindow(ctx.st, this);
     m_survey = new LoadedSurvey(this);
     m_facts = m_survey;
+    // A load that failed (a file locked for long, or replaced) is tried again at the next set
+    // shown, so that the counts come back without a restart.
+    connect(&ctx.st, &MainState::shownChanged, this, [this] {
+        if (m_survey->state() == LoadedSurvey::State::Failed)
+            m_survey->load(m_ctx.databasePath());
+    });
     m_shading = new Shading(ctx, this);
     m_shading->setSurvey(m_survey);
     buildStatus();

@@ -378,7 +378,9 @@ void Database::raise(int nativeCode, const QString& text) const {
     switch (code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        fail(m_path, QStringLiteral("is locked by another program; try again when it is done."));
+        throw DatabaseLocked(
+            QStringLiteral("The database %1 is locked by another program; try again when it is done.")
+                .arg(m_path));
     case SQLITE_READONLY:
         fail(m_path, QStringLiteral("is read-only; the change cannot be saved."));
     case SQLITE_PERM:

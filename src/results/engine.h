@@ -62,6 +62,13 @@ private:
 QString fileIdentity(const QString& path);
 
 /// One connection to the survey database.
+/// A database that a writer keeps locked (another connection's commit, which lasts as long as
+/// the disk takes to sync) for longer than a connection waits. Trying again later may succeed.
+class DatabaseLocked final : public Error {
+public:
+    using Error::Error;
+};
+
 class Database {
 public:
     /// Opens `kesta.mdb` in the program's folder. A file that is missing, is not a database,

@@ -4,14 +4,43 @@
 #include "survey/estimate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace kesta {
 namespace {
 
 // Figures kept for clauses asked about; far more than the sets a person compares.
 constexpr size_t kKnownClauses = 512;
+
+// A commit locks readers out while the disk syncs, which on a busy disk takes longer than a
+// connection waits: the read is tried again, with growing pauses, for this long in all.
+constexpr auto kLockedFor = std::chrono::seconds(30);
+constexpr auto kFirstPause = std::chrono::milliseconds(50);
+constexpr auto kLongestPause = std::chrono::seconds(1);
+
+SurveyData readSurvey(const QString& path, const WorkOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + kLockedFor;
+    Clock::duration pause = kFirstPause;
+    for (;;) {
+        try {
+            auto store = SurveyStore::load(path, options);
+            auto bitmaps = BoxBitmaps::build(*store, options);
+            return {std::move(store), std::move(bitmaps)};
+        } catch (const DatabaseLocked&) {
+            if (Clock::now() + pause > giveUp)
+                throw;
+        }
+        for (const Clock::time_point until = Clock::now() + pause; Clock::now() < until;) {
+            checkStop(options);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        pause = std::min<Clock::duration>(pause * 2, kLongestPause);
+    }
+}
 
 } // namespace
 
@@ -21,11 +50,8 @@ SurveyData sharedSurvey(const QString& path, const WorkOptions& options) {
     const QString key = fileIdentity(path);
     const std::lock_guard lock(mutex);
     SurveyData& d = read[key];
-    if (!d.store) {
-        auto store = SurveyStore::load(path, options);
-        auto bitmaps = BoxBitmaps::build(*store, options);
-        d = {std::move(store), std::move(bitmaps)};
-    }
+    if (!d.store)
+        d = readSurvey(path, options);
     return d;
 }
 

@@ -29,7 +29,8 @@ struct SurveyData {
 /// and shared by everyone who asks (the window's loaded survey, the two-way tables): the first
 /// caller reads them, a caller meanwhile waits for that read. Throws Error as SurveyStore::load
 /// and BoxBitmaps::build do, and Cancelled when options.stop is requested during the read; a
-/// failed or cancelled read is made again by the next caller.
+/// failed or cancelled read is made again by the next caller. A file that a writer keeps
+/// locked is tried again for up to half a minute before DatabaseLocked is thrown.
 SurveyData sharedSurvey(const QString& path, const WorkOptions& options = {});
 
 class LoadedSurvey final : public SurveyFacts {

@@ -9,9 +9,12 @@
 #include "support/same_figures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace kesta;
 using namespace kesta::test;
@@ -116,6 +119,31 @@ TEST(LoadedSurvey, AFileThatCannotBeReadFailsAndAnswersNothing) {
     EXPECT_EQ(survey.boxCount(G::PBA, 0), std::nullopt);
     EXPECT_EQ(survey.reliability(Criteria()), nullptr);
     EXPECT_FALSE(Pending::any());
+}
+
+TEST(LoadedSurvey, AFileLockedLongerThanAConnectionWaitsIsReadOnceItIsFree) {
+    // A writer that holds the file past the connection's wait (a commit on a busy disk) once
+    // left the counts unavailable for the rest of the run.
+    ensureCoreApplication();
+    ProgramFolder folder;
+    const QString path = folder.file(QStringLiteral("kesta.mdb"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    LoadedSurvey survey;
+    survey.load(path);
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 2600) // past the 2 s a connection waits
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(survey.loading()) << survey.failure().toStdString();
+    ASSERT_EQ(sqlite3_exec(writer, "commit", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+
+    waitReady();
+    ASSERT_TRUE(survey.ready()) << survey.failure().toStdString();
+    EXPECT_EQ(survey.boxCount(G::PBA, 7), 1306);
 }
 
 } // namespace
