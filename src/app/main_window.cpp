@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -49,6 +50,11 @@
 #include <cstdlib>
 
 namespace kesta {
+
+namespace {
+// The store waits for the window's first paint this long at most.
+constexpr int kLoadUnpaintedAfterMs = 2000;
+} // namespace
 
 MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     setObjectName(QStringLiteral("bypba2"));
@@ -220,10 +226,19 @@ void MainWindow::buildStatus() {
 }
 
 void MainWindow::loadSurvey() {
-    if (m_painted)
+    if (m_painted) {
         m_survey->load(m_ctx.databasePath());
-    else
-        m_loadWhenPainted = true;
+        return;
+    }
+    m_loadWhenPainted = true;
+    m_survey->expect();
+    // A window that is not painted soon (started minimised) loads all the same.
+    QTimer::singleShot(kLoadUnpaintedAfterMs, this, [this] {
+        if (m_loadWhenPainted) {
+            m_loadWhenPainted = false;
+            m_survey->load(m_ctx.databasePath());
+        }
+    });
 }
 
 bool MainWindow::event(QEvent* e) {

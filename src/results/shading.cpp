@@ -127,7 +127,9 @@ void Shading::recompute() {
 }
 
 void Shading::start(const Request& r) {
-    if (m_survey && m_survey->loading()) {
+    // The estimate from SQL is for a database the store cannot be read from: beside the
+    // store's load it would read the whole table a hundred times over, and keep it locked.
+    if (m_survey && m_survey->awaited()) {
         m_runner.cancel();
         m_waiting = r;
         syncEstimating();

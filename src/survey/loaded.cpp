@@ -60,6 +60,7 @@ LoadedSurvey::LoadedSurvey(QObject* parent) : SurveyFacts(parent) {}
 LoadedSurvey::~LoadedSurvey() = default;
 
 void LoadedSurvey::load(const QString& path) {
+    m_expected = false;
     const QString identity = fileIdentity(path);
     if (path == m_path && identity == m_identity &&
         (m_state == State::Loading || m_state == State::Ready))

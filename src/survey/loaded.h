@@ -45,9 +45,16 @@ public:
     /// background; nothing when that file is loaded or loading already.
     void load(const QString& path);
 
+    /// Says that load() will follow shortly (the window loads once it is on screen): until it
+    /// has, awaited() is true, so that work wanting the store waits for it rather than read the
+    /// database another way.
+    void expect() { m_expected = true; }
+
     State state() const { return m_state; }
     bool ready() const { return m_state == State::Ready; }
     bool loading() const { return m_state == State::Loading; }
+    /// Loading, or expected to load before long.
+    bool awaited() const { return loading() || (m_state == State::Empty && m_expected); }
     /// Why the load failed (the engine layer's words); empty unless it did.
     QString failure() const { return m_failure; }
     /// Null until ready.
@@ -81,6 +88,7 @@ private:
     void startNext() const;
 
     State m_state = State::Empty;
+    bool m_expected = false;
     QString m_path, m_identity, m_failure;
     std::shared_ptr<const SurveyStore> m_store;
     std::shared_ptr<const BoxBitmaps> m_bitmaps;

@@ -5,14 +5,25 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace kesta::detail {
 namespace {
 
-constexpr int kRowsBetweenChecks = 4096;
+// A range is read this many rows at a time, each batch a statement of its own: between two
+// batches the connection holds no lock, so that a writer (the program storing a set) waits for
+// one batch at most, not for the whole range.
+constexpr int kRowsPerRead = 4096;
+// Counting walks the rowids alone, many times faster than reading the rows.
+constexpr int kRowsPerCount = 65536;
+// A batch that finds the file locked by a writer for longer than the connection waits is read
+// again, after pauses, for up to this long in a row.
+constexpr auto kLockedFor = std::chrono::seconds(30);
+constexpr auto kLockedPause = std::chrono::milliseconds(20);
 
 /// A prepared statement on a connection, finalised when it goes.
 class Statement {
@@ -24,11 +35,14 @@ public:
             db.raiseLast();
     }
     ~Statement() { sqlite3_finalize(m_st); }
+    int columns() const { return sqlite3_column_count(m_st); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     sqlite3_stmt* get() const { return m_st; }
     void bind(int i, qint64 v) { sqlite3_bind_int64(m_st, i, v); }
+    /// Ends the statement's run, and with it the read it holds the file locked for.
+    void reset() { sqlite3_reset(m_st); }
     /// True for a row, false after the last; a failure throws.
     bool step() {
         const int rc = sqlite3_step(m_st);
@@ -56,6 +70,48 @@ std::optional<qint64> single(const Database& db, const char* sql) {
     throw Error(QStringLiteral("The database %1 changed while it was read.").arg(path));
 }
 
+/// Steps the statement of a batch. The first step takes the read: when it finds the file locked
+/// by a writer for longer than the connection waits, it is made again after a pause, for up to
+/// kLockedFor in all. Later steps read under the lock the first one took.
+bool stepBatch(Statement& st, bool first, const std::stop_token& stop) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point since = Clock::now();
+    for (;;) {
+        try {
+            return st.step();
+        } catch (const DatabaseLocked&) {
+            st.reset();
+            if (!first || Clock::now() - since > kLockedFor)
+                throw;
+            if (stop.stop_requested())
+                throw Cancelled();
+            std::this_thread::sleep_for(kLockedPause);
+        }
+    }
+}
+
+/// The records whose rowids lie in [from, to], counted a batch at a time.
+std::size_t countRange(const Database& db, qint64 from, qint64 to, const std::stop_token& stop) {
+    Statement st(db, QStringLiteral("select count(*), max(rowid) from (select rowid from main "
+                                    "where rowid >= ? and rowid <= ? order by rowid limit ?)"));
+    st.bind(2, to);
+    st.bind(3, kRowsPerCount);
+    std::size_t total = 0;
+    for (qint64 next = from;;) {
+        st.bind(1, next);
+        stepBatch(st, true, stop);
+        const qint64 n = sqlite3_column_int64(st.get(), 0);
+        const qint64 last = sqlite3_column_int64(st.get(), 1);
+        st.reset();
+        total += static_cast<std::size_t>(n);
+        if (n < kRowsPerCount || last >= to)
+            return total;
+        if (stop.stop_requested())
+            throw Cancelled();
+        next = last + 1;
+    }
+}
+
 } // namespace
 
 std::size_t scanMain(const Scan& scan, const Database& first) {
@@ -72,28 +128,27 @@ std::size_t scanMain(const Scan& scan, const Database& first) {
         return 0;
     }
     const qint64 lo = *low, hi = *high;
-    // Without gaps between rowids (the usual table) a record's position is its rowid's distance
-    // from the first; else each thread counts its range before any thread reads.
-    const bool dense = single(first, "select count(*) from main").value_or(0) - 1 == hi - lo;
 
     // Ranges of rowids of nearly equal width.
-    const unsigned __int128 span = static_cast<unsigned __int128>(hi - lo) + 1;
+    // In 128 bits: rowids may lie anywhere in the 64-bit range.
+    const unsigned __int128 span =
+        static_cast<unsigned __int128>(static_cast<__int128>(hi) - static_cast<__int128>(lo)) + 1;
     const int parts = static_cast<int>(std::min<unsigned __int128>(
         static_cast<unsigned __int128>(std::max(scan.threads, 1)), span));
     std::vector<qint64> from(static_cast<size_t>(parts)), to(static_cast<size_t>(parts));
     for (int t = 0; t < parts; ++t) {
-        from[t] = lo + static_cast<qint64>(span * static_cast<unsigned>(t) /
-                                           static_cast<unsigned>(parts));
+        from[t] = static_cast<qint64>(
+            static_cast<__int128>(lo) +
+            static_cast<__int128>(span * static_cast<unsigned>(t) / static_cast<unsigned>(parts)));
         if (t > 0)
             to[t - 1] = from[t] - 1;
     }
     to[static_cast<size_t>(parts - 1)] = hi;
 
+    // Each thread counts its range before any thread reads, which gives every range the
+    // position of its first record.
     std::vector<std::size_t> counts(static_cast<size_t>(parts)),
         offsets(static_cast<size_t>(parts));
-    if (dense)
-        for (int t = 0; t < parts; ++t)
-            counts[t] = static_cast<std::size_t>(to[t] - from[t] + 1);
     std::atomic<bool> failed{false};
     std::size_t total = 0;
     std::exception_ptr allocation;
@@ -120,14 +175,7 @@ std::size_t scanMain(const Scan& scan, const Database& first) {
                 own.emplace(Database::openFile(scan.path));
                 db = &*own;
             }
-            if (!dense) {
-                Statement count(*db, QStringLiteral("select count(*) from main where rowid >= ? "
-                                                    "and rowid <= ?"));
-                count.bind(1, from[t]);
-                count.bind(2, to[t]);
-                count.step();
-                counts[t] = static_cast<std::size_t>(sqlite3_column_int64(count.get(), 0));
-            }
+            counts[t] = countRange(*db, from[t], to[t], scan.stop);
         } catch (...) {
             failed = true;
             sync.arrive_and_wait();
@@ -138,25 +186,34 @@ std::size_t scanMain(const Scan& scan, const Database& first) {
             return;
         try {
             const std::unique_ptr<RowSink> sink = scan.sink(t, *db, offsets[t], counts[t]);
+            // The rowid comes last, after the columns the sinks read by position.
             Statement rows(*db, QStringLiteral("select ") + scan.columns +
-                                    QStringLiteral(" from main where rowid >= ? and rowid <= ? "
-                                                   "order by rowid"));
-            rows.bind(1, from[t]);
+                                    QStringLiteral(", rowid from main where rowid >= ? and "
+                                                   "rowid <= ? order by rowid limit ?"));
+            const int rowidColumn = rows.columns() - 1;
             rows.bind(2, to[t]);
+            rows.bind(3, kRowsPerRead);
             std::size_t pos = offsets[t];
             const std::size_t end = offsets[t] + counts[t];
-            int sinceCheck = 0;
-            while (rows.step()) {
-                if (pos == end)
-                    changed(scan.path);
-                sink->row(rows.get(), pos++);
-                if (++sinceCheck == kRowsBetweenChecks) {
-                    sinceCheck = 0;
-                    if (scan.stop.stop_requested())
-                        throw Cancelled();
-                    if (failed)
-                        return;
+            for (qint64 next = from[t];;) {
+                rows.bind(1, next);
+                int read = 0;
+                qint64 last = next;
+                while (stepBatch(rows, read == 0, scan.stop)) {
+                    if (pos == end)
+                        changed(scan.path);
+                    sink->row(rows.get(), pos++);
+                    last = sqlite3_column_int64(rows.get(), rowidColumn);
+                    ++read;
                 }
+                rows.reset();
+                if (scan.stop.stop_requested())
+                    throw Cancelled();
+                if (failed)
+                    return;
+                if (read < kRowsPerRead || last >= to[t])
+                    break;
+                next = last + 1;
             }
             if (pos != end)
                 changed(scan.path);

@@ -1,7 +1,8 @@
 #pragma once
 // One pass over the table `main` in rowid order, split into ranges of rowids that threads read
 // at once, each through a connection of its own. Every record gets its position in rowid
-// order, whichever thread reads it.
+// order, whichever thread reads it. A range is read in batches, each a read of its own, so a
+// writer waits for one batch at most, and a batch that finds the file locked waits its turn.
 
 #include "results/engine.h"
 

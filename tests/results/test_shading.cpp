@@ -504,3 +504,36 @@ TEST(ShadingOnTheStore, ASetShownAgainTakesTheFiguresAlreadyKnown) {
     EXPECT_EQ(s.p.st.reliability(), first);
     EXPECT_EQ(s.shading.runner().generation(), estimates + 1); // superseded, never run
 }
+
+// Before the window's first paint the store is expected but not yet loading: a set shown then
+// waits for it, and its figures come from the store once loaded, never from the whole table
+// read through SQL beside the load.
+TEST(ShadingOnTheStore, ASetShownBeforeTheExpectedLoadWaitsForTheStore) {
+    if (!bundledHasRecords())
+        GTEST_SKIP() << "the bundled survey has no records";
+    ensureCoreApplication();
+    Program p;
+    LoadedSurvey survey;
+    Shading shading(p.ctx);
+    prepareGrids(p.ctx);
+    survey.expect();
+    shading.setSurvey(&survey);
+    std::atomic<int> estimates{0};
+    shading.runner().setBeforeWork([&](std::uint64_t, const std::stop_token&) { ++estimates; });
+    setBoxes(p.st, {{G::PBA, 7}});
+    showNewSet(p.ctx);
+    spin();
+    EXPECT_EQ(shading.runs(), 1);
+    EXPECT_FALSE(shading.runner().pending()); // no estimate asked for: it waits
+    EXPECT_TRUE(p.st.estimating());
+    EXPECT_EQ(p.st.reliability(), nullptr);
+
+    survey.load(p.ctx.databasePath());
+    settle();
+    EXPECT_EQ(estimates, 1);
+    ASSERT_NE(p.st.reliability(), nullptr);
+    expectSameReliability(*p.st.reliability(),
+                          estimateReliability(Database::open(p.ctx), makesql(p.st, u"short")),
+                          "offices");
+    EXPECT_FALSE(p.st.estimating());
+}

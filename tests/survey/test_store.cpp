@@ -6,7 +6,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <limits>
+#include <semaphore>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace kesta;
 using kesta::test::SurveyFixture;
@@ -28,7 +34,8 @@ std::string loadError(const QString& path) {
 }
 
 TEST(Store, HoldsTheColumnsAsSqlReadsThem) {
-    const SurveyFixture::Options options[] = {{}, {19, true, true, true}, {23, false, true, false}};
+    const SurveyFixture::Options options[] = {
+        {}, {19, true, true, true}, {23, false, true, false}, {1, true, true, true}};
     for (const auto& o : options) {
         SurveyFixture fx(o);
         const auto store = SurveyStore::load(fx.path());
@@ -262,3 +269,124 @@ TEST(Store, ATableWithoutRecords) {
 }
 
 } // namespace
+
+namespace {
+
+/// Collects the rowid of each record at its position.
+struct RowidSink final : detail::RowSink {
+    std::vector<qint64>& out;
+    explicit RowidSink(std::vector<qint64>& o) : out(o) {}
+    void row(sqlite3_stmt* st, std::size_t pos) override { out[pos] = sqlite3_column_int64(st, 0); }
+};
+
+/// A table main of one column whose rowids are `rowids`.
+QString tableWithRowids(const QTemporaryDir& dir, const std::vector<qint64>& rowids) {
+    const QString path = dir.filePath(QStringLiteral("rowids.mdb"));
+    QFile(path).open(QIODevice::WriteOnly);
+    const Database db = Database::openFile(path);
+    db.exec(QStringLiteral("create table main (v real)"));
+    db.exec(QStringLiteral("create table sets (setname text)"));
+    Transaction t(db);
+    for (qint64 r : rowids)
+        db.exec(QStringLiteral("insert into main (rowid, v) values (?, 1)"), {r});
+    t.commit();
+    return path;
+}
+
+} // namespace
+
+// Rowids far apart, at both ends of their range and in runs longer than one read: every record
+// lands at its position in rowid order, however many threads read.
+TEST(Scan, RowidsWithGapsAndAtTheEndsOfTheirRangeAreReadInOrder) {
+    std::vector<qint64> rowids{std::numeric_limits<qint64>::min(), -7};
+    for (qint64 i = 0; i < 9000; ++i)
+        rowids.push_back(i * 3 + (i > 4500 ? 1000000 : 0));
+    rowids.push_back(std::numeric_limits<qint64>::max() - 1);
+    rowids.push_back(std::numeric_limits<qint64>::max());
+    QTemporaryDir dir;
+    const QString path = tableWithRowids(dir, rowids);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        std::vector<qint64> read;
+        detail::Scan scan;
+        scan.path = path;
+        scan.columns = QStringLiteral("rowid");
+        scan.threads = threads;
+        scan.allocate = [&](std::size_t n) { read.assign(n, 0); };
+        scan.sink = [&](int, const Database&, std::size_t, std::size_t) {
+            return std::make_unique<RowidSink>(read);
+        };
+        EXPECT_EQ(detail::scanMain(scan, Database::openFile(path)), rowids.size());
+        EXPECT_EQ(read, rowids);
+    }
+}
+
+// The program stores a set while its store is read: the commit waits for the read in hand only,
+// not for the whole pass, and the pass goes on once the commit is done.
+TEST(Scan, AWriterCommitsWhileTheTableIsRead) {
+    SurveyFixture fx({1, true, false, false});
+    const QString path = fx.path();
+    std::binary_semaphore readerReads(0), writerWaits(0);
+    std::atomic<std::size_t> at{0};
+    std::atomic<std::size_t> atCommit{0};
+    std::atomic<bool> committed{false};
+    struct Held final : detail::RowSink {
+        std::binary_semaphore &readerReads, &writerWaits;
+        std::atomic<std::size_t>& at;
+        Held(std::binary_semaphore& r, std::binary_semaphore& w, std::atomic<std::size_t>& a)
+            : readerReads(r), writerWaits(w), at(a) {}
+        void row(sqlite3_stmt*, std::size_t pos) override {
+            // At the first row, in the middle of a read, the writer starts; the pass goes on
+            // once the writer waits for that read to end.
+            if (pos == 0) {
+                readerReads.release();
+                EXPECT_TRUE(writerWaits.try_acquire_for(std::chrono::seconds(30)));
+            }
+            at = pos + 1;
+        }
+    };
+    std::thread writer([&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        struct Waiting {
+            std::binary_semaphore& writerWaits;
+            bool told = false;
+        } waiting{writerWaits};
+        sqlite3_busy_handler(
+            db,
+            [](void* p, int tries) {
+                auto* w = static_cast<Waiting*>(p);
+                if (!w->told) {
+                    w->told = true;
+                    w->writerWaits.release();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return tries < 30000 ? 1 : 0;
+            },
+            &waiting);
+        ASSERT_TRUE(readerReads.try_acquire_for(std::chrono::seconds(30)));
+        EXPECT_EQ(sqlite3_exec(db, "begin immediate; create table other (x); commit;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(db);
+        atCommit = at.load();
+        committed = true;
+        sqlite3_close(db);
+    });
+    std::size_t records = 0;
+    detail::Scan scan;
+    scan.path = path;
+    scan.columns = QStringLiteral("adjwt5");
+    scan.allocate = [&](std::size_t n) { records = n; };
+    scan.sink = [&](int, const Database&, std::size_t, std::size_t) {
+        return std::make_unique<Held>(readerReads, writerWaits, at);
+    };
+    EXPECT_EQ(detail::scanMain(scan, Database::openFile(path)), 6751u);
+    writer.join();
+    EXPECT_TRUE(committed);
+    EXPECT_GT(atCommit.load(), 0u);
+    EXPECT_LT(atCommit.load(), records);
+    EXPECT_EQ(at.load(), records);
+}
