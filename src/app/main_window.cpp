@@ -233,12 +233,14 @@ void MainWindow::loadSurvey() {
     m_loadWhenPainted = true;
     m_survey->expect();
     // A window that is not painted soon (started minimised) loads all the same.
-    QTimer::singleShot(kLoadUnpaintedAfterMs, this, [this] {
-        if (m_loadWhenPainted) {
-            m_loadWhenPainted = false;
-            m_survey->load(m_ctx.databasePath());
-        }
-    });
+    QTimer::singleShot(kLoadUnpaintedAfterMs, this, &MainWindow::loadIfWaiting);
+}
+
+void MainWindow::loadIfWaiting() {
+    if (m_loadWhenPainted) {
+        m_loadWhenPainted = false;
+        m_survey->load(m_ctx.databasePath());
+    }
 }
 
 bool MainWindow::event(QEvent* e) {
@@ -250,10 +252,7 @@ bool MainWindow::event(QEvent* e) {
     // once the window is on screen it loads beside a window that is usable.
     if (e->type() == QEvent::UpdateRequest && !m_painted) {
         m_painted = true;
-        if (m_loadWhenPainted) {
-            m_loadWhenPainted = false;
-            m_survey->load(m_ctx.databasePath());
-        }
+        loadIfWaiting();
     }
     return handled;
 }

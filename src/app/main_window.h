@@ -102,8 +102,8 @@ public:
     CompareWindow* compareWindow() const;
     /// The column store of the program's database, which the live count, the shading, the
     /// criteria tips and the compare window read; loadSurvey() has it loaded in the background
-    /// once the window has first been painted, and until it has loaded they show what they can
-    /// without it.
+    /// once the window has first been painted (or 2 s after it was asked, should the window not
+    /// paint), and until it has loaded they show what they can without it.
     LoadedSurvey* survey() const { return m_survey; }
     void loadSurvey();
     /// The status line: the live count of the criteria on screen, whether the results shown
@@ -180,6 +180,8 @@ private:
     StaleBar* m_staleBar = nullptr;
     bool m_painted = false;
     bool m_loadWhenPainted = false;
+    /// Starts the load that loadSurvey() left for the first paint, if it is still to start.
+    void loadIfWaiting();
     bool m_busyCursor = false;
     QString m_dataNote;
     QString m_noteShown; // the note last put in the status bar

@@ -61,7 +61,6 @@ private:
 /// change a file's contents, time and size leave it the same one.
 QString fileIdentity(const QString& path);
 
-/// One connection to the survey database.
 /// A database that a writer keeps locked (another connection's commit, which lasts as long as
 /// the disk takes to sync) for longer than a connection waits. Trying again later may succeed.
 class DatabaseLocked final : public Error {
@@ -69,6 +68,7 @@ public:
     using Error::Error;
 };
 
+/// One connection to the survey database.
 class Database {
 public:
     /// Opens `kesta.mdb` in the program's folder. A file that is missing, is not a database,

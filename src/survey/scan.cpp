@@ -35,11 +35,11 @@ public:
             db.raiseLast();
     }
     ~Statement() { sqlite3_finalize(m_st); }
-    int columns() const { return sqlite3_column_count(m_st); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     sqlite3_stmt* get() const { return m_st; }
+    int columns() const { return sqlite3_column_count(m_st); }
     void bind(int i, qint64 v) { sqlite3_bind_int64(m_st, i, v); }
     /// Ends the statement's run, and with it the read it holds the file locked for.
     void reset() { sqlite3_reset(m_st); }
