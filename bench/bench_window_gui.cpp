@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -111,6 +112,9 @@ int child(int argc, char** argv) {
         showAndPaint(w);
         painted();
     }
+    // What main() sets up before the window.
+    QApplication::setApplicationName(QStringLiteral("Electronic KESTA"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/kesta.svg")));
     MainState st;
     HeadlessUser user;
     Context ctx{st, user, QString::fromLocal8Bit(argv[3])};
