@@ -18,6 +18,10 @@ namespace {
 // batches the connection holds no lock, so that a writer (the program storing a set) waits for
 // one batch at most, not for the whole range.
 constexpr int kRowsPerRead = 4096;
+// A scan reads every page of its range once, in order: a page cache of 512 KiB a connection
+// (SQLite's own is 2 MiB) holds the pages a batch revisits, and the eight connections of a
+// large table's load no longer add 16 MiB to the columns they fill.
+constexpr int kScanCacheKiB = 512;
 // Counting walks the rowids alone, many times faster than reading the rows.
 constexpr int kRowsPerCount = 65536;
 // A batch that finds the file locked by a writer for longer than the connection waits is read
@@ -175,6 +179,7 @@ std::size_t scanMain(const Scan& scan, const Database& first) {
                 own.emplace(Database::openFile(scan.path));
                 db = &*own;
             }
+            db->exec(QStringLiteral("pragma cache_size = -%1").arg(kScanCacheKiB));
             counts[t] = countRange(*db, from[t], to[t], scan.stop);
         } catch (...) {
             failed = true;
