@@ -374,7 +374,24 @@ void CompareWindow::rebuild() {
     makeSheet();
     showReferences();
     showTable();
-    showChart();
+    // A window off screen (one being made, or closed while the sets list changes) draws its
+    // chart when it is shown: a chart is laid out whole each time it is made.
+    if (isVisible())
+        showChart();
+    else
+        m_chartDue = true;
+}
+
+void CompareWindow::showEvent(QShowEvent* e) {
+    if (m_chartDue)
+        showChart();
+    QWidget::showEvent(e);
+}
+
+QChartView* CompareWindow::chartView() {
+    if (m_chartDue)
+        showChart();
+    return m_chartView;
 }
 
 void CompareWindow::makeSheet() {
@@ -428,6 +445,7 @@ void CompareWindow::showTable() {
 }
 
 void CompareWindow::showChart() {
+    m_chartDue = false;
     const int m = std::max(0, m_measure->currentIndex());
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);

@@ -58,9 +58,13 @@ public:
     QComboBox* referenceList() const { return m_reference; }
     /// The shading's key, shown while the sampling errors of a ticked set are known.
     QWidget* legend() const { return m_legend; }
-    QChartView* chartView() const { return m_chartView; }
+    /// The chart's view, its chart drawn for the sets ticked now.
+    QChartView* chartView();
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* exportButton() const { return m_export; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void itemChanged(QListWidgetItem* item);
@@ -88,6 +92,7 @@ private:
     QPushButton* m_copy = nullptr;
     QPushButton* m_export = nullptr;
     bool m_filling = false;
+    bool m_chartDue = false; // the ticks changed while the window was off screen
 };
 
 } // namespace kesta
