@@ -568,10 +568,9 @@ void ChartView::applyFonts() {
         const Labels& t = tries[i];
         if (m_axisX->labelsFont() != t.font)
             m_axisX->setLabelsFont(t.font);
-        if (m_axisX->categories() != t.texts) {
-            m_axisX->clear();
-            m_axisX->append(t.texts);
-        }
+        // One change of the categories, not an empty axis laid out on the way.
+        if (m_axisX->categories() != t.texts)
+            m_axisX->setCategories(t.texts);
         if (m_axisX->labelsAngle() != t.angle)
             m_axisX->setLabelsAngle(t.angle);
         // The axis would cut a slanted label to its bar's width; slanted labels keep clear of
