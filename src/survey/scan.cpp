@@ -20,7 +20,8 @@ namespace {
 constexpr int kRowsPerRead = 4096;
 // A scan reads every page of its range once, in order: a page cache of 512 KiB a connection
 // (SQLite's own is 2 MiB) holds the pages a batch revisits, and the eight connections of a
-// large table's load no longer add 16 MiB to the columns they fill.
+// large table's load no longer add 16 MiB to the columns they fill. The caller's connection,
+// which reads the first range, keeps the setting: each caller opens one for its pass alone.
 constexpr int kScanCacheKiB = 512;
 // Counting walks the rowids alone, many times faster than reading the rows.
 constexpr int kRowsPerCount = 65536;
