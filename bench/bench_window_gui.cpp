@@ -12,6 +12,7 @@
 //   (the background estimate not waited for), beside SQLite's own time for the aggregate
 //   statement on a fresh connection.
 #include "app/main_window.h"
+#include "app/style_view.h"
 #include "app/startup.h"
 #include "app/status.h"
 #include "core/headless_user.h"
@@ -114,6 +115,7 @@ int child(int argc, char** argv) {
     }
     // What main() sets up before the window.
     QApplication::setApplicationName(QStringLiteral("Electronic KESTA"));
+    installShellStyle();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kesta.svg")));
     MainState st;
     HeadlessUser user;

@@ -1,5 +1,6 @@
 #include "app/datafolder.h"
 #include "app/main_window.h"
+#include "app/style_view.h"
 #include "app/prompts_view.h"
 #include "app/startup.h"
 #include "core/safefile.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Electronic KESTA"));
+    kesta::installShellStyle();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kesta.svg")));
     kesta::MainState st;
     kesta::DialogUser user;

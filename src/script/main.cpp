@@ -1,6 +1,7 @@
 // kesta-script: drives the real main window from a script (see the README).
 #include "app/datafolder.h"
 #include "app/main_window.h"
+#include "app/style_view.h"
 #include "app/startup.h"
 #include "core/safefile.h"
 #include "script/driver.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     // The resources live in the widget library, a static one: register them here.
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Electronic KESTA"));
+    kesta::installShellStyle();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kesta.svg")));
 
     QString folder = QCoreApplication::applicationDirPath();
