@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -152,10 +153,22 @@ QVBoxLayout* column(QHBoxLayout* row) {
 
 CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("tab1"));
-    for (int t = 0; t < kCriteriaTabs; ++t)
-        addTab(buildPage(t), ctx.st.tabCaption(t));
+    for (int t = 0; t < kCriteriaTabs; ++t) {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("tab1page%1").arg(t));
+        page->installEventFilter(this);
+        m_pages[t] = page;
+        addTab(page, ctx.st.tabCaption(t));
+    }
+    // A page's boxes are made when the page is first shown or asked for: the window opens on
+    // one page. The strip is as tall and as wide as its largest page, the lighting page, which
+    // is made at once with the front page.
+    fillPage(kLargestPage);
     setCurrentIndex(ctx.st.tab1Front());
+    fillPage(currentIndex());
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            fillPage(i);
         if (i >= 0 && i != m_ctx.st.tab1Front())
             m_ctx.st.setTab1Front(i);
     });
@@ -169,16 +182,69 @@ CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), 
         if (tabText(t) != m_ctx.st.tabCaption(t))
             setTabText(t, m_ctx.st.tabCaption(t));
     });
-    refreshTips();
     connect(&ctx.st, &MainState::boxChanged, this, [this](int g, int i) {
-        if (CriteriaBox* b = box(static_cast<G>(g), i)) {
-            const bool on = m_ctx.st.boxes.ticked(static_cast<G>(g), i);
-            if (b->isChecked() != on) {
-                QSignalBlocker block(b);
-                b->setChecked(on);
-            }
+        // A box not made yet takes its state when it is made.
+        auto it = m_boxes.find({g, i});
+        if (it == m_boxes.end())
+            return;
+        CriteriaBox* b = it->second;
+        const bool on = m_ctx.st.boxes.ticked(static_cast<G>(g), i);
+        if (b->isChecked() != on) {
+            QSignalBlocker block(b);
+            b->setChecked(on);
         }
     });
+}
+
+void CriteriaView::fillPage(int tab) {
+    if (tab < 0 || tab >= kCriteriaTabs || m_filled[tab])
+        return;
+    m_filled[tab] = true;
+    QWidget* page = m_pages[tab];
+    // Boxes added to a page on screen would show one event later: the page shows again with
+    // them.
+    const bool shown = page->isVisible();
+    if (shown)
+        page->hide();
+    buildPage(tab, page);
+    // Widgets made in a window join the end of its Tab order: the new ones are put where they
+    // would stand had every page been made with the strip, after the last of the pages before.
+    QList<QWidget*> made;
+    for (QWidget* w = window()->nextInFocusChain(); w != window(); w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && page->isAncestorOf(w))
+            made << w;
+    // Before the first page: the tab bar and its scroll buttons.
+    QWidget* after = tabBar();
+    for (QWidget* w = after->nextInFocusChain(); tabBar()->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus)
+            after = w;
+    for (int t = tab - 1; t >= 0; --t)
+        if (m_lastFocus[t]) {
+            after = m_lastFocus[t];
+            break;
+        }
+    for (QWidget* w : std::as_const(made)) {
+        QWidget::setTabOrder(after, w);
+        after = w;
+    }
+    m_lastFocus[tab] = made.isEmpty() ? nullptr : made.back();
+    for (CriteriaBox* b : page->findChildren<CriteriaBox*>())
+        b->setToolTip(boxTip(b->group(), b->index(),
+                             m_facts ? m_facts->boxCount(b->group(), b->index()) : std::nullopt));
+    if (shown) {
+        page->show();
+        spreadColumns(page); // the page had its size before it had its columns
+    }
+}
+
+void CriteriaView::fillAll() {
+    for (int t = 0; t < kCriteriaTabs; ++t)
+        fillPage(t);
+}
+
+QWidget* CriteriaView::mapButton() {
+    fillPage(kMapPage);
+    return m_mapButton;
 }
 
 bool CriteriaView::eventFilter(QObject* watched, QEvent* e) {
@@ -238,14 +304,17 @@ void CriteriaView::refreshTips() {
     }
 }
 
-CriteriaBox* CriteriaView::box(G g, int index) const {
+CriteriaBox* CriteriaView::box(G g, int index) {
+    fillPage(groupDef(g).tab);
     auto it = m_boxes.find({gi(g), index});
+    if (it == m_boxes.end()) { // a group placed on another page than its own: make them all
+        fillAll();
+        it = m_boxes.find({gi(g), index});
+    }
     return it == m_boxes.end() ? nullptr : it->second;
 }
 
-QWidget* CriteriaView::buildPage(int tab) {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tab1page%1").arg(tab));
+void CriteriaView::buildPage(int tab, QWidget* page) {
     auto* row = new QHBoxLayout(page);
     row->setContentsMargins(8, 5, 8, 4);
     row->setSpacing(kColumnGap);
@@ -355,8 +424,6 @@ QWidget* CriteriaView::buildPage(int tab) {
         if (auto* l = qobject_cast<QBoxLayout*>(row->itemAt(i)->layout()))
             l->addStretch();
     row->addStretch();
-    page->installEventFilter(this);
-    return page;
 }
 
 } // namespace kesta

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QTabWidget>
+#include <array>
 #include <map>
 
 namespace kesta {
@@ -35,9 +36,12 @@ class CriteriaView final : public QTabWidget {
     Q_OBJECT
 public:
     CriteriaView(Context& ctx, QWidget* parent);
-    CriteriaBox* box(G g, int index) const;
+    /// A box, its page made first if need be.
+    CriteriaBox* box(G g, int index);
     /// The picture button on the "Region/Climate" tab that opens the map dialog.
-    QWidget* mapButton() const { return m_mapButton; }
+    QWidget* mapButton();
+    /// Makes the boxes of every page not made yet (a page is made when first shown).
+    void fillAll();
     /// Where the boxes' counts of surveyed buildings come from; the tooltips say what each box
     /// selects and, once these facts know it, how many surveyed buildings.
     void setFacts(const SurveyFacts* facts);
@@ -46,13 +50,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QWidget* buildPage(int tab);
+    void fillPage(int tab);
+    void buildPage(int tab, QWidget* page);
     void spreadColumns(QWidget* page);
     void refreshTips();
     Context& m_ctx;
     const SurveyFacts* m_facts = nullptr;
     std::map<std::pair<int, int>, CriteriaBox*> m_boxes;
     QWidget* m_mapButton = nullptr;
+    static constexpr int kLargestPage = 6, kMapPage = 2;
+    std::array<QWidget*, kCriteriaTabs> m_pages{};
+    std::array<bool, kCriteriaTabs> m_filled{};
+    std::array<QWidget*, kCriteriaTabs> m_lastFocus{}; // a made page's last widget in Tab order
 };
 
 } // namespace kesta

@@ -21,6 +21,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QWindow>
 
@@ -69,8 +70,44 @@ QStringList strings(std::initializer_list<const char*> l) {
     return out;
 }
 
+TEST(Window, TabMovesThroughTheCriteriaPageByPageWhateverOrderThePagesWereMadeIn) {
+    // The Tab order from the strip's tab bar to the first widget past the strip.
+    auto order = [](MainWindow& win) {
+        QStringList out;
+        QWidget* w = win.criteria()->tabBar();
+        for (int n = 0; n < 2000; ++n) {
+            w = w->nextInFocusChain();
+            if (w->focusPolicy() == Qt::NoFocus || win.criteria()->tabBar()->isAncestorOf(w))
+                continue;
+            out << w->objectName();
+            if (!win.criteria()->isAncestorOf(w))
+                break;
+        }
+        return out;
+    };
+    Window inOrder;
+    for (int t = 0; t < inOrder.win.criteria()->count(); ++t)
+        inOrder.win.criteria()->setCurrentIndex(t);
+    const QStringList want = order(inOrder.win);
+    ASSERT_GT(want.size(), 150);
+    EXPECT_EQ(want.front(), QStringLiteral("PBA(0)"));
+    // The last page's last box, then the buttons beside the tabs.
+    const qsizetype last = want.indexOf(QStringLiteral("DSM(16)"));
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(want.value(last + 1), QStringLiteral("showblds"));
+
+    Window scrambled;
+    for (int t : {3, 1, 5, 0, 4, 2})
+        scrambled.win.criteria()->setCurrentIndex(t);
+    EXPECT_EQ(order(scrambled.win), want);
+    Window asked;
+    asked.win.criteria()->fillAll();
+    EXPECT_EQ(order(asked.win), want);
+}
+
 TEST(Window, OpensWithTheFourteenAnyBoxesTicked) {
     Window w;
+    w.win.criteria()->fillAll(); // a page's boxes are made when it is first shown
     const QList<CriteriaBox*> boxes = w.win.criteria()->findChildren<CriteriaBox*>();
     int count = 0;
     for (const GroupDef& d : allGroups())
