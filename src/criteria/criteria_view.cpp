@@ -153,19 +153,20 @@ QVBoxLayout* column(QHBoxLayout* row) {
 
 CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("tab1"));
+    // A page's boxes are made when the page is first shown or asked for: the window opens on
+    // one page. The strip is as tall and as wide as its largest page, the lighting page, which
+    // is made at once with the front page, before either joins the strip.
+    const int front = ctx.st.tab1Front();
     for (int t = 0; t < kCriteriaTabs; ++t) {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("tab1page%1").arg(t));
         page->installEventFilter(this);
         m_pages[t] = page;
+        if (t == front || t == kLargestPage)
+            fillPage(t);
         addTab(page, ctx.st.tabCaption(t));
     }
-    // A page's boxes are made when the page is first shown or asked for: the window opens on
-    // one page. The strip is as tall and as wide as its largest page, the lighting page, which
-    // is made at once with the front page.
-    fillPage(kLargestPage);
-    setCurrentIndex(ctx.st.tab1Front());
-    fillPage(currentIndex());
+    setCurrentIndex(front);
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
         if (i >= 0)
             fillPage(i);
@@ -209,10 +210,24 @@ void CriteriaView::fillPage(int tab) {
     buildPage(tab, page);
     // Widgets made in a window join the end of its Tab order: the new ones are put where they
     // would stand had every page been made with the strip, after the last of the pages before.
+    // (A page made before it joins the strip joins it in its place.)
     QList<QWidget*> made;
-    for (QWidget* w = window()->nextInFocusChain(); w != window(); w = w->nextInFocusChain())
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())
         if (w->focusPolicy() != Qt::NoFocus && page->isAncestorOf(w))
             made << w;
+    if (page->parentWidget())
+        placeInTabOrder(tab, made);
+    m_lastFocus[tab] = made.isEmpty() ? nullptr : made.back();
+    for (CriteriaBox* b : page->findChildren<CriteriaBox*>())
+        b->setToolTip(boxTip(b->group(), b->index(),
+                             m_facts ? m_facts->boxCount(b->group(), b->index()) : std::nullopt));
+    if (shown) {
+        page->show();
+        spreadColumns(page); // the page had its size before it had its columns
+    }
+}
+
+void CriteriaView::placeInTabOrder(int tab, const QList<QWidget*>& made) {
     // Before the first page: the tab bar and its scroll buttons.
     QWidget* after = tabBar();
     for (QWidget* w = after->nextInFocusChain(); tabBar()->isAncestorOf(w); w = w->nextInFocusChain())
@@ -223,17 +238,9 @@ void CriteriaView::fillPage(int tab) {
             after = m_lastFocus[t];
             break;
         }
-    for (QWidget* w : std::as_const(made)) {
+    for (QWidget* w : made) {
         QWidget::setTabOrder(after, w);
         after = w;
-    }
-    m_lastFocus[tab] = made.isEmpty() ? nullptr : made.back();
-    for (CriteriaBox* b : page->findChildren<CriteriaBox*>())
-        b->setToolTip(boxTip(b->group(), b->index(),
-                             m_facts ? m_facts->boxCount(b->group(), b->index()) : std::nullopt));
-    if (shown) {
-        page->show();
-        spreadColumns(page); // the page had its size before it had its columns
     }
 }
 

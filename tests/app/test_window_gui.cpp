@@ -4,6 +4,7 @@
 #include "app/gauge_window.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/style_view.h"
 #include "core/gauge.h"
 #include "criteria/criteria_view.h"
 #include "export/exportfile.h"
@@ -21,11 +22,14 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyleFactory>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace kesta;
 
@@ -68,6 +72,26 @@ QStringList strings(std::initializer_list<const char*> l) {
     for (const char* s : l)
         out << QString::fromUtf8(s);
     return out;
+}
+
+TEST(Window, TheMenuBarsOverflowArrowIsTheStylesOwnReadWhenDrawn) {
+    ensureApp();
+    const QString styleName = QApplication::style()->name();
+    const QImage want = QApplication::style()
+                            ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                            .pixmap(16)
+                            .toImage();
+    installShellStyle();
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("&File"));
+    auto* arrow = bar.findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FALSE(arrow->icon().isNull());
+    EXPECT_EQ(arrow->icon().pixmap(16).toImage(), want);
+    const std::unique_ptr<QStyle> plain(QStyleFactory::create(styleName));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(16).toImage(),
+              plain->standardIcon(QStyle::SP_DirIcon).pixmap(16).toImage()); // the others as before
 }
 
 TEST(Window, TabMovesThroughTheCriteriaPageByPageWhateverOrderThePagesWereMadeIn) {
