@@ -289,14 +289,18 @@ DetailsView::DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidg
                 m_panelBoxes[box] = static_cast<PanelBox>(b);
         box->installEventFilter(this);
     }
-    for (int g = 0; g < 3; ++g) {
-        GridView* grid = grids->grid(g);
+    auto watch = [this](int g) {
+        GridView* grid = m_grids->grid(g);
         grid->setMouseTracking(true);
         grid->viewport()->installEventFilter(this);
         connect(grid, &QAbstractItemView::entered, this, [this, g](const QModelIndex& i) {
             pointAt(FigurePlace::cell(g, i.row(), i.column()));
         });
-    }
+    };
+    for (int g = 0; g < 3; ++g)
+        if (grids->made(g))
+            watch(g);
+    connect(grids, &GridsView::gridMade, this, watch); // a grid is made when first shown
     connect(grids, &QTabWidget::currentChanged, this, [this] { selectFrontGrid(); });
     connect(&ctx.st, &MainState::gridSelectionChanged, this, [this](int g) {
         if (g == m_grids->currentIndex())

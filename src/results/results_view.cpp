@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 namespace kesta {
 namespace {
@@ -389,18 +390,45 @@ void ShadingLegend::sync() {
     m_note->setToolTip(r ? designNote(r->design) : QString());
 }
 
+/// A tab of the grid strip: holds its grid once the grid is made, and is as large as the
+/// grid will be meanwhile (the strip is as large as its largest grid).
+class GridPage final : public QWidget {
+public:
+    GridPage(const GridsView& owner, int id) : m_owner(owner), m_id(id) {
+        setObjectName(QStringLiteral("Tab2page%1").arg(id));
+        auto* lay = new QVBoxLayout(this);
+        lay->setContentsMargins(0, 0, 0, 0);
+    }
+    QSize sizeHint() const override {
+        return m_owner.made(m_id) ? QWidget::sizeHint() : m_owner.gridHint(m_id);
+    }
+    QSize minimumSizeHint() const override {
+        return m_owner.made(m_id) ? QWidget::minimumSizeHint() : m_owner.gridHint(m_id);
+    }
+
+private:
+    const GridsView& m_owner;
+    int m_id;
+};
+
 GridsView::GridsView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("Tab2"));
     setFont(windowFont());
+    // A grid is made when its tab is first shown or the grid asked for; the front one at once,
+    // before it joins the strip.
+    const int front = ctx.st.tab2Front();
     for (int i = 0; i < 3; ++i) {
-        m_grids[i] = new GridView(ctx, i, this);
-        addTab(m_grids[i], ctx.st.tab2Caption(i));
-        connect(m_grids[i], &GridView::layoutSynced, this, &GridsView::placeTrash);
+        m_pages[i] = new GridPage(*this, i);
+        if (i == front)
+            makeGrid(i);
+        addTab(m_pages[i], ctx.st.tab2Caption(i));
     }
-    setCurrentIndex(ctx.st.tab2Front());
+    setCurrentIndex(front);
     m_trash = new TrashPicture(this);
     m_trash->setVisible(ctx.st.trashVisible());
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            makeGrid(i);
         placeTrash();
         if (i >= 0 && i != m_ctx.st.tab2Front())
             m_ctx.st.setTab2Front(i);
@@ -413,6 +441,74 @@ GridsView::GridsView(Context& ctx, QWidget* parent) : QTabWidget(parent), m_ctx(
         m_trash->setVisible(m_ctx.st.trashVisible());
         placeTrash();
     });
+    // A grid not made yet that is given other sizes makes its tab that size.
+    connect(&ctx.st, &MainState::gridLayoutChanged, this, [this](int g) {
+        if (g >= 0 && g < 3 && !m_grids[g])
+            m_pages[g]->updateGeometry();
+    });
+    connect(&ctx.st, &MainState::gridSelectionChanged, this, [this](int g) {
+        if (g >= 0 && g < 3 && !m_grids[g])
+            m_selectionDue[g] = true;
+    });
+}
+
+bool GridsView::made(int i) const {
+    return m_grids.at(i) != nullptr;
+}
+
+QSize GridsView::gridHint(int i) const {
+    // What the grid's own hint will be: its prescribed sizes inside the frame the grids have.
+    const Grid& g = m_ctx.st.grid(i);
+    int frame = 1;
+    for (GridView* v : m_grids)
+        if (v)
+            frame = v->frameWidth();
+    int w = 2 * frame, h = 2 * frame;
+    for (int c = 0; c < g.cols(); ++c)
+        w += px(g.colWidth(c));
+    for (int r = 0; r < g.rows(); ++r)
+        h += px(g.rowHeight(r));
+    return {w, h};
+}
+
+GridView* GridsView::grid(int i) {
+    makeGrid(i);
+    return m_grids.at(i);
+}
+
+void GridsView::makeGrid(int i) {
+    if (i < 0 || i >= 3 || m_grids[i])
+        return;
+    QWidget* page = m_pages[i];
+    // A grid added to a tab on screen would show one event later: the tab shows again with it.
+    const bool shown = page->isVisible();
+    if (shown)
+        page->hide();
+    auto* g = new GridView(m_ctx, i, page);
+    page->layout()->addWidget(g);
+    m_grids[i] = g;
+    connect(g, &GridView::layoutSynced, this, &GridsView::placeTrash);
+    g->syncShading();
+    if (m_selectionDue[i]) // the selection was set while the grid was not made
+        g->syncSelection();
+    if (page->parentWidget()) {
+        // Widgets made in a window join the end of its Tab order: the grid goes where it would
+        // stand had every grid been made with the strip.
+        QWidget* after = tabBar();
+        for (QWidget* w = after->nextInFocusChain(); tabBar()->isAncestorOf(w);
+             w = w->nextInFocusChain())
+            if (w->focusPolicy() != Qt::NoFocus)
+                after = w;
+        for (int k = i - 1; k >= 0; --k)
+            if (m_grids[k]) {
+                after = m_grids[k];
+                break;
+            }
+        QWidget::setTabOrder(after, g);
+    }
+    if (shown)
+        page->show();
+    emit gridMade(i);
 }
 
 void GridsView::resizeEvent(QResizeEvent* e) {
@@ -427,7 +523,8 @@ void GridsView::showEvent(QShowEvent* e) {
 
 void GridsView::placeTrash() {
     // Over the grid, at the right end of its top-left cell, beside the name of the set.
-    GridView* g = qobject_cast<GridView*>(currentWidget());
+    const int front = currentIndex();
+    GridView* g = front >= 0 && front < 3 ? m_grids[front] : nullptr;
     if (!g || !m_trash)
         return;
     const QRect cell = g->visualItemRect(g->item(0, 0));

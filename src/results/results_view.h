@@ -90,17 +90,28 @@ class GridsView final : public QTabWidget {
     Q_OBJECT
 public:
     GridsView(Context& ctx, QWidget* parent);
-    GridView* grid(int i) const { return m_grids.at(i); }
+    /// A grid, made first if need be (a grid is made when its tab is first shown).
+    GridView* grid(int i);
+    /// Whether grid `i` has been made.
+    bool made(int i) const;
+    /// The size grid `i` asks for: its prescribed sizes inside its frame.
+    QSize gridHint(int i) const;
     TrashPicture* trash() const { return m_trash; }
+
+signals:
+    void gridMade(int i);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
+    void makeGrid(int i);
     void placeTrash();
     Context& m_ctx;
+    std::array<QWidget*, 3> m_pages{};
     std::array<GridView*, 3> m_grids{};
+    std::array<bool, 3> m_selectionDue{};
     TrashPicture* m_trash = nullptr;
 };
 

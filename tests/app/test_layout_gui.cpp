@@ -322,7 +322,7 @@ TEST(LayoutChecks, MainWindowFillsTheDesk) {
         grids->setCurrentIndex(t);
         settle();
         expectClean(&w.win, "grid tab " + std::to_string(t));
-        expectHeadingsFit(static_cast<QTableWidget*>(grids->widget(t)));
+        expectHeadingsFit(grids->widget(t)->findChild<QTableWidget*>());
     }
     expectTabsWhole(grids);
 }
@@ -410,7 +410,7 @@ TEST(LayoutChecks, AreasUseTheRoomTheyHave) {
     for (int t = 0; t < grids->count(); ++t) {
         grids->setCurrentIndex(t);
         settle();
-        auto* g = static_cast<QTableWidget*>(grids->widget(t));
+        auto* g = grids->widget(t)->findChild<QTableWidget*>();
         int columns = 0;
         for (int c = 0; c < g->columnCount(); ++c)
             columns += g->columnWidth(c);
