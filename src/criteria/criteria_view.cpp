@@ -1,6 +1,7 @@
 #include "criteria/criteria_view.h"
 
 #include "core/facts.h"
+#include "core/tab_order_view.h"
 #include "criteria/rules.h"
 #include "criteria/tips.h"
 #include "criteria/zonemap.h"
@@ -208,15 +209,18 @@ void CriteriaView::fillPage(int tab) {
     if (shown)
         page->hide();
     buildPage(tab, page);
-    // Widgets made in a window join the end of its Tab order: the new ones are put where they
-    // would stand had every page been made with the strip, after the last of the pages before.
-    // (A page made before it joins the strip joins it in its place.)
+    // The page's widgets in the order they were made; they move to their place in Tab order
+    // (a page made before it joins the strip joins it in its place).
     QList<QWidget*> made;
     for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain())
         if (w->focusPolicy() != Qt::NoFocus && page->isAncestorOf(w))
             made << w;
-    if (page->parentWidget())
-        placeInTabOrder(tab, made);
+    if (page->parentWidget()) {
+        QWidget* earlier = nullptr;
+        for (int t = tab - 1; t >= 0 && !earlier; --t)
+            earlier = m_lastFocus[t];
+        placeInTabOrder(this, earlier, made);
+    }
     m_lastFocus[tab] = made.isEmpty() ? nullptr : made.back();
     for (CriteriaBox* b : page->findChildren<CriteriaBox*>())
         b->setToolTip(boxTip(b->group(), b->index(),
@@ -224,23 +228,6 @@ void CriteriaView::fillPage(int tab) {
     if (shown) {
         page->show();
         spreadColumns(page); // the page had its size before it had its columns
-    }
-}
-
-void CriteriaView::placeInTabOrder(int tab, const QList<QWidget*>& made) {
-    // Before the first page: the tab bar and its scroll buttons.
-    QWidget* after = tabBar();
-    for (QWidget* w = after->nextInFocusChain(); tabBar()->isAncestorOf(w); w = w->nextInFocusChain())
-        if (w->focusPolicy() != Qt::NoFocus)
-            after = w;
-    for (int t = tab - 1; t >= 0; --t)
-        if (m_lastFocus[t]) {
-            after = m_lastFocus[t];
-            break;
-        }
-    for (QWidget* w : made) {
-        QWidget::setTabOrder(after, w);
-        after = w;
     }
 }
 

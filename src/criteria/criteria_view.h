@@ -51,7 +51,6 @@ protected:
 
 private:
     void fillPage(int tab);
-    void placeInTabOrder(int tab, const QList<QWidget*>& made);
     void buildPage(int tab, QWidget* page);
     void spreadColumns(QWidget* page);
     void refreshTips();

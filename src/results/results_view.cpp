@@ -1,6 +1,7 @@
 #include "results/results_view.h"
 
 #include "results/shading.h"
+#include "core/tab_order_view.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -492,19 +493,10 @@ void GridsView::makeGrid(int i) {
     if (m_selectionDue[i]) // the selection was set while the grid was not made
         g->syncSelection();
     if (page->parentWidget()) {
-        // Widgets made in a window join the end of its Tab order: the grid goes where it would
-        // stand had every grid been made with the strip.
-        QWidget* after = tabBar();
-        for (QWidget* w = after->nextInFocusChain(); tabBar()->isAncestorOf(w);
-             w = w->nextInFocusChain())
-            if (w->focusPolicy() != Qt::NoFocus)
-                after = w;
-        for (int k = i - 1; k >= 0; --k)
-            if (m_grids[k]) {
-                after = m_grids[k];
-                break;
-            }
-        QWidget::setTabOrder(after, g);
+        GridView* earlier = nullptr;
+        for (int k = i - 1; k >= 0 && !earlier; --k)
+            earlier = m_grids[k];
+        placeInTabOrder(this, earlier, {g});
     }
     if (shown)
         page->show();
