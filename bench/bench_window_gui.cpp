@@ -12,9 +12,9 @@
 //   (the background estimate not waited for), beside SQLite's own time for the aggregate
 //   statement on a fresh connection.
 #include "app/main_window.h"
-#include "app/style_view.h"
 #include "app/startup.h"
 #include "app/status.h"
+#include "app/style_view.h"
 #include "core/headless_user.h"
 #include "core/runner.h"
 #include "criteria/composer.h"

@@ -1,8 +1,8 @@
 #include "app/datafolder.h"
 #include "app/main_window.h"
-#include "app/style_view.h"
 #include "app/prompts_view.h"
 #include "app/startup.h"
+#include "app/style_view.h"
 #include "core/safefile.h"
 
 #include <QApplication>

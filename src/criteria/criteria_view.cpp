@@ -223,8 +223,7 @@ void CriteriaView::fillPage(int tab) {
     }
     m_lastFocus[tab] = made.isEmpty() ? nullptr : made.back();
     for (CriteriaBox* b : page->findChildren<CriteriaBox*>())
-        b->setToolTip(boxTip(b->group(), b->index(),
-                             m_facts ? m_facts->boxCount(b->group(), b->index()) : std::nullopt));
+        refreshTip(b);
     if (shown) {
         page->show();
         spreadColumns(page); // the page had its size before it had its columns
@@ -291,20 +290,18 @@ void CriteriaView::setFacts(const SurveyFacts* facts) {
 }
 
 void CriteriaView::refreshTips() {
-    for (const auto& [key, b] : m_boxes) {
-        const G g = b->group();
-        b->setToolTip(
-            boxTip(g, b->index(), m_facts ? m_facts->boxCount(g, b->index()) : std::nullopt));
-    }
+    for (const auto& [key, b] : m_boxes)
+        refreshTip(b);
+}
+
+void CriteriaView::refreshTip(CriteriaBox* b) const {
+    const G g = b->group();
+    b->setToolTip(boxTip(g, b->index(), m_facts ? m_facts->boxCount(g, b->index()) : std::nullopt));
 }
 
 CriteriaBox* CriteriaView::box(G g, int index) {
     fillPage(groupDef(g).tab);
     auto it = m_boxes.find({gi(g), index});
-    if (it == m_boxes.end()) { // a group placed on another page than its own: make them all
-        fillAll();
-        it = m_boxes.find({gi(g), index});
-    }
     return it == m_boxes.end() ? nullptr : it->second;
 }
 

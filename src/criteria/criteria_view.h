@@ -54,6 +54,7 @@ private:
     void buildPage(int tab, QWidget* page);
     void spreadColumns(QWidget* page);
     void refreshTips();
+    void refreshTip(CriteriaBox* b) const;
     Context& m_ctx;
     const SurveyFacts* m_facts = nullptr;
     std::map<std::pair<int, int>, CriteriaBox*> m_boxes;

@@ -1,7 +1,7 @@
 #include "results/results_view.h"
 
-#include "results/shading.h"
 #include "core/tab_order_view.h"
+#include "results/shading.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 // kesta-script: drives the real main window from a script (see the README).
 #include "app/datafolder.h"
 #include "app/main_window.h"
-#include "app/style_view.h"
 #include "app/startup.h"
+#include "app/style_view.h"
 #include "core/safefile.h"
 #include "script/driver.h"
 #include "script/script_user.h"

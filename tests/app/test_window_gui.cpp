@@ -24,8 +24,8 @@
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTabBar>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -131,7 +131,10 @@ TEST(Window, TabMovesThroughTheCriteriaPageByPageWhateverOrderThePagesWereMadeIn
 
 TEST(Window, OpensWithTheFourteenAnyBoxesTicked) {
     Window w;
-    w.win.criteria()->fillAll(); // a page's boxes are made when it is first shown
+    // Asking for a box makes its page (a page's boxes are made when it is first shown).
+    for (const GroupDef& d : allGroups())
+        for (int i = d.first; i <= d.last; ++i)
+            ASSERT_NE(w.win.criteria()->box(d.id, i), nullptr) << d.qname().toStdString() << i;
     const QList<CriteriaBox*> boxes = w.win.criteria()->findChildren<CriteriaBox*>();
     int count = 0;
     for (const GroupDef& d : allGroups())
