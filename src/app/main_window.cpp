@@ -249,10 +249,13 @@ bool MainWindow::event(QEvent* e) {
         settleForPaint();
     const bool handled = QMainWindow::event(e);
     // The store's load beside the first paint slows the window's first showing by a fifth;
-    // once the window is on screen it loads beside a window that is usable.
-    if (e->type() == QEvent::UpdateRequest && !m_painted) {
+    // once the window is on screen it loads beside a window that is usable. The first update
+    // request comes before the window is mapped and paints nothing; the first paint of the
+    // window itself comes before its children's, so the load is queued behind them.
+    if (!m_painted && testAttribute(Qt::WA_Mapped) &&
+        (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)) {
         m_painted = true;
-        loadIfWaiting();
+        QMetaObject::invokeMethod(this, &MainWindow::loadIfWaiting, Qt::QueuedConnection);
     }
     return handled;
 }

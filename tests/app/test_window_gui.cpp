@@ -6,10 +6,12 @@
 #include "app/startup.h"
 #include "app/style_view.h"
 #include "core/gauge.h"
+#include "core/runner.h"
 #include "criteria/criteria_view.h"
 #include "export/exportfile.h"
 #include "results/results_view.h"
 #include "sets/setslist.h"
+#include "survey/loaded.h"
 #include "support/fixture.h"
 
 #include <QApplication>
@@ -227,6 +229,38 @@ TEST(Window, OpensInOneFrameAtItsMaximisedSize) {
     EXPECT_EQ(paints.windowSizes.front(), win.size());
     EXPECT_EQ(paints.windowSizes.count(win.size()), 1);
     EXPECT_EQ(paints.criteriaPaints, 1);
+}
+
+// The store loads beside a window that is on screen: not beside its first frame, which the
+// platform asks for before the window is mapped.
+TEST(Window, TheStoreBeginsToLoadOnceTheWindowsFirstFrameIsPainted) {
+    ensureApp();
+    test::Program program;
+    MainWindow win(program.ctx);
+    win.loadSurvey();
+    unguarded(program.ctx, [&] { startup(program.ctx); });
+    struct Paints : QObject {
+        QWidget* watched = nullptr;
+        const LoadedSurvey* survey = nullptr;
+        QList<LoadedSurvey::State> states;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o == watched)
+                states << survey->state();
+            return false;
+        }
+    } paints;
+    paints.watched = win.statusBar();
+    paints.survey = win.survey();
+    qApp->installEventFilter(&paints);
+    win.showMaximized();
+    for (int i = 0; i < 200 && !(win.windowHandle() && win.windowHandle()->isExposed()); ++i)
+        QTest::qWait(5);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&paints);
+    ASSERT_FALSE(paints.states.isEmpty());
+    EXPECT_EQ(paints.states.front(), LoadedSurvey::State::Empty);
+    ASSERT_TRUE(Pending::waitAll(60000));
+    EXPECT_EQ(win.survey()->state(), LoadedSurvey::State::Ready);
 }
 
 TEST(Window, CaptionsOfTabsMenusAndButtons) {
