@@ -107,6 +107,9 @@ ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_chart = new QChart;
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->setBackgroundRoundness(0);
+    // The theme's background is a gradient from white to white: plain white is the same
+    // picture, filled without working out a gradient for every pixel.
+    m_chart->setBackgroundBrush(Qt::white);
     m_chart->legend()->setVisible(false);
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_view = new SizedView(m_chart, this);
