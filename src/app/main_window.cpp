@@ -542,7 +542,7 @@ QWidget* MainWindow::visibleChart() const {
         if (m_ctx.st.chart(id).visible())
             return m_graphs->chart(id);
     for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})
-        if (m_graphs->chart(id)->isVisibleTo(m_graphs))
+        if (m_graphs->made(id) && m_graphs->chart(id)->isVisibleTo(m_graphs))
             return m_graphs->chart(id);
     return nullptr;
 }

@@ -641,6 +641,10 @@ ChartView::Drawn ChartView::drawnNow() const {
     return d;
 }
 
+QWidget* ChartView::focusable() const {
+    return m_view;
+}
+
 void ChartView::redraw() {
     ++m_redraws;
     // Show New Set draws the chart, then the display of the stored set draws it again from the

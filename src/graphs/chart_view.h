@@ -52,6 +52,10 @@ public:
     int redraws() const { return m_redraws; }
     /// A layout of the type asked for and not yet run runs now, if the chart can be seen.
     void settle();
+    /// Draws the chart from the model's settings, as the model's draw request does.
+    void redraw();
+    /// The widget of the chart that takes the keyboard focus.
+    QWidget* focusable() const;
     /// The tip shown over the bar or point under the pointer; empty when there is none.
     QString currentTip() const { return m_tip; }
 
@@ -82,7 +86,6 @@ private:
         bool operator==(const Drawn&) const = default;
     };
     Drawn drawnNow() const;
-    void redraw();
     void rebuild(const Shape& s);
     void clearSeries();
     void update(const Shape& s);

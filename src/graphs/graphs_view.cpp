@@ -42,16 +42,54 @@ GraphsView::GraphsView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(c
     m_chartArea->setObjectName(QStringLiteral("chartArea"));
     m_chartArea->setMinimumSize(393, 272);
     lay->addWidget(m_chartArea, 1);
+    // A chart not yet drawn, shown or asked for is not made: the window opens showing one.
     const ChartId ids[3] = {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph};
     for (ChartId id : ids) {
-        auto* v = new ChartView(ctx.st.chart(id), m_chartArea);
-        m_charts[static_cast<int>(id)] = v;
-        connect(v, &ChartView::doubleClicked, this,
-                [this] { unguarded(m_ctx, [&] { toggleZoom(m_ctx); }); });
-        connect(&ctx.st.chart(id), &ChartModel::geometryChanged, this, &GraphsView::placeCharts);
+        const int i = static_cast<int>(id);
+        ChartModel& m = ctx.st.chart(id);
+        connect(&m, &ChartModel::geometryChanged, this, &GraphsView::placeCharts);
+        // A chart's view is made at the latest at its model's first draw request, and drawn
+        // with it: it never shows settings that were not drawn yet.
+        connect(&m, &ChartModel::drawn, this, [this, i] {
+            if (!m_charts[i]) {
+                make(i);
+                placeCharts();
+                m_charts[i]->redraw();
+            }
+        });
     }
     connect(&ctx.st, &MainState::comboChanged, this, &GraphsView::syncCombo);
     placeCharts();
+}
+
+ChartView* GraphsView::chart(ChartId c) {
+    const int i = static_cast<int>(c);
+    if (!m_charts[i]) {
+        make(i);
+        placeCharts();
+    }
+    return m_charts[i];
+}
+
+ChartView* GraphsView::make(int i) {
+    auto* v = new ChartView(m_ctx.st.chart(static_cast<ChartId>(i)), m_chartArea);
+    m_charts[i] = v;
+    connect(v, &ChartView::doubleClicked, this,
+            [this] { unguarded(m_ctx, [&] { toggleZoom(m_ctx); }); });
+    // Where it would stand had the three been made with the view, in creation order: under
+    // the first later chart in the same area, and after the earlier ones (or the lists) in
+    // Tab order.
+    for (int j = i + 1; j < 3; ++j)
+        if (m_charts[j] && m_charts[j]->parentWidget() == m_chartArea) {
+            v->stackUnder(m_charts[j]);
+            break;
+        }
+    QWidget* after = m_combos[2];
+    for (int j = i - 1; j >= 0 && after == m_combos[2]; --j)
+        if (m_charts[j])
+            after = m_charts[j]->focusable();
+    QWidget::setTabOrder(after, v->focusable());
+    return v;
 }
 
 void GraphsView::setZoomArea(QWidget* area) {
@@ -123,8 +161,13 @@ QRect GraphsView::chartRect(const ChartModel& m, QWidget*& parent) const {
 }
 
 void GraphsView::placeCharts() {
+    for (int i = 0; i < 3; ++i)
+        if (!m_charts[i] && m_ctx.st.chart(static_cast<ChartId>(i)).visible())
+            make(i);
     QRect cover;
     for (ChartView* v : m_charts) {
+        if (!v)
+            continue;
         const ChartModel& m = v->model();
         QWidget* parent = nullptr;
         const QRect r = chartRect(m, parent);
@@ -150,7 +193,7 @@ void GraphsView::placeCharts() {
         if (cover.isValid()) {
             m_cover->raise();
             for (ChartView* v : m_charts)
-                if (v->parentWidget() == m_zoomArea)
+                if (v && v->parentWidget() == m_zoomArea)
                     v->raise();
         }
     }
@@ -158,7 +201,8 @@ void GraphsView::placeCharts() {
 
 void GraphsView::settle() const {
     for (ChartView* v : m_charts)
-        v->settle();
+        if (v)
+            v->settle();
 }
 
 } // namespace kesta

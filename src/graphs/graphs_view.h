@@ -18,7 +18,10 @@ class GraphsView final : public QWidget {
 public:
     GraphsView(Context& ctx, QWidget* parent);
     QComboBox* combo(int n) const { return m_combos.at(n); }
-    ChartView* chart(ChartId c) const { return m_charts.at(static_cast<int>(c)); }
+    /// The view of a chart, made now if it was not yet: a chart is made when it is first
+    /// drawn, shown or asked for.
+    ChartView* chart(ChartId c);
+    bool made(ChartId c) const { return m_charts.at(static_cast<int>(c)) != nullptr; }
     /// The charts' layouts asked for and not yet run run now.
     void settle() const;
     /// The area an enlarged chart covers (in the main window's coordinates).
@@ -37,6 +40,7 @@ private:
     QRect chartRect(const ChartModel& m, QWidget*& parent) const;
     void syncCombo(int n);
     void placeCharts();
+    ChartView* make(int i);
     Context& m_ctx;
     std::array<QComboBox*, 3> m_combos{};
     std::array<ChartView*, 3> m_charts{};

@@ -9,12 +9,17 @@
 #include "core/runner.h"
 #include "criteria/criteria_view.h"
 #include "export/exportfile.h"
+#include "graphs/chart_view.h"
+#include "graphs/graphs_view.h"
 #include "results/results_view.h"
 #include "sets/setslist.h"
 #include "survey/loaded.h"
 #include "support/fixture.h"
 
 #include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +28,7 @@
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QStackedBarSeries>
 #include <QStatusBar>
 #include <QStyleFactory>
 #include <QTabBar>
@@ -129,6 +135,53 @@ TEST(Window, TabMovesThroughTheCriteriaPageByPageWhateverOrderThePagesWereMadeIn
     Window asked;
     asked.win.criteria()->fillAll();
     EXPECT_EQ(order(asked.win), want);
+}
+
+TEST(Window, AChartIsMadeWhenFirstDrawnShownOrAskedForAndStandsWhereItWouldHaveStood) {
+    Window w;
+    GraphsView* g = w.win.graphs();
+    EXPECT_TRUE(g->made(ChartId::Graph1)); // the one shown
+    EXPECT_FALSE(g->made(ChartId::Graph2));
+    EXPECT_FALSE(g->made(ChartId::timegraph));
+    // Asked for, the last chart is made first.
+    ChartView* time = g->chart(ChartId::timegraph);
+    ASSERT_NE(time, nullptr);
+    EXPECT_FALSE(time->isVisible());
+    // Made at its first draw, a chart is drawn with it.
+    ChartModel& m = w.program.ctx.st.chart(ChartId::Graph2);
+    m.setPointCount(2);
+    m.setCurrentPoint(1);
+    m.setValue(5);
+    m.setCurrentPoint(2);
+    m.setValue(7);
+    m.drawRequest(2);
+    ASSERT_TRUE(g->made(ChartId::Graph2));
+    ChartView* second = g->chart(ChartId::Graph2);
+    EXPECT_EQ(second->redraws(), 1);
+    const QList<QAbstractSeries*> series = second->chart()->series();
+    ASSERT_EQ(series.size(), 1);
+    const QList<QBarSet*> sets = static_cast<QStackedBarSeries*>(series.front())->barSets();
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(sets.at(0)->at(0), 5.0);
+    EXPECT_EQ(sets.at(1)->at(1), 7.0);
+    // The three stand in Tab order after the lists above them (each with the widgets inside
+    // it), and one over the other, in the order of their numbers, as if made with the window.
+    QStringList tabs;
+    for (QWidget* f = g->combo(2)->nextInFocusChain(); tabs.size() < 3; f = f->nextInFocusChain())
+        if (f->focusPolicy() != Qt::NoFocus) {
+            QWidget* c = f;
+            while (c && !qobject_cast<ChartView*>(c))
+                c = c->parentWidget();
+            ASSERT_NE(c, nullptr) << "not a chart's";
+            if (!tabs.contains(c->objectName()))
+                tabs << c->objectName();
+        }
+    EXPECT_EQ(tabs, strings({"Graph1", "Graph2", "timegraph"}));
+    QStringList stacked;
+    for (QObject* o : g->findChild<QWidget*>(QStringLiteral("chartArea"))->children())
+        if (qobject_cast<ChartView*>(o))
+            stacked << o->objectName();
+    EXPECT_EQ(stacked, strings({"Graph1", "Graph2", "timegraph"}));
 }
 
 TEST(Window, OpensWithTheFourteenAnyBoxesTicked) {
