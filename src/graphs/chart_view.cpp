@@ -349,7 +349,22 @@ void ChartView::update(const Shape& s) {
         legend->setAlignment(Qt::AlignBottom);
     }
     applyPens();
-    const auto [bottom, top, ticks] = valueAxisRange(lo, hi);
+    // The value axis lays out its labels for every new range: a chart that cannot be seen takes
+    // its range when its type is laid out, and its labels are laid out once, in that type.
+    m_range = valueAxisRange(lo, hi);
+    m_rangeDue = true;
+    if (isVisible())
+        applyRange();
+    if (m_axisY->titleText() != m.axisTitle())
+        m_axisY->setTitleText(m.axisTitle());
+    m_axisY->setTitleVisible(!m.axisTitle().isEmpty());
+}
+
+void ChartView::applyRange() {
+    if (!m_rangeDue)
+        return;
+    m_rangeDue = false;
+    const auto [bottom, top, ticks] = m_range;
     // A new count of ticks lays the whole chart out again later; set before the range, the
     // range's own pass over the labels finds it already in place.
     m_axisY->setTickCount(ticks);
@@ -358,9 +373,6 @@ void ChartView::update(const Shape& s) {
     if (const QString format = valueAxisFormat(std::max(std::abs(bottom), std::abs(top)));
         m_axisY->labelFormat() != format)
         m_axisY->setLabelFormat(format);
-    if (m_axisY->titleText() != m.axisTitle())
-        m_axisY->setTitleText(m.axisTitle());
-    m_axisY->setTitleVisible(!m.axisTitle().isEmpty());
 }
 
 void ChartView::placeRuns(int set, const QList<QPointF>& pts) {
@@ -477,6 +489,7 @@ void ChartView::applyFonts() {
     af.setPointSizeF(lf.pointSizeF() * 0.9);
     if (m_axisY->titleFont() != af)
         m_axisY->setTitleFont(af);
+    applyRange();
     const int top = int((m.title().isEmpty() ? 0 : m_title->boundingRect().height()) +
                         (m.caption().isEmpty() ? 0 : m_caption->boundingRect().height()) + 6);
     m_chart->setMargins(QMargins(4, top, 6, 2));

@@ -90,6 +90,8 @@ private:
     void clearSeries();
     void update(const Shape& s);
     void applyPens();
+    /// Gives the value axis the range the last draw worked out, if it has not had it yet.
+    void applyRange();
     /// Fits the type to the chart's size now when the chart can be seen, else when it is shown
     /// or painted.
     void layOut();
@@ -135,6 +137,8 @@ private:
     QStringList m_labels; // the point labels, made distinct
     Drawn m_drawn;        // what the last draw drew
     int m_redraws = 0;
+    AxisRange m_range{0.0, 1.0, 5}; // the value axis's range from the last draw
+    bool m_rangeDue = false;         // and not yet given to the axis
     int m_thick = 0;
     bool m_fontsDue = true; // the chart is to be sized and its type laid out before it is seen
     bool m_layOutQueued = false;
