@@ -3,7 +3,8 @@
 // - start-up in-process until the first stored set is displayed and the window is shown and
 //   painted, against a bare QMainWindow shown the same way (the column store loads in the
 //   background and is not waited for); and the same as a new process, from its start until the
-//   moment it reports its window painted;
+//   moment it reports its window painted, also in turns with the bare window (and with a bare
+//   window showing one line of text) for their ratio;
 // - Show New Set through its button until the window is idle: the routine, the events it posts
 //   and the background estimate of the sampling errors having landed, with the survey table's
 //   results kept from earlier runs ("warm", a set shown again) and without ("cold", criteria
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
@@ -106,10 +108,15 @@ std::int64_t monotonicNs() {
 int child(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString what = QString::fromLocal8Bit(argv[2]);
-    if (what == QLatin1String("bare")) {
+    if (what == QLatin1String("bare") || what == QLatin1String("bare-text")) {
         QMainWindow w;
         w.setWindowTitle(QStringLiteral("Electronic KESTA"));
-        w.setCentralWidget(new QWidget(&w));
+        // With one line of text, the window also starts the font system, as any window that
+        // shows text does.
+        if (what == QLatin1String("bare-text"))
+            w.setCentralWidget(new QLabel(QStringLiteral("Electronic KESTA"), &w));
+        else
+            w.setCentralWidget(new QWidget(&w));
         showAndPaint(w);
         painted();
     }
@@ -127,24 +134,61 @@ int child(int argc, char** argv) {
     painted();
 }
 
+/// Starts this program as a child with `args`; the seconds from its start until its window
+/// was painted, as the child reports it, or a negative number when it failed.
+double childSeconds(const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const std::int64_t start = monotonicNs();
+    p.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + args);
+    bool read = false;
+    const long long end = p.waitForFinished(60000) && p.exitCode() == 0
+                              ? p.readAllStandardOutput().trimmed().toLongLong(&read)
+                              : 0;
+    return read ? double(end - start) / 1e9 : -1;
+}
+
 /// From starting the process until its window has been painted, as the child reports it.
 void processStartup(benchmark::State& state, const QStringList& args) {
     for (auto _ : state) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const std::int64_t start = monotonicNs();
-        p.start(QCoreApplication::applicationFilePath(),
-                QStringList{QStringLiteral("--child")} + args);
-        bool read = false;
-        const long long end = p.waitForFinished(60000) && p.exitCode() == 0
-                                  ? p.readAllStandardOutput().trimmed().toLongLong(&read)
-                                  : 0;
-        if (!read) {
+        const double s = childSeconds(args);
+        if (s < 0) {
             state.SkipWithError("the child did not start");
             return;
         }
-        state.SetIterationTime(double(end - start) / 1e9);
+        state.SetIterationTime(s);
     }
+}
+
+/// The program's start beside the bare window's, run in turns so that both meet the same
+/// state of the machine: the time is the program's, `ratio` its mean over the bare window's,
+/// `text_ratio` the same over a bare window that shows one line of text.
+void processStartupRatio(benchmark::State& state, const QString& folder) {
+    double program = 0, bare = 0, text = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QStringList runs[3] = {{QStringLiteral("program"), folder},
+                                     {QStringLiteral("bare")},
+                                     {QStringLiteral("bare-text")}};
+        double took[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            // Each takes the first turn as often as the others.
+            const int i = (k + round) % 3;
+            took[i] = childSeconds(runs[i]);
+            if (took[i] < 0) {
+                state.SkipWithError("the child did not start");
+                return;
+            }
+        }
+        ++round;
+        program += took[0];
+        bare += took[1];
+        text += took[2];
+        state.SetIterationTime(took[0]);
+    }
+    state.counters["bare_ms"] = bare / round * 1e3;
+    state.counters["ratio"] = program / bare;
+    state.counters["text_ratio"] = program / text;
 }
 
 void programStartup(benchmark::State& state, const QString& database) {
@@ -276,6 +320,10 @@ int main(int argc, char** argv) {
               processStartup(s, {QStringLiteral("program"), folder->dir.path()});
           })
         ->Iterations(10)
+        ->UseManualTime();
+    timed("startup-process/program-beside-bare/bundled",
+          [folder](benchmark::State& s) { processStartupRatio(s, folder->dir.path()); })
+        ->Iterations(12)
         ->UseManualTime();
     for (const bool offices : {false, true}) {
         const std::string set = offices ? "offices" : "all";
