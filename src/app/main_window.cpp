@@ -248,10 +248,10 @@ bool MainWindow::event(QEvent* e) {
     if (e->type() == QEvent::UpdateRequest && testAttribute(Qt::WA_Mapped))
         settleForPaint();
     const bool handled = QMainWindow::event(e);
-    // The store's load beside the first paint slows the window's first showing by a fifth;
-    // once the window is on screen it loads beside a window that is usable. The first update
-    // request comes before the window is mapped and paints nothing; the first paint of the
-    // window itself comes before its children's, so the load is queued behind them.
+    // The store's load would compete with the first paint for the machine's cores; once the
+    // window is on screen it loads beside a window that is usable. The first update request
+    // comes before the window is mapped and paints nothing; the first paint of the window
+    // itself comes before its children's, so the load is queued behind them.
     if (!m_painted && testAttribute(Qt::WA_Mapped) &&
         (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)) {
         m_painted = true;

@@ -45,17 +45,13 @@ GraphsView::GraphsView(Context& ctx, QWidget* parent) : QWidget(parent), m_ctx(c
     // A chart not yet drawn, shown or asked for is not made: the window opens showing one.
     const ChartId ids[3] = {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph};
     for (ChartId id : ids) {
-        const int i = static_cast<int>(id);
         ChartModel& m = ctx.st.chart(id);
         connect(&m, &ChartModel::geometryChanged, this, &GraphsView::placeCharts);
         // A chart's view is made at the latest at its model's first draw request, and drawn
         // with it: it never shows settings that were not drawn yet.
-        connect(&m, &ChartModel::drawn, this, [this, i] {
-            if (!m_charts[i]) {
-                make(i);
-                placeCharts();
-                m_charts[i]->redraw();
-            }
+        connect(&m, &ChartModel::drawn, this, [this, id] {
+            if (!made(id))
+                chart(id)->redraw();
         });
     }
     connect(&ctx.st, &MainState::comboChanged, this, &GraphsView::syncCombo);
@@ -85,9 +81,11 @@ ChartView* GraphsView::make(int i) {
             break;
         }
     QWidget* after = m_combos[2];
-    for (int j = i - 1; j >= 0 && after == m_combos[2]; --j)
-        if (m_charts[j])
+    for (int j = i - 1; j >= 0; --j)
+        if (m_charts[j]) {
             after = m_charts[j]->focusable();
+            break;
+        }
     QWidget::setTabOrder(after, v->focusable());
     return v;
 }
