@@ -1,5 +1,6 @@
 #include "export/copy.h"
 
+#include "core/fields.h"
 #include "export/text.h"
 
 namespace kesta {
@@ -10,9 +11,9 @@ QString selectionText(const MainState& st) {
     const QString crlf = QStringLiteral("\r\n");
     const QChar tab = QLatin1Char('\t');
     auto line = [&](int row) -> QString {
-        QString s = tab + g.cell(row, 0) + tab + g.cell(row, 1);
+        QString s = tab + asField(g.cell(row, 0)) + tab + asField(g.cell(row, 1));
         for (int c = r.col1; c <= r.col2; ++c)
-            s += tab + g.cell(row, c);
+            s += tab + asField(g.cell(row, c));
         return s + crlf;
     };
     QString out = crlf + line(0);

@@ -1,5 +1,6 @@
 #include "export/exportfile.h"
 
+#include "core/fields.h"
 #include "core/safefile.h"
 #include "core/saving.h"
 #include "export/text.h"
@@ -60,7 +61,7 @@ User::SaveRequest exportSaveRequest() {
 
 QString exportText(Context& ctx, bool withCriteria) {
     const ExportState& w = ctx.st.exportWin;
-    QString text = QStringLiteral("Export Note: ") + w.note + kNL + kNL;
+    QString text = QStringLiteral("Export Note: ") + asField(w.note) + kNL + kNL;
     // A criteria text that cannot be built is left out of the file.
     if (withCriteria)
         silent([&] { text += criteriaText(ctx.st); });

@@ -1,5 +1,6 @@
 #include "export/text.h"
 
+#include "core/fields.h"
 #include "criteria/catalogue.h"
 
 namespace kesta {
@@ -108,7 +109,7 @@ QString buildSection(const MainState& st, int section) {
     if (section == 0) {
         out += QStringLiteral("General Building Data:") + kNL;
         for (const PanelLine& p : kPanelLines)
-            out += QLatin1String(p.label) + kTab + st.panel(p.box) + kNL;
+            out += QLatin1String(p.label) + kTab + asField(st.panel(p.box)) + kNL;
         return out + kNL;
     }
     const GridSection& s = kGridSections[section - 1];
@@ -118,7 +119,7 @@ QString buildSection(const MainState& st, int section) {
         if (r == s.skipRow)
             continue;
         for (int c = 0; c <= s.lastCol; ++c)
-            out += g.cell(r, c) + kTab;
+            out += asField(g.cell(r, c)) + kTab;
         out += kNL;
     }
     return out;
@@ -133,7 +134,7 @@ QString criteriaText(const MainState& st) {
 QString criteriaText(const Criteria& boxes) {
     QString out;
     for (const Line& l : kLines)
-        out += QLatin1String(l.heading) + kTab + groupText(boxes, l) + kNL;
+        out += QLatin1String(l.heading) + kTab + asField(groupText(boxes, l)) + kNL;
     return out + kNL;
 }
 

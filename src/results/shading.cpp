@@ -1,5 +1,6 @@
 #include "results/shading.h"
 
+#include "core/fields.h"
 #include "criteria/composer.h"
 #include "results/surveyschema.h"
 #include "survey/estimate.h"
@@ -315,8 +316,7 @@ QStringList reliabilityCells(const ReliabilityRow& row) {
 }
 
 QString reliabilityText(const MainState& st, const Reliability& r, const QString& lineBreak) {
-    const QChar tab(u'\t');
-    QString text = reliabilityHeadings().join(tab) + lineBreak;
+    QString text = joinFields(reliabilityHeadings()) + lineBreak;
     for (const ReliabilityRow& row : reliabilityRows(st, r)) {
         const Figure& f = row.figure;
         const QStringList cells = {
@@ -329,7 +329,7 @@ QString reliabilityText(const MainState& st, const Reliability& r, const QString
             QString::number(f.df),
             QString::number(f.n),
             std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 3)};
-        text += cells.join(tab) + lineBreak;
+        text += joinFields(cells) + lineBreak;
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "survey/loaded.h"
 
+#include "core/fields.h"
 #include "core/saving.h"
 #include "export/exportfile.h"
 #include "export/text.h"
@@ -93,12 +94,12 @@ QString block(const TwoWayTable& t, const QString& title,
     QString out = title + kNL;
     out += (rows.kind == TableDimension::Kind::None ? QString() : rows.caption) + tab();
     for (const QString& c : t.cols)
-        out += c + tab();
+        out += asField(c) + tab();
     out += kNL;
     for (int r = 0; r < t.rows.size(); ++r) {
-        out += t.rows.at(r) + tab();
+        out += asField(t.rows.at(r)) + tab();
         for (int c = 0; c < t.cols.size(); ++c)
-            out += field(r, c) + tab();
+            out += asField(field(r, c)) + tab();
         out += kNL;
     }
     return out + kNL;
@@ -335,7 +336,7 @@ QString tableLegend() {
 
 QString tableText(const TwoWayTable& t) {
     QString out = tableTitle(t) + kNL;
-    out += QStringLiteral("Set: ") + tab() + t.set + kNL + kNL;
+    out += QStringLiteral("Set: ") + tab() + asField(t.set) + kNL + kNL;
     out += t.criteria;
     const TableMeasure& m = t.measure();
     out += block(t, QStringLiteral("Estimates:"),

@@ -1,5 +1,6 @@
 #include "sets/compare.h"
 
+#include "core/fields.h"
 #include "core/saving.h"
 #include "export/exportfile.h"
 #include "export/workbook.h"
@@ -358,9 +359,9 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
 
 QString compareCopyText(const CompareSheet& sheet) {
     const QString crlf = QStringLiteral("\r\n");
-    QString out = QLatin1Char('\t') + sheet.headings.join(QLatin1Char('\t')) + crlf;
+    QString out = QLatin1Char('\t') + joinFields(sheet.headings) + crlf;
     for (const QStringList& row : sheet.rows)
-        out += row.join(QLatin1Char('\t')) + crlf;
+        out += joinFields(row) + crlf;
     return out;
 }
 
