@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace kesta {
 namespace {
@@ -246,8 +247,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
         });
     connect(m_swap, &QPushButton::clicked, this, &TableWindow::swap);
     connect(copyButton, &QPushButton::clicked, this, &TableWindow::copy);
-    connect(exportButton, &QPushButton::clicked, this,
-            [this] { unguarded(m_ctx, [&] { exportTable(); }); });
+    connect(exportButton, &QPushButton::clicked, this, &TableWindow::exportTable);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* copyKey = new QShortcut(QKeySequence::Copy, this);
     connect(copyKey, &QShortcut::activated, this, &TableWindow::copy);
@@ -358,6 +358,7 @@ void TableWindow::shown(std::shared_ptr<const TwoWayTable> t) {
     else
         setNote({});
     showTable();
+    writeAsked();
 }
 
 void TableWindow::failed(const QString& text) {
@@ -365,6 +366,7 @@ void TableWindow::failed(const QString& text) {
     m_status->clear();
     setNote(text);
     showTable();
+    writeAsked();
 }
 
 void TableWindow::setNote(const QString& text) {
@@ -485,15 +487,34 @@ int TableWindow::tableWidth() const {
 }
 
 void TableWindow::copy() {
-    flush();
-    if (m_table)
-        m_ctx.user.setClipboard(tableText(*m_table));
+    m_copyAsked = true;
+    writeAsked();
 }
 
 void TableWindow::exportTable() {
-    flush();
-    if (m_table)
-        exportTwoWayTable(m_ctx, *m_table);
+    m_exportAsked = true;
+    writeAsked();
+}
+
+void TableWindow::writeAsked() {
+    if (!pending())
+        return;
+    // Of a burst of changes the table written is that of the latest, as the window shows it
+    // once it lands; a superseded table is never shown, so it is never written either.
+    if (m_dirty)
+        start();
+    if (m_runner->busy())
+        return;
+    const bool copy = std::exchange(m_copyAsked, false);
+    const bool save = std::exchange(m_exportAsked, false);
+    // Held here: a newer table may land while the save dialog is open.
+    const std::shared_ptr<const TwoWayTable> table = m_table;
+    if (!table)
+        return; // the table failed: the window says why
+    if (copy)
+        m_ctx.user.setClipboard(tableText(*table));
+    if (save)
+        unguarded(m_ctx, [&] { exportTwoWayTable(m_ctx, *table); });
 }
 
 } // namespace kesta

@@ -5,6 +5,7 @@
 // the set on screen while it is open.
 
 #include "core/context.h"
+#include "core/runner.h"
 #include "results/tables.h"
 
 #include <QWidget>
@@ -19,7 +20,7 @@ namespace kesta {
 
 class TableRunner;
 
-class TableWindow final : public QWidget {
+class TableWindow final : public QWidget, public Pending {
     Q_OBJECT
 public:
     TableWindow(Context& ctx, QWidget* parent);
@@ -41,10 +42,15 @@ public:
     /// What the line over the table says beyond the set (no buildings, a failure); empty when
     /// all is well.
     QString note() const;
-    /// "Copy": the table as tab-separated text on the clipboard.
+    /// "Copy": the table as tab-separated text on the clipboard. While a table is under way
+    /// (or a change of the choices or criteria waits to start one) the copy is made when the
+    /// table of the window's latest choices and criteria lands, without waiting for it here.
     void copy();
-    /// "Export...": the table into a file the user chooses.
+    /// "Export...": the table into a file the user chooses; while a table is under way, as
+    /// "Copy" does, once it has landed.
     void exportTable();
+    /// Whether a copy or an export waits for a table to land.
+    bool pending() const override { return m_copyAsked || m_exportAsked; }
 
     QComboBox* rowList() const { return m_rows; }
     QComboBox* colList() const { return m_cols; }
@@ -62,6 +68,9 @@ private:
     void failed(const QString& text);
     void showTable();
     void setNote(const QString& text);
+    /// Makes the copy and the export asked for, once the table of what the window shows it to
+    /// be of has landed.
+    void writeAsked();
     /// Sizes the window for the table; whether the table's columns fit it now.
     bool fitSize();
     /// The width the table needs to show every column.
@@ -76,6 +85,8 @@ private:
     bool m_dirty = true;
     bool m_queued = false;
     bool m_filling = false;
+    bool m_copyAsked = false;
+    bool m_exportAsked = false;
     QComboBox* m_rows = nullptr;
     QComboBox* m_cols = nullptr;
     QComboBox* m_measure = nullptr;

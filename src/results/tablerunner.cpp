@@ -28,7 +28,9 @@ void TableRunner::request(Request r) {
     // The copy of the boxes reports its changes to no one.
     r.boxes.changed = nullptr;
     m_pool.start([this, generation, stop = m_stop.get_token(), lifetime = m_lifetime.get_token(),
-                  r = std::move(r)] {
+                  before = m_beforeWork, r = std::move(r)] {
+        if (before)
+            before(generation);
         if (generation != m_latest)
             return;
         std::shared_ptr<TwoWayTable> table;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -37,6 +38,9 @@ public:
     void finish(int timeoutMs = 120000);
     /// How many requests were made (for tests).
     int requests() const { return m_generation; }
+    /// For tests: runs at the start of every request's work, on the worker thread, with the
+    /// request's generation (for the requests made after it is set).
+    void setBeforeWork(std::function<void(int)> hook) { m_beforeWork = std::move(hook); }
 
 signals:
     /// The table of the latest request.
@@ -54,6 +58,7 @@ private:
     std::atomic<int> m_latest{0};
     int m_generation = 0;
     bool m_busy = false;
+    std::function<void(int)> m_beforeWork;
 };
 
 } // namespace kesta

@@ -233,6 +233,10 @@ void Driver::run(const QStringList& w) {
 void Driver::finish(bool transparent) {
     if (!transparent) {
         settle();
+        // A copy or export asked while a table computes is made when the table lands: the
+        // answers queued for the command are for the prompts it shows then.
+        if (const TableWindow* tables = m_window.tablesWindow(); tables && tables->pending())
+            waitReady();
         m_user.dropAnswers();
     }
 }

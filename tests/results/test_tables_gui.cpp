@@ -11,9 +11,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
@@ -202,11 +204,75 @@ TEST_F(TablesGui, CopyPutsTheTableTextOnTheClipboard) {
     // Copy right after a change takes the new table, not the one shown before it.
     w->measureList()->setCurrentIndex(0);
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("copy")), Qt::LeftButton);
+    ASSERT_TRUE(Pending::waitAll(60000));
     ASSERT_TRUE(w->table());
     EXPECT_EQ(w->table()->choice.measure, 0);
     EXPECT_EQ(p.user.clipboardText, tableText(*w->table()));
     EXPECT_TRUE(p.user.clipboardText.startsWith(QLatin1String("Buildings ('000) by Principal "
                                                               "Activity and Census Region")));
+}
+
+// Copy and Export asked while a table computes: the window's thread goes on at once, and the
+// text is written when the table lands, of the latest choices, once.
+struct Output {
+    const char* name;
+    const char* button;
+    bool file; // the text goes to a file the user names, not to the clipboard
+};
+const Output kOutputs[] = {{"Copy", "copy", false}, {"Export", "export", true}};
+
+TEST_F(TablesGui, CopyAndExportDuringARunAreMadeWhenItsTableLands) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    for (const Output& o : kOutputs) {
+        SCOPED_TRACE(o.name);
+        const QString path = p.folder.file(QStringLiteral("%1.txt").arg(QLatin1String(o.name)));
+        auto written = [&]() -> QString {
+            if (!o.file)
+                return p.user.clipboardText;
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        p.user.clipboardText.clear();
+        p.user.prompts.clear();
+        // Every run waits at its start until it is let go, so that the copy is asked while the
+        // table is under way (a copy that waited for it would wait until the hold gives up).
+        QSemaphore go;
+        w->runner()->setBeforeWork([&go](int) { go.tryAcquire(1, 10000); });
+        const int before = w->runner()->requests();
+
+        w->measureList()->setCurrentIndex(0);
+        if (o.file)
+            p.user.answer(path);
+        QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(o.button)), Qt::LeftButton);
+        EXPECT_TRUE(w->runner()->busy());
+        EXPECT_TRUE(w->pending());
+        EXPECT_TRUE(Pending::any());
+        EXPECT_TRUE(written().isEmpty());
+        EXPECT_TRUE(p.user.prompts.empty()) << "the save dialog waits for the table";
+
+        // A second change before the table lands: the one written is the latest.
+        w->measureList()->setCurrentIndex(2);
+        QApplication::processEvents();
+        EXPECT_EQ(w->runner()->requests(), before + 2);
+        EXPECT_TRUE(written().isEmpty());
+        go.release(2);
+        ASSERT_TRUE(Pending::waitAll(60000));
+        EXPECT_FALSE(w->pending());
+        ASSERT_TRUE(w->table());
+        EXPECT_EQ(w->table()->choice.measure, 2);
+        EXPECT_EQ(written().toStdString(), tableText(*w->table()).toStdString());
+        EXPECT_EQ(p.user.prompts.size(), o.file ? 1u : 0u);
+
+        // Once: a later table writes nothing.
+        w->runner()->setBeforeWork({});
+        p.user.clipboardText.clear();
+        QFile::remove(path);
+        w->measureList()->setCurrentIndex(3);
+        w->flush();
+        ASSERT_EQ(w->table()->choice.measure, 3);
+        EXPECT_TRUE(written().isEmpty());
+    }
 }
 
 TEST_F(TablesGui, OfABurstOfRequestsOnlyTheLatestArrives) {
