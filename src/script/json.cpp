@@ -50,7 +50,11 @@ Json Json::text(const QString& s) {
 Json Json::number(double v) {
     if (!std::isfinite(v))
         return null();
-    // The shortest text that reads back as the same double.
+    // Whole numbers that a double holds exactly print as integers (a count of 1000000, not
+    // 1e+06; -0 as 0); the others as the shortest text that reads back as the same double.
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    if (std::abs(v) < kExact && v == std::trunc(v))
+        return integer(static_cast<long long>(v));
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return Json(QString::fromLatin1(buf, static_cast<int>(r.ptr - buf)));

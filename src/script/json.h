@@ -12,6 +12,8 @@ namespace kesta::script {
 class Json {
 public:
     static Json text(const QString& s);
+    /// A finite number; NaN and the infinities give null. Whole numbers below 2^53 in magnitude
+    /// print as integers, every other number as the shortest text that reads back the same.
     static Json number(double v);
     static Json integer(long long v);
     static Json boolean(bool b);
