@@ -49,9 +49,6 @@ QString reliabilityCopy(Program& p, const QString& name) {
     Figure f;
     f.id = QStringLiteral("consumption:1:1");
     f.estimate = 12.5;
-    f.se = 1.25;
-    f.rse = 10;
-    f.n = 40;
     r.grids[0] = {{f}};
     return reliabilityText(p.st, r, QStringLiteral("\r\n"));
 }
