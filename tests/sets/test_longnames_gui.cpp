@@ -22,7 +22,6 @@
 #include <QLegendMarker>
 #include <QList>
 #include <QListWidget>
-#include <QMenuBar>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -37,13 +36,6 @@ char* argv[] = {arg0, nullptr};
 
 qsizetype characters(const QString& s) {
     return s.toUcs4().size();
-}
-
-QAction* barAction(MainWindow& w, const char* caption) {
-    for (QAction* a : w.menuBar()->actions())
-        if (a->text() == QLatin1String(caption))
-            return a;
-    return nullptr;
 }
 
 TEST(LongNames, AreDrawnWithinTheBudgetAndKeptWhole) {
@@ -84,11 +76,10 @@ TEST(LongNames, AreDrawnWithinTheBudgetAndKeptWhole) {
     EXPECT_EQ(w.grids()->grid(0)->item(0, 0)->text(), shown);
 
     // The compare window opens with the set on screen ticked, whole in what it reports.
-    QAction* compare = barAction(w, "Com&pare Sets...");
-    ASSERT_TRUE(compare);
-    compare->trigger();
+    w.showCompare();
     CompareWindow* cmp = w.compareWindow();
     ASSERT_TRUE(cmp);
+    EXPECT_EQ(cmp->tickedSets(), (QStringList{QStringLiteral("All Buildings"), name}));
     cmp->setTicked({name, QStringLiteral("Warehouses, Midwest")});
     QApplication::processEvents();
     EXPECT_EQ(cmp->tickedSets(), (QStringList{name, QStringLiteral("Warehouses, Midwest")}));
