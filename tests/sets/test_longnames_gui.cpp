@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/names.h"
+#include "graphs/chartimage_view.h"
 #include "results/results_view.h"
 #include "sets/compare_window.h"
 #include "sets/setslist.h"
@@ -74,6 +75,7 @@ TEST(LongNames, AreDrawnWithinTheBudgetAndKeptWhole) {
     EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("705.3"));
     EXPECT_EQ(p.st.grid(0).cell(0, 0), name);
     EXPECT_EQ(w.grids()->grid(0)->item(0, 0)->text(), shown);
+    EXPECT_EQ(chartImageCaption(p.st), QStringLiteral("Set: ") + shown); // drawn into the image
 
     // The compare window opens with the set on screen ticked, whole in what it reports.
     w.showCompare();
