@@ -1,5 +1,6 @@
 #include "graphs/chartimage_view.h"
 
+#include "core/names.h"
 #include "core/safefile.h"
 #include "core/saving.h"
 
@@ -82,7 +83,7 @@ void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
 
 QString chartImageCaption(const MainState& st) {
     const QString name = st.grid(0).cell(0, 0);
-    return name.isEmpty() ? QString() : QStringLiteral("Set: ") + name;
+    return name.isEmpty() ? QString() : QStringLiteral("Set: ") + displayName(name);
 }
 
 void saveChartImage(Context& ctx, QWidget& chart) {

@@ -1,5 +1,6 @@
 #include "results/reliability_window.h"
 
+#include "core/names.h"
 #include "results/results_view.h"
 #include "results/shading.h"
 
@@ -77,12 +78,12 @@ void ReliabilityWindow::sync() {
     m_copy->setEnabled(r != nullptr);
     if (!r) {
         m_note->setText(m_ctx.st.estimating()
-                            ? QStringLiteral("Set: ") + m_ctx.st.grid(0).cell(0, 0) +
+                            ? QStringLiteral("Set: ") + displayName(m_ctx.st.grid(0).cell(0, 0)) +
                                   QStringLiteral(", estimating...")
                             : QStringLiteral("No estimates: no set is shown."));
         return;
     }
-    const QString set = m_ctx.st.grid(0).cell(0, 0);
+    const QString set = displayName(m_ctx.st.grid(0).cell(0, 0));
     const QString note = designNote(r->design);
     m_note->setText(QStringLiteral("Set: ") + set +
                     (note.isEmpty() ? QString() : QStringLiteral(". ") + note + QLatin1Char('.')));

@@ -1,5 +1,6 @@
 #include "results/results_view.h"
 
+#include "core/names.h"
 #include "core/tab_order_view.h"
 #include "results/shading.h"
 
@@ -19,6 +20,11 @@ namespace {
 
 int px(int twips) {
     return (twips + 7) / 15;
+}
+
+// The corner cell holds the name of the set shown.
+QString shownCell(const Grid& g, int row, int col) {
+    return row == 0 && col == 0 ? displayName(g.cell(row, col)) : g.cell(row, col);
 }
 
 Qt::Alignment qtAlign(Grid::Align a) {
@@ -144,7 +150,7 @@ GridView::GridView(Context& ctx, int id, QWidget* parent)
     const Grid& g = ctx.st.grid(id);
     for (int r = 0; r < g.rows(); ++r)
         for (int c = 0; c < g.cols(); ++c) {
-            auto* item = new QTableWidgetItem(g.cell(r, c));
+            auto* item = new QTableWidgetItem(shownCell(g, r, c));
             if (r == 0 || c == 0)
                 item->setFlags(Qt::ItemIsEnabled);
             setItem(r, c, item);
@@ -220,7 +226,7 @@ void GridView::syncLayout() {
 }
 
 void GridView::syncCell(int row, int col) {
-    item(row, col)->setText(m_ctx.st.grid(m_id).cell(row, col));
+    item(row, col)->setText(shownCell(m_ctx.st.grid(m_id), row, col));
 }
 
 void GridView::syncShading() {

@@ -1,5 +1,6 @@
 #include "results/table_window.h"
 
+#include "core/names.h"
 #include "criteria/composer.h"
 #include "results/engine.h"
 #include "results/results_view.h"
@@ -379,7 +380,7 @@ QString TableWindow::note() const {
 
 void TableWindow::showTable() {
     const TwoWayTable* t = m_table.get();
-    QString set = QStringLiteral("Set: ") + (t ? t->set : setName());
+    QString set = QStringLiteral("Set: ") + displayName(t ? t->set : setName());
     if (!m_note.isEmpty())
         set += QStringLiteral("  \u2014  ") + m_note;
     m_set->setText(set);

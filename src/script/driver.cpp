@@ -398,6 +398,13 @@ void Driver::sort(const QStringList& w) {
     m_window.sortItem(n)->trigger();
 }
 
+int Driver::setsListRow(const QString& name) const {
+    const int row = int(m_ctx.st.listEntries().indexOf(name));
+    if (row < 0)
+        fail(QStringLiteral("the sets list has no entry \"%1\"").arg(name));
+    return row;
+}
+
 void Driver::select(const QStringList& w) {
     if (w.size() < 2)
         fail(
@@ -406,10 +413,7 @@ void Driver::select(const QStringList& w) {
     if (what == QLatin1String("SetsList")) {
         arity(w, 3, 3, "select SetsList TEXT");
         SetsListView* list = m_window.setsList();
-        const auto found = list->findItems(w.at(2), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (found.isEmpty())
-            fail(QStringLiteral("the sets list has no entry \"%1\"").arg(w.at(2)));
-        QListWidgetItem* item = found.first();
+        QListWidgetItem* item = list->item(setsListRow(w.at(2)));
         list->scrollToItem(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(item).center());
@@ -484,8 +488,9 @@ void Driver::selectCompare(const QStringList& w) {
         fail(QStringLiteral("the compare window is not open"));
     QListWidget* list = cmp->setsList();
     const QStringList wanted = w.mid(2);
+    const QStringList listed = cmp->listedSets();
     for (const QString& name : wanted)
-        if (list->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+        if (!listed.contains(name))
             fail(QStringLiteral("the compare window lists no set \"%1\"").arg(name));
     // A click on the entry's text makes it current, the space bar toggles its box: untick
     // first, so that the limit on ticked sets never refuses a wanted one.
@@ -501,7 +506,7 @@ void Driver::selectCompare(const QStringList& w) {
         for (int row = 0; row < list->count(); ++row) {
             QListWidgetItem* item = list->item(row);
             const bool on = item->checkState() == Qt::Checked;
-            const bool want = wanted.contains(item->text());
+            const bool want = wanted.contains(listed.at(row));
             if ((pass == 0 && on && !want) || (pass == 1 && !on && want))
                 toggle(row);
         }
@@ -552,11 +557,7 @@ void Driver::tooltip(const QStringList& w) {
     waitReady();
     QString text;
     if (w.at(1) == QLatin1String("SetsList")) {
-        SetsListView* list = m_window.setsList();
-        const auto found = list->findItems(w.at(2), Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (found.isEmpty())
-            fail(QStringLiteral("the sets list has no entry \"%1\"").arg(w.at(2)));
-        text = list->entryTip(list->row(found.first()));
+        text = m_window.setsList()->entryTip(setsListRow(w.at(2)));
     } else {
         const GroupDef* d = findGroup(w.at(1));
         if (!d)

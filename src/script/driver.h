@@ -56,6 +56,9 @@ private:
     void answer(const QStringList& w);
     void dump(const QStringList& w);
 
+    /// The row of the first sets-list entry named `name` (the whole name, as `dump list` prints
+    /// it, not the entry's drawn text); fails when there is none.
+    int setsListRow(const QString& name) const;
     void frontTab(QWidget* tabs, int index);
     QWidget* openWindow(const QString& name) const;
     void settle();

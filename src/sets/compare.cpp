@@ -292,6 +292,18 @@ CompareTable compareTable(const Context& ctx, const QStringList& names) {
     return t;
 }
 
+QString compareHeading(CompareColumn kind, const QString& set, const QString& reference) {
+    switch (kind) {
+    case CompareColumn::Difference:
+        return QStringLiteral("Difference from ") + reference;
+    case CompareColumn::Percent:
+        return QStringLiteral("% Difference from ") + reference;
+    case CompareColumn::Value:
+        break;
+    }
+    return set;
+}
+
 CompareSheet compareSheet(const CompareTable& table, const QString& reference,
                           const std::vector<std::shared_ptr<const Reliability>>& reliability) {
     CompareSheet sh;
@@ -300,13 +312,13 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
     if (!table.sets.isEmpty())
         sh.reference = table.sets.at(ref);
     for (int s = 0; s < table.sets.size(); ++s) {
-        sh.headings << table.sets.at(s);
+        sh.headings << compareHeading(CompareColumn::Value, table.sets.at(s), sh.reference);
         sh.columnSet.push_back(s);
         sh.kinds.push_back(CompareColumn::Value);
         if (s == ref)
             continue;
-        sh.headings << QStringLiteral("Difference from ") + sh.reference
-                    << QStringLiteral("% Difference from ") + sh.reference;
+        for (CompareColumn k : {CompareColumn::Difference, CompareColumn::Percent})
+            sh.headings << compareHeading(k, table.sets.at(s), sh.reference);
         sh.columnSet.insert(sh.columnSet.end(), {s, s});
         sh.kinds.insert(sh.kinds.end(), {CompareColumn::Difference, CompareColumn::Percent});
     }

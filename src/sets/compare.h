@@ -69,6 +69,9 @@ struct CompareSheet {
     std::vector<QStringList> tips;
 };
 
+/// The heading of a column of `kind` for the set `set`, its differences taken from `reference`.
+QString compareHeading(CompareColumn kind, const QString& set, const QString& reference);
+
 /// The sheet of `table` against `reference` (the first set when it names none of them).
 /// `reliability` holds, by set, the sampling errors of its figures or null when they are not
 /// known; a shorter list leaves the later sets unflagged.

@@ -1,6 +1,7 @@
 #include "sets/compare_window.h"
 
 #include "core/facts.h"
+#include "core/names.h"
 #include "graphs/chart_view.h"
 #include "results/engine.h"
 #include "results/reliability.h"
@@ -24,6 +25,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -43,12 +45,22 @@ public:
         table->viewport()->installEventFilter(this);
         table->horizontalHeader()->installEventFilter(this);
     }
-    /// Sizes the columns to their contents again, then shares the spare width.
+    /// Sizes the columns to their contents again, then shares the spare width. A heading longer
+    /// than some forty characters (a set's long name) is elided rather than widening its column
+    /// so far that the column's figures stand out of view.
     void refit() {
         m_table->resizeColumnsToContents();
+        QHeaderView* header = m_table->horizontalHeader();
+        const int most = 40 * QFontMetrics(header->font()).averageCharWidth();
+        const QAbstractItemView* cells = m_table; // the table's own width of a column's cells
         m_natural.clear();
-        for (int c = 0; c < m_table->columnCount(); ++c)
-            m_natural.push_back(m_table->columnWidth(c));
+        m_long.clear();
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            const int w = m_table->columnWidth(c);
+            m_natural.push_back(w > most ? std::max(most, cells->sizeHintForColumn(c)) : w);
+            const QTableWidgetItem* head = m_table->horizontalHeaderItem(c);
+            m_long.push_back(w > most && head ? head->text() : QString());
+        }
         share();
     }
 
@@ -69,15 +81,28 @@ private:
         for (int w : m_natural)
             total += w;
         const int spare = std::max(0, m_table->viewport()->width() - total);
+        QHeaderView* header = m_table->horizontalHeader();
+        const QFontMetrics fm(header->font());
+        const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
         for (int c = 0; c < n; ++c) {
             // The last column takes what the division leaves, so that the columns end flush.
             const int extra = c + 1 < n ? spare / n : spare - (spare / n) * (n - 1);
-            if (m_table->columnWidth(c) != m_natural[size_t(c)] + extra)
-                m_table->setColumnWidth(c, m_natural[size_t(c)] + extra);
+            const int width = m_natural[size_t(c)] + extra;
+            if (m_table->columnWidth(c) != width)
+                m_table->setColumnWidth(c, width);
+            // The style would clip a heading wider than its column at both ends.
+            if (QTableWidgetItem* head = m_table->horizontalHeaderItem(c);
+                head && !m_long[size_t(c)].isEmpty()) {
+                const QString shown =
+                    fm.elidedText(m_long[size_t(c)], Qt::ElideRight, width - margins);
+                if (head->text() != shown)
+                    head->setText(shown);
+            }
         }
     }
     QTableWidget* m_table;
     std::vector<int> m_natural;
+    std::vector<QString> m_long; // by column, a heading too long for it; empty for the others
 };
 
 namespace {
@@ -86,6 +111,9 @@ const QString kTooMany = QStringLiteral("At most %1 sets can be compared side by
 // The colour numbers of the sets' bars: the fuel comparison's base and case colours first,
 // then the palette's other strong colours, one for each set the window can hold.
 constexpr int kSetColours[kCompareMax] = {1, 9, 2, 4, 5, 6, 3, 10, 12, 13, 14, 11};
+
+// Each entry of the list and of the reference list shows its name as drawn and holds it whole.
+constexpr int kNameRole = Qt::UserRole;
 
 QString screenHeading(const CompareSheet& sh, size_t column) {
     switch (sh.kinds[column]) {
@@ -96,7 +124,12 @@ QString screenHeading(const CompareSheet& sh, size_t column) {
     case CompareColumn::Value:
         break;
     }
-    return sh.headings.at(int(column));
+    return displayName(sh.sets.at(sh.columnSet[column]));
+}
+
+QString screenHeadingTip(const CompareSheet& sh, size_t column) {
+    return compareHeading(sh.kinds[column], displayName(sh.sets.at(sh.columnSet[column])),
+                          displayName(sh.reference));
 }
 } // namespace
 
@@ -118,7 +151,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     ll->addWidget(listLabel);
     m_list = new QListWidget(left);
     m_list->setObjectName(QStringLiteral("compareSets"));
-    // Names too long for the list end in "..." with the whole name as the entry's tooltip,
+    // Names too long for the list end in "..." with more of the name as the entry's tooltip,
     // rather than a scroll bar under a list that scrolls down already.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setTextElideMode(Qt::ElideRight);
@@ -233,7 +266,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     connect(m_export, &QPushButton::clicked, this,
             [this] { unguarded(m_ctx, [&] { exportTable(); }); });
     connect(m_reference, &QComboBox::activated, this,
-            [this](int i) { setReference(m_reference->itemText(i)); });
+            [this](int i) { setReference(m_reference->itemData(i).toString()); });
 
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* copyKey = new QShortcut(QKeySequence::Copy, this);
@@ -266,7 +299,14 @@ QStringList CompareWindow::tickedSets() const {
     QStringList out;
     for (int i = 0; i < m_list->count(); ++i)
         if (m_list->item(i)->checkState() == Qt::Checked)
-            out << m_list->item(i)->text();
+            out << m_list->item(i)->data(kNameRole).toString();
+    return out;
+}
+
+QStringList CompareWindow::listedSets() const {
+    QStringList out;
+    for (int i = 0; i < m_list->count(); ++i)
+        out << m_list->item(i)->data(kNameRole).toString();
     return out;
 }
 
@@ -285,8 +325,9 @@ void CompareWindow::fill(const QStringList& names, const QStringList& ticked) {
     int count = 0;
     bool refused = false;
     for (const QString& name : names) {
-        auto* item = new QListWidgetItem(name, m_list);
-        item->setToolTip(name);
+        auto* item = new QListWidgetItem(displayName(name), m_list);
+        item->setData(kNameRole, name);
+        item->setToolTip(item->text());
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         const bool wanted = ticked.contains(name);
         const bool tick = wanted && count < kCompareMax;
@@ -311,10 +352,7 @@ void CompareWindow::reload() {
 }
 
 void CompareWindow::setTicked(const QStringList& names) {
-    QStringList listed;
-    for (int i = 0; i < m_list->count(); ++i)
-        listed << m_list->item(i)->text();
-    fill(listed, names);
+    fill(listedSets(), names);
     rebuild();
 }
 
@@ -333,9 +371,7 @@ void CompareWindow::setFacts(const SurveyFacts* facts) {
 }
 
 void CompareWindow::start() {
-    QStringList listed;
-    for (int i = 0; i < m_list->count(); ++i)
-        listed << m_list->item(i)->text();
+    const QStringList listed = listedSets();
     m_chosenReference.clear();
     fill(listed, compareOpeningSets(m_ctx.st, listed));
     rebuild();
@@ -407,7 +443,8 @@ void CompareWindow::makeSheet() {
 void CompareWindow::showReferences() {
     const QSignalBlocker block(m_reference);
     m_reference->clear();
-    m_reference->addItems(m_sheet.sets);
+    for (const QString& name : m_sheet.sets)
+        m_reference->addItem(displayName(name), name);
     m_reference->setCurrentIndex(int(m_sheet.sets.indexOf(m_sheet.reference)));
     m_reference->setEnabled(m_sheet.sets.size() > 1);
 }
@@ -421,7 +458,7 @@ void CompareWindow::showTable() {
     m_grid->setColumnCount(int(sh.headings.size()));
     for (size_t c = 0; c < sh.kinds.size(); ++c) {
         auto* head = new QTableWidgetItem(screenHeading(sh, c));
-        head->setToolTip(sh.headings.at(int(c)));
+        head->setToolTip(screenHeadingTip(sh, c));
         m_grid->setHorizontalHeaderItem(int(c), head);
     }
     QStringList headings;
@@ -473,7 +510,7 @@ void CompareWindow::showChart() {
     const auto values = compareChartValues(m_table, m);
     double lo = 0, hi = 0;
     for (int s = 0; s < m_table.sets.size(); ++s) {
-        auto* set = new QBarSet(m_table.sets.at(s));
+        auto* set = new QBarSet(displayName(m_table.sets.at(s)));
         const QColor colour = paletteColour(kSetColours[s % kCompareMax]);
         set->setColor(colour);
         set->setPen(QPen(colour.darker(130), 1));

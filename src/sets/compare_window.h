@@ -28,6 +28,8 @@ public:
 
     /// The ticked sets, in the order of the list.
     QStringList tickedSets() const;
+    /// The names of every entry of the list, whole, in its order.
+    QStringList listedSets() const;
     /// Ticks exactly these sets (those that are listed, up to the limit) and rebuilds.
     void setTicked(const QStringList& names);
     /// What the window opens with: the set on screen and the base set ticked, the first of

@@ -1,5 +1,6 @@
 #include "sets/record.h"
 
+#include "core/names.h"
 #include "results/engine.h"
 #include "results/numfmt.h"
 #include "sets/setslist.h"
@@ -210,8 +211,9 @@ void storeCommand(Context& ctx) {
         if (exists) {
             const User::Reply r = ctx.user.message(
                 QStringLiteral("Set Exists"),
-                answer + QStringLiteral(" data set already exists.  Do you want to replace it "
-                                        "with the current set?"),
+                displayName(answer) +
+                    QStringLiteral(" data set already exists.  Do you want to replace it "
+                                   "with the current set?"),
                 User::Buttons::YesNoCancel, User::Icon::Exclamation, User::Reply::Yes);
             if (r != User::Reply::Yes)
                 continue;

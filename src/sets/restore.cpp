@@ -1,5 +1,6 @@
 #include "sets/restore.h"
 
+#include "core/names.h"
 #include "results/engine.h"
 
 #include <functional>
@@ -208,8 +209,9 @@ void run(Criteria& b, const RestoreRoutine& r, const QString& list, const QStrin
 
     if (damage.parts == 0)
         return;
-    QString message = QStringLiteral("The stored criteria of %1 are damaged: %2 (list %3, part %4")
-                          .arg(setName, damage.first, QLatin1String(r.column), damage.firstPart);
+    QString message =
+        QStringLiteral("The stored criteria of %1 are damaged: %2 (list %3, part %4")
+            .arg(displayName(setName), damage.first, QLatin1String(r.column), damage.firstPart);
     if (damage.parts == 2)
         message += QStringLiteral(", and 1 more part");
     else if (damage.parts > 2)

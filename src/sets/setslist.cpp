@@ -1,5 +1,6 @@
 #include "sets/setslist.h"
 
+#include "core/names.h"
 #include "export/text.h"
 #include "results/engine.h"
 #include "results/numfmt.h"
@@ -120,7 +121,7 @@ void openSetsPopup(Context& ctx) {
 }
 
 QString setsEntryTip(const Context& ctx, const QString& name) {
-    QString tip = name;
+    QString tip = displayName(name);
     silent([&] {
         const Database db = Database::open(ctx);
         const Snapshot rec = findStoredSet(db, name);
@@ -173,7 +174,7 @@ void deleteSet(Context& ctx) {
     const QString& name = *found;
     const User::Reply r = ctx.user.message(
         QStringLiteral("Delete Data Set"),
-        QStringLiteral("Are you sure you want to Permanently Remove the ") + name +
+        QStringLiteral("Are you sure you want to Permanently Remove the ") + displayName(name) +
             QStringLiteral(" data set from the list?\r\n\r\nThis action CANNOT be undone (NOTE: "
                            "The underlying data are not affected)."),
         User::Buttons::YesNoCancel, User::Icon::Exclamation, User::Reply::Yes);
@@ -194,9 +195,10 @@ void renameSet(Context& ctx) {
     if (!found)
         return;
     const QString& name = *found;
-    const QString answer = ctx.user.input(
-        QStringLiteral("Rename Data Set"),
-        QStringLiteral("Enter a new name for the ") + name + QStringLiteral(" data set:"), name);
+    const QString answer = ctx.user.input(QStringLiteral("Rename Data Set"),
+                                          QStringLiteral("Enter a new name for the ") +
+                                              displayName(name) + QStringLiteral(" data set:"),
+                                          name);
     if (answer.size() < 3)
         return;
     // Two sets of one name could never be told apart (every lookup ignores letter case), and
@@ -211,8 +213,8 @@ void renameSet(Context& ctx) {
         QStringLiteral("Select [setname] from sets where [setname] = ? and not ([setname] = ?)"),
         {answer, name});
     if (others.recordCount() > 0) {
-        ctx.user.message(kInvalid, QStringLiteral("Sorry, a building set named '") + answer +
-                                       QStringLiteral("' already exists."));
+        ctx.user.message(kInvalid, QStringLiteral("Sorry, a building set named '") +
+                                       displayName(answer) + QStringLiteral("' already exists."));
         return;
     }
     {

@@ -1,5 +1,6 @@
 #include "sets/setslist_view.h"
 
+#include "core/names.h"
 #include "sets/setslist.h"
 
 #include <QHelpEvent>
@@ -14,8 +15,8 @@ namespace kesta {
 SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("SetsList"));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    // A long name is cut at the list's edge and shown whole as the entry's tip: a scroll bar
-    // across the foot of so short a list would hide one of its few rows.
+    // A long name is cut at the list's edge, and its tip shows more of it: a scroll bar across
+    // the foot of so short a list would hide one of its few rows.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
     setUniformItemSizes(true);
@@ -116,8 +117,9 @@ void SetsListView::keyPressEvent(QKeyEvent* e) {
 }
 
 QString SetsListView::entryTip(int row) const {
-    const QListWidgetItem* it = item(row);
-    return it ? setsEntryTip(m_ctx, it->text()) : QString();
+    // The entry shows the name as drawn; the set is found by the name the list holds.
+    const QStringList& names = m_ctx.st.listEntries();
+    return row >= 0 && row < names.size() ? setsEntryTip(m_ctx, names.at(row)) : QString();
 }
 
 bool SetsListView::viewportEvent(QEvent* e) {
@@ -145,12 +147,12 @@ void SetsListView::syncEntries() {
     // same names): no row comes or goes, and only a changed name is painted again.
     if (count() == names.size()) {
         for (int i = 0; i < count(); ++i)
-            if (item(i)->text() != names.at(i))
-                item(i)->setText(names.at(i));
+            if (const QString shown = displayName(names.at(i)); item(i)->text() != shown)
+                item(i)->setText(shown);
     } else {
         clear();
         for (const QString& name : names)
-            new QListWidgetItem(name, this);
+            new QListWidgetItem(displayName(name), this);
     }
     m_syncing = false;
     fitRows();

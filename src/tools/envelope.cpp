@@ -1,5 +1,6 @@
 #include "tools/envelope.h"
 
+#include "core/names.h"
 #include "criteria/composer.h"
 #include "results/engine.h"
 #include "results/numfmt.h"
@@ -91,7 +92,7 @@ void showEnvelope(Context& ctx) {
     step([&] { e.loaded = true; });
     step([&] {
         e.thelabel = QStringLiteral("Average Building Envelope for the \"") +
-                     st.listSelectedText() + QStringLiteral("\" Set");
+                     displayName(st.listSelectedText()) + QStringLiteral("\" Set");
     });
     step([&] {
         const auto L = roundTo<std::int16_t>(snap.number(u"len"));
