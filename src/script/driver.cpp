@@ -396,16 +396,24 @@ void Driver::sort(const QStringList& w) {
 
 void Driver::select(const QStringList& w) {
     if (w.size() < 2)
-        fail(
-            QStringLiteral("usage: select SetsList TEXT | select ComboN N | select List2 I,J,..."));
+        fail(QStringLiteral(
+            "usage: select SetsList TEXT [N] | select ComboN N | select List2 I,J,..."));
     const QString& what = w.at(1);
     if (what == QLatin1String("SetsList")) {
-        arity(w, 3, 3, "select SetsList TEXT");
+        arity(w, 3, 4, "select SetsList TEXT [N]");
         SetsListView* list = m_window.setsList();
+        const int nth = w.size() > 3 ? number(w.at(3), QStringLiteral("N")) : 1;
+        if (nth < 1)
+            fail(QStringLiteral("N counts the entries named TEXT from 1"));
         const auto found = list->findItems(w.at(2), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (found.isEmpty())
             fail(QStringLiteral("the sets list has no entry \"%1\"").arg(w.at(2)));
-        QListWidgetItem* item = found.first();
+        if (nth > found.size())
+            fail(QStringLiteral("the sets list has %1 entries \"%2\", not %3")
+                     .arg(found.size())
+                     .arg(w.at(2))
+                     .arg(nth));
+        QListWidgetItem* item = found.at(nth - 1);
         list->scrollToItem(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(item).center());

@@ -121,7 +121,7 @@ TEST_F(CompareGui, TickedSetsFillTheTableAndTheChart) {
 TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
     CompareWindow w(p.ctx, nullptr);
     const QStringList names = compareSetNames(p.ctx);
-    ASSERT_EQ(names.size(), 15);
+    ASSERT_EQ(names.size(), 16); // "apple" twice: each row is a set of its own
     w.setTicked(names.mid(0, 12));
     EXPECT_EQ(w.tickedSets().size(), 12);
     EXPECT_EQ(w.note(), QString());
@@ -143,7 +143,7 @@ TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
     EXPECT_EQ(w.tickedSets().size(), 12);
     EXPECT_TRUE(w.tickedSets().contains(names.at(12)));
 
-    // Asked for all fifteen, the first twelve are ticked and the rest refused.
+    // Asked for all sixteen, the first twelve are ticked and the rest refused.
     w.setTicked(names);
     EXPECT_EQ(w.tickedSets(), names.mid(0, 12));
     EXPECT_FALSE(w.note().isEmpty());
@@ -484,12 +484,13 @@ TEST_F(CompareGui, TheChartTakesTheMainChartsPaletteAndTheMeasureList) {
     EXPECT_EQ(label->text(), QStringLiteral("Measure:"));
     auto* bars = qobject_cast<QBarSeries*>(w.chartView()->chart()->series().value(0));
     ASSERT_TRUE(bars);
-    ASSERT_EQ(bars->count(), 3);
+    ASSERT_EQ(bars->count(), 4); // both rows named "apple"
     // The fuel comparison's base and case colours first, then others of the same palette.
     EXPECT_EQ(bars->barSets().at(0)->color(), paletteColour(1));
     EXPECT_EQ(bars->barSets().at(1)->color(), paletteColour(9));
     EXPECT_EQ(bars->barSets().at(2)->color(), paletteColour(2));
-    EXPECT_EQ(bars->barSets().at(2)->label(), QStringLiteral("Offices"));
+    EXPECT_EQ(bars->barSets().at(3)->color(), paletteColour(4));
+    EXPECT_EQ(bars->barSets().at(3)->label(), QStringLiteral("Offices"));
 }
 
 QAction* menuItem(MainWindow& w, const char* top, const char* item = nullptr) {
