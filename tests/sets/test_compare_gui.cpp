@@ -196,6 +196,40 @@ TEST_F(CompareGui, FollowsRenamesAndDeletionsOfTheSetsList) {
     EXPECT_EQ(w.tableRows().at(0).at(1), QStringLiteral("2.0")); // read again
 }
 
+// Rows of one name are sets of their own: each is listed and read by its row, and the set on
+// screen is the row of its entry in the sets list.
+TEST_F(CompareGui, RowsOfOneNameAreReadByTheirRow) {
+    changeSets(db(),
+               QStringLiteral("update sets set nblds = 3 where rowid = (select max(rowid) from "
+                              "sets where setname = 'apple')"),
+               {});
+    std::vector<ListedSet> sets = compareSetList(p.ctx);
+    QStringList names;
+    QList<qint64> rows;
+    for (const ListedSet& s : sets) {
+        names << s.name;
+        rows << s.row;
+    }
+    p.st.setListEntries(names, rows);
+    CompareWindow w(p.ctx, nullptr);
+    ASSERT_EQ(entries(w.setsList()).count(QStringLiteral("apple")), 2);
+
+    // By name alone, both rows.
+    w.setTicked({QStringLiteral("apple")});
+    EXPECT_EQ(w.tickedSets(), (QStringList{QStringLiteral("apple"), QStringLiteral("apple")}));
+    EXPECT_EQ(w.table().rows.at(0).mid(1),
+              (QStringList{QStringLiteral("705.3"), QStringLiteral("3.0")}));
+
+    // The second row on screen: the window opens with it alone (no base is set here).
+    p.st.setListSelected(int(names.lastIndexOf(QStringLiteral("apple"))));
+    w.start();
+    EXPECT_EQ(w.tickedSets(), QStringList{QStringLiteral("apple")});
+    EXPECT_EQ(w.table().rows.at(0).mid(1), QStringList{QStringLiteral("3.0")});
+    // A reload of the sets list keeps the tick on that row.
+    p.st.setListEntries(names, rows);
+    EXPECT_EQ(w.table().rows.at(0).mid(1), QStringList{QStringLiteral("3.0")});
+}
+
 TEST_F(CompareGui, ThreeSetsSideBySideFitAndAreReadable) {
     auto* main = new QWidget;
     main->setFont([] {

@@ -62,12 +62,6 @@ struct Namesakes {
         setsListMouseDown(p.ctx, Qt::RightButton, Qt::ShiftModifier);
         p.user.lastPopup(item);
     }
-    QSet<double> stored() const {
-        QSet<double> out;
-        for (Snapshot s = p.rows(); !s.eof(); s.moveNext())
-            out.insert(s.number(u"nblds"));
-        return out;
-    }
 };
 
 // The display, the restore of the criteria, the tip and the compare table all read the row of
@@ -116,17 +110,16 @@ TEST(Namesakes, RenameAndDeleteActOnTheEntrysRow) {
         Namesakes f;
         f.p.user.answer(QString::fromLatin1(c.answer));
         f.choose(f.entry(c.name, c.nblds), c.item);
-        QSet<double> want;
-        for (const Namesake& r : kRows)
-            if (!(r.nblds == c.nblds && !c.renamed))
-                want.insert(r.nblds);
-        EXPECT_EQ(f.stored(), want);
         for (const Namesake& r : kRows) {
+            SCOPED_TRACE(testing::Message() << "row " << r.name << " " << r.nblds);
+            const bool acted = r.nblds == c.nblds;
             const Snapshot s = f.p.rows(QStringLiteral("where nblds = ?"), {r.nblds});
-            if (s.recordCount() == 1)
-                EXPECT_EQ(
-                    s.text(u"setname"),
-                    QString::fromLatin1(r.nblds == c.nblds && c.renamed ? c.renamed : r.name));
+            if (acted && !c.renamed) {
+                EXPECT_EQ(s.recordCount(), 0);
+                continue;
+            }
+            ASSERT_EQ(s.recordCount(), 1);
+            EXPECT_EQ(s.text(u"setname"), QString::fromLatin1(acted ? c.renamed : r.name));
         }
         if (c.renamed) {
             EXPECT_EQ(f.p.st.listSelectedText(), QString::fromLatin1(c.renamed));
