@@ -74,10 +74,6 @@ void fillFuelGrid(MainState& st, int g, const FuelRow (&rows)[N],
             });
 }
 
-} // namespace
-
-namespace {
-
 /// Selects again, without displaying it, the entry of the set on screen; none when it is not
 /// in the list.
 void reselectShown(MainState& st) {

@@ -137,11 +137,10 @@ Snapshot listedSet(const Context& ctx, int entry) {
         entry >= 0 && entry < st.listEntries().size() ? st.listEntries().at(entry) : QString();
     const qint64 row = entry >= 0 && entry < st.listRows().size() ? st.listRows().at(entry) : -1;
     const auto cannot = [&](const QString& cause) {
-        return Error((name.isEmpty()
-                          ? QStringLiteral("The building set without a name cannot "
-                                           "be shown.")
-                          : QStringLiteral("The '%1' building set cannot be shown.").arg(name)) +
-                     QStringLiteral("\r\n\r\n") + cause);
+        const QString set =
+            name.isEmpty() ? QStringLiteral("The building set without a name cannot be shown.")
+                           : QStringLiteral("The '%1' building set cannot be shown.").arg(name);
+        return Error(set + QStringLiteral("\r\n\r\n") + cause);
     };
     Snapshot rec;
     try {

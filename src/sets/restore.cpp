@@ -275,13 +275,11 @@ std::vector<UnreadColumn> restoreStoredCriteria(Criteria& b, const Snapshot& rec
 }
 
 QString unreadColumnsText(const QString& setName, const std::vector<UnreadColumn>& unread) {
-    QString text =
-        (setName.isEmpty() ? QStringLiteral("Some stored criteria of the building set without a "
-                                            "name cannot be read")
-                           : QStringLiteral("Some stored criteria of the '%1' building set cannot "
-                                            "be read")
-                                 .arg(setName)) +
-        QStringLiteral(", so their groups may not show what was stored:");
+    const QString set = setName.isEmpty() ? QStringLiteral("the building set without a name")
+                                          : QStringLiteral("the '%1' building set").arg(setName);
+    QString text = QStringLiteral("Some stored criteria of %1 cannot be read, so their groups "
+                                  "may not show what was stored:")
+                       .arg(set);
     for (const UnreadColumn& u : unread)
         text += QStringLiteral("\r\n") + u.column + QStringLiteral(": ") + u.why;
     return text;
