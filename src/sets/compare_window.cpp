@@ -296,14 +296,14 @@ void CompareWindow::fill(const std::vector<ListedSet>& sets, const std::vector<L
     m_list->clear();
     int count = 0;
     bool refused = false;
-    for (const auto& [name, row] : sets) {
-        auto* item = new QListWidgetItem(name, m_list);
-        item->setData(kRowRole, row);
-        item->setToolTip(name);
+    for (const ListedSet& s : sets) {
+        auto* item = new QListWidgetItem(s.name, m_list);
+        item->setData(kRowRole, s.row);
+        item->setToolTip(s.name);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         // A set asked for by its name alone ticks each row of that name.
         const bool wanted = std::any_of(ticked.begin(), ticked.end(), [&](const ListedSet& t) {
-            return t.name == name && (t.row < 0 || t.row == row);
+            return t.name == s.name && (t.row < 0 || t.row == s.row);
         });
         const bool tick = wanted && count < kCompareMax;
         refused = refused || (wanted && !tick);
