@@ -39,9 +39,17 @@ void startup(Context& ctx) {
 
     const SortOrder& alphabetical = sortOrders()[0];
     loadSetsList(ctx, QString::fromUtf16(alphabetical.expr), QString::fromUtf16(alphabetical.dir));
-    if (!st.listEntries().isEmpty())
-        selectSetsEntry(ctx, 0);
+    // A row that cannot be read is passed over: the window opens on the first set it can show.
+    if (const int first = firstReadableEntry(ctx); first >= 0)
+        selectSetsEntry(ctx, first);
+    else
+        st.setListSelected(-1);
     st.setSortMenu(QString::fromUtf16(alphabetical.caption), 0);
+    // Names the engine takes for one are told once, not at every set shown.
+    silent([&] {
+        if (const QString shared = sharedNamesNote(ctx); !shared.isEmpty())
+            st.setNote({shared, {}, 0});
+    });
 
     prepareTimeChart(ctx);
     showgage(ctx, QStringLiteral("Assembling Main Screen"), 90);

@@ -198,8 +198,16 @@ QString MainState::listSelectedText() const {
                                                                  : QString();
 }
 
-void MainState::setListEntries(const QStringList& entries) {
+qint64 MainState::listSelectedRow() const {
+    return m_listSelected >= 0 && m_listSelected < m_listRows.size() ? m_listRows.at(m_listSelected)
+                                                                     : -1;
+}
+
+void MainState::setListEntries(const QStringList& entries, const QList<qint64>& rows) {
+    if (!rows.isEmpty() && rows.size() != entries.size())
+        throw std::invalid_argument("one row per entry");
     m_list = entries;
+    m_listRows = rows;
     m_listSelected = -1;
     emit listChanged();
 }
@@ -218,7 +226,9 @@ void MainState::setEstimating(bool on) {
     emit estimatingChanged();
 }
 
-void MainState::markShown() {
+void MainState::markShown(qint64 row, const QString& name) {
+    m_shownRow = row;
+    m_shownName = name;
     m_shown = boxes;
     m_shown.changed = nullptr; // a copy that tells nobody of its changes
     emit shownChanged();

@@ -6,6 +6,7 @@
 #include "criteria/catalogue.h"
 #include "graphs/chart.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -172,10 +173,16 @@ public:
 
     // Sets list and sort menu.
     const QStringList& listEntries() const { return m_list; }
+    /// The row identity (rowid in `sets`) of each entry; empty when the entries were given
+    /// without them, and then a set is found by its name.
+    const QList<qint64>& listRows() const { return m_listRows; }
     int listSelected() const { return m_listSelected; }
     QString listSelectedText() const;
-    void setListEntries(const QStringList& entries); // clears the selection
-    void setListSelected(int index);                 // no handler runs
+    /// The row of the selected entry; -1 when none is selected or the rows are not known.
+    qint64 listSelectedRow() const;
+    /// Clears the selection. `rows` is empty or holds one row identity per entry.
+    void setListEntries(const QStringList& entries, const QList<qint64>& rows = {});
+    void setListSelected(int index); // no handler runs
     QString sortCaption() const { return m_sortCaption; }
     int sortChecked() const { return m_sortChecked; }
     void setSortMenu(const QString& caption, int checked);
@@ -218,7 +225,12 @@ public:
     /// writes its results and by the display of a stored set, so that the window can tell
     /// when the boxes on screen describe another set.
     const Criteria& shownBoxes() const { return m_shown; }
-    void markShown();
+    /// Takes the boxes as those of the set shown: the stored set of row `row` and name `name`,
+    /// or (row -1, no name) a set that is no stored one.
+    void markShown(qint64 row = -1, const QString& name = QString());
+    /// The row and name of the stored set shown, as markShown() took them.
+    qint64 shownRow() const { return m_shownRow; }
+    const QString& shownName() const { return m_shownName; }
 
 signals:
     void boxChanged(int group, int index);
@@ -251,12 +263,15 @@ private:
     std::array<std::unique_ptr<ChartModel>, 3> m_charts;
     std::array<Combo, 3> m_combos;
     QStringList m_list;
+    QList<qint64> m_listRows;
     int m_listSelected = -1;
     QString m_sortCaption;
     int m_sortChecked = 0;
     std::shared_ptr<const Reliability> m_reliability;
     bool m_estimating = false;
     Criteria m_shown;
+    qint64 m_shownRow = -1;
+    QString m_shownName;
     StatusNote m_note;
 };
 

@@ -379,7 +379,8 @@ void Database::raise(int nativeCode, const QString& text) const {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         throw DatabaseLocked(
-            QStringLiteral("The database %1 is locked by another program; try again when it is done.")
+            QStringLiteral(
+                "The database %1 is locked by another program; try again when it is done.")
                 .arg(m_path));
     case SQLITE_READONLY:
         fail(m_path, QStringLiteral("is read-only; the change cannot be saved."));
@@ -479,10 +480,27 @@ void Database::rollback() const {
 }
 
 bool SetsRecordset::findFirst(const QString& name) {
+    const Snapshot s =
+        m_db.snapshot(QStringLiteral("Select rowid from sets where [setname] = ? "
+                                     "order by ([setname] = ? collate binary) desc, rowid limit 1"),
+                      {name, name});
+    m_rowid = s.recordCount() ? s.field(u"rowid").toLongLong() : -1;
+    return m_rowid >= 0;
+}
+
+bool SetsRecordset::findExact(const QString& name) {
     const Snapshot s = m_db.snapshot(
-        QStringLiteral("Select rowid from sets where [setname] = ? order by rowid limit 1"),
+        QStringLiteral(
+            "Select rowid from sets where [setname] = ? collate binary order by rowid limit 1"),
         {name});
     m_rowid = s.recordCount() ? s.field(u"rowid").toLongLong() : -1;
+    return m_rowid >= 0;
+}
+
+bool SetsRecordset::findRow(qint64 rowid) {
+    const Snapshot s =
+        m_db.snapshot(QStringLiteral("Select rowid from sets where rowid = ?"), {rowid});
+    m_rowid = s.recordCount() ? rowid : -1;
     return m_rowid >= 0;
 }
 
@@ -580,6 +598,10 @@ void SetsRecordset::update() {
               QStringLiteral(" where rowid = ?");
     }
     m_db.exec(sql, params);
+    if (m_adding)
+        m_rowid = m_db.snapshot(QStringLiteral("Select last_insert_rowid() as [row]"))
+                      .field(u"row")
+                      .toLongLong();
     m_values.clear();
     m_adding = false;
 }

@@ -160,20 +160,27 @@ private:
 };
 
 /// The updatable set over the table `sets`, found by `setname` (compared without regard to
-/// letter case). Names are always bound as parameters.
+/// letter case) or by row identity. Names are always bound as parameters.
 class SetsRecordset {
 public:
     explicit SetsRecordset(Database& db) : m_db(db) {}
-    /// Looks up the first row whose setname equals `name`; returns false (NoMatch) when none.
+    /// Looks up the row whose setname is exactly `name`, else the first whose setname equals it
+    /// without regard to letter case; returns false (NoMatch) when none.
     bool findFirst(const QString& name);
+    /// Looks up the row whose setname is exactly `name`, letter case included.
+    bool findExact(const QString& name);
+    /// Looks up the row of identity `rowid`.
+    bool findRow(qint64 rowid);
     bool noMatch() const { return m_rowid < 0; }
+    /// The row found last, or the row the last update() saved; -1 when none.
+    qint64 row() const { return m_rowid; }
     void addNew();
     void edit(); // the row found last
     /// Converts the value to the column's type: a text written to a number column is read as
     /// the screen shows numbers (grouped digits; the empty text is 0); a text that is no number
     /// throws Error and leaves the column as it was. An unknown column throws Error.
     void setValue(const QString& column, const QVariant& value);
-    /// Saves the new or edited row in one statement.
+    /// Saves the new or edited row in one statement; the saved row becomes the current one.
     void update();
     /// Removes the row found last.
     void deleteCurrent();

@@ -398,22 +398,30 @@ void Driver::sort(const QStringList& w) {
     m_window.sortItem(n)->trigger();
 }
 
-int Driver::setsListRow(const QString& name) const {
-    const int row = int(m_ctx.st.listEntries().indexOf(name));
-    if (row < 0)
+int Driver::setsListRow(const QString& name, int nth) const {
+    if (nth < 1)
+        fail(QStringLiteral("N counts the entries named TEXT from 1"));
+    const QStringList& entries = m_ctx.st.listEntries();
+    int seen = 0;
+    for (int row = 0; row < entries.size(); ++row)
+        if (entries.at(row) == name && ++seen == nth)
+            return row;
+    if (seen == 0)
         fail(QStringLiteral("the sets list has no entry \"%1\"").arg(name));
-    return row;
+    fail(
+        QStringLiteral("the sets list has %1 entries \"%2\", not %3").arg(seen).arg(name).arg(nth));
 }
 
 void Driver::select(const QStringList& w) {
     if (w.size() < 2)
-        fail(
-            QStringLiteral("usage: select SetsList TEXT | select ComboN N | select List2 I,J,..."));
+        fail(QStringLiteral(
+            "usage: select SetsList TEXT [N] | select ComboN N | select List2 I,J,..."));
     const QString& what = w.at(1);
     if (what == QLatin1String("SetsList")) {
-        arity(w, 3, 3, "select SetsList TEXT");
+        arity(w, 3, 4, "select SetsList TEXT [N]");
         SetsListView* list = m_window.setsList();
-        QListWidgetItem* item = list->item(setsListRow(w.at(2)));
+        const int nth = w.size() > 3 ? number(w.at(3), QStringLiteral("N")) : 1;
+        QListWidgetItem* item = list->item(setsListRow(w.at(2), nth));
         list->scrollToItem(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(item).center());

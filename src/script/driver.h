@@ -58,7 +58,7 @@ private:
 
     /// The row of the first sets-list entry named `name` (the whole name, as `dump list` prints
     /// it, not the entry's drawn text); fails when there is none.
-    int setsListRow(const QString& name) const;
+    int setsListRow(const QString& name, int nth = 1) const;
     void frontTab(QWidget* tabs, int index);
     QWidget* openWindow(const QString& name) const;
     void settle();

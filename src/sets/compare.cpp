@@ -233,18 +233,26 @@ QString differenceText(const Row& f, double a, double b) {
 
 } // namespace
 
-QStringList compareSetNames(const Context& ctx) {
+std::vector<ListedSet> compareSetList(const Context& ctx) {
     const Database db = Database::open(ctx);
-    Snapshot s = db.snapshot(QStringLiteral("Select [setname] from sets"));
-    QStringList names;
+    Snapshot s = db.snapshot(QStringLiteral("Select [setname], rowid from sets"));
+    std::vector<ListedSet> sets;
     for (s.moveFirst(); !s.eof(); s.moveNext())
         if (!s.isNull(u"setname"))
-            names << s.text(u"setname");
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+            sets.push_back({s.text(u"setname"), s.field(u"rowid").toLongLong()});
+    std::sort(sets.begin(), sets.end(), [](const ListedSet& a, const ListedSet& b) {
+        const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return a.name != b.name ? a.name < b.name : a.row < b.row;
     });
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return sets;
+}
+
+QStringList compareSetNames(const Context& ctx) {
+    QStringList names;
+    for (const ListedSet& s : compareSetList(ctx))
+        names << s.name;
     return names;
 }
 
@@ -271,7 +279,7 @@ QStringList compareOpeningSets(const MainState& st, const QStringList& listed) {
     return out;
 }
 
-CompareTable compareTable(const Context& ctx, const QStringList& names) {
+CompareTable compareTable(const Context& ctx, const QStringList& names, const QList<qint64>& rows) {
     CompareTable t;
     t.sets = names;
     for (const Row& f : figures())
@@ -280,8 +288,8 @@ CompareTable compareTable(const Context& ctx, const QStringList& names) {
     if (names.isEmpty())
         return t;
     const Database db = Database::open(ctx);
-    for (const QString& name : names) {
-        const Snapshot s = findStoredSet(db, name);
+    for (int n = 0; n < names.size(); ++n) {
+        const Snapshot s = readStoredSet(db, rows.value(n, -1), names.at(n));
         for (size_t i = 0; i < figures().size(); ++i) {
             const MaybeNumber v = s.eof() ? std::nullopt : figureValue(s, figures()[i]);
             t.values[i].push_back(v);

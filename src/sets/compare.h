@@ -21,8 +21,17 @@ struct Reliability; // results/reliability.h
 /// How many sets the compare window puts side by side at most.
 inline constexpr int kCompareMax = 12;
 
-/// The names of the stored sets, each name once, sorted alphabetically without regard to
-/// letter case.
+/// A stored set as the compare window lists it: its name and its row in `sets` (-1: found
+/// by its name).
+struct ListedSet {
+    QString name;
+    qint64 row = -1;
+};
+
+/// The stored sets that have a name, each row once, sorted alphabetically without regard to
+/// letter case; rows of one name in the order they were stored.
+std::vector<ListedSet> compareSetList(const Context& ctx);
+/// The names of compareSetList(), in its order.
 QStringList compareSetNames(const Context& ctx);
 
 /// The sets the compare window opens with, as `listed` (the names it lists) spells them: the
@@ -42,9 +51,11 @@ struct CompareTable {
 };
 
 /// Reads the stored sets named in `names` (bound as parameters) and formats their figures as
-/// the display of a stored set does. A figure whose value or divisor is missing or zero, and
-/// every figure of a name with no row, is the empty text.
-CompareTable compareTable(const Context& ctx, const QStringList& names);
+/// the display of a stored set does. Where `rows` gives a set's row (not -1), that row is read.
+/// A figure whose value or divisor is missing or zero, and every figure of a set with no row,
+/// is the empty text.
+CompareTable compareTable(const Context& ctx, const QStringList& names,
+                          const QList<qint64>& rows = {});
 
 /// What a column of the sheet holds.
 enum class CompareColumn {

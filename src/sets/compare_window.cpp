@@ -108,12 +108,15 @@ private:
 namespace {
 const QString kTooMany = QStringLiteral("At most %1 sets can be compared side by side.");
 
+// The row in `sets` of a listed set.
+constexpr int kRowRole = Qt::UserRole;
+
 // The colour numbers of the sets' bars: the fuel comparison's base and case colours first,
 // then the palette's other strong colours, one for each set the window can hold.
 constexpr int kSetColours[kCompareMax] = {1, 9, 2, 4, 5, 6, 3, 10, 12, 13, 14, 11};
 
 // Each entry of the list and of the reference list shows its name as drawn and holds it whole.
-constexpr int kNameRole = Qt::UserRole;
+constexpr int kNameRole = Qt::UserRole + 1;
 
 QString screenHeading(const CompareSheet& sh, size_t column) {
     switch (sh.kinds[column]) {
@@ -297,16 +300,25 @@ CompareWindow::~CompareWindow() = default;
 
 QStringList CompareWindow::tickedSets() const {
     QStringList out;
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->checkState() == Qt::Checked)
-            out << m_list->item(i)->data(kNameRole).toString();
+    for (const ListedSet& s : ticked())
+        out << s.name;
     return out;
 }
 
 QStringList CompareWindow::listedSets() const {
     QStringList out;
-    for (int i = 0; i < m_list->count(); ++i)
-        out << m_list->item(i)->data(kNameRole).toString();
+    for (const ListedSet& s : listed())
+        out << s.name;
+    return out;
+}
+
+std::vector<ListedSet> CompareWindow::listed(bool tickedOnly) const {
+    std::vector<ListedSet> out;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QListWidgetItem* item = m_list->item(i);
+        if (!tickedOnly || item->checkState() == Qt::Checked)
+            out.push_back({item->data(kNameRole).toString(), item->data(kRowRole).toLongLong()});
+    }
     return out;
 }
 
@@ -319,17 +331,21 @@ void CompareWindow::setNote(const QString& text) {
     m_note->setVisible(!text.isEmpty());
 }
 
-void CompareWindow::fill(const QStringList& names, const QStringList& ticked) {
+void CompareWindow::fill(const std::vector<ListedSet>& sets, const std::vector<ListedSet>& ticked) {
     m_filling = true;
     m_list->clear();
     int count = 0;
     bool refused = false;
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(displayName(name), m_list);
-        item->setData(kNameRole, name);
+    for (const ListedSet& s : sets) {
+        auto* item = new QListWidgetItem(displayName(s.name), m_list);
+        item->setData(kNameRole, s.name);
+        item->setData(kRowRole, s.row);
         item->setToolTip(item->text());
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        const bool wanted = ticked.contains(name);
+        // A set asked for by its name alone ticks each row of that name.
+        const bool wanted = std::any_of(ticked.begin(), ticked.end(), [&](const ListedSet& t) {
+            return t.name == s.name && (t.row < 0 || t.row == s.row);
+        });
         const bool tick = wanted && count < kCompareMax;
         refused = refused || (wanted && !tick);
         count += tick ? 1 : 0;
@@ -340,19 +356,22 @@ void CompareWindow::fill(const QStringList& names, const QStringList& ticked) {
 }
 
 void CompareWindow::reload() {
-    QStringList names;
+    std::vector<ListedSet> sets;
     try {
-        names = compareSetNames(m_ctx);
+        sets = compareSetList(m_ctx);
     } catch (const std::exception& e) {
         setNote(errorText(e));
         return;
     }
-    fill(names, tickedSets());
+    fill(sets, ticked());
     rebuild();
 }
 
 void CompareWindow::setTicked(const QStringList& names) {
-    fill(listedSets(), names);
+    std::vector<ListedSet> wanted;
+    for (const QString& name : names)
+        wanted.push_back({name});
+    fill(listed(), wanted);
     rebuild();
 }
 
@@ -371,9 +390,18 @@ void CompareWindow::setFacts(const SurveyFacts* facts) {
 }
 
 void CompareWindow::start() {
-    const QStringList listed = listedSets();
+    const std::vector<ListedSet> sets = listed();
+    QStringList names;
+    for (const ListedSet& s : sets)
+        names << s.name;
+    // The set on screen is the row of its entry in the sets list, among rows of one name.
+    std::vector<ListedSet> wanted;
+    for (const QString& name : compareOpeningSets(m_ctx.st, names))
+        wanted.push_back({name, wanted.empty() && name == m_ctx.st.listSelectedText()
+                                    ? m_ctx.st.listSelectedRow()
+                                    : -1});
     m_chosenReference.clear();
-    fill(listed, compareOpeningSets(m_ctx.st, listed));
+    fill(sets, wanted);
     rebuild();
 }
 
@@ -402,7 +430,13 @@ void CompareWindow::itemChanged(QListWidgetItem* item) {
 
 void CompareWindow::rebuild() {
     try {
-        m_table = compareTable(m_ctx, tickedSets());
+        QStringList names;
+        QList<qint64> rows;
+        for (const ListedSet& s : ticked()) {
+            names << s.name;
+            rows << s.row;
+        }
+        m_table = compareTable(m_ctx, names, rows);
     } catch (const std::exception& e) {
         m_table = compareTable(m_ctx, {});
         setNote(errorText(e));

@@ -70,7 +70,11 @@ protected:
 
 private:
     void itemChanged(QListWidgetItem* item);
-    void fill(const QStringList& names, const QStringList& ticked);
+    /// The sets listed (or only those ticked), with their rows.
+    std::vector<ListedSet> listed(bool tickedOnly = false) const;
+    std::vector<ListedSet> ticked() const { return listed(true); }
+    /// Lists `sets`, ticking those `ticked` names (up to the limit).
+    void fill(const std::vector<ListedSet>& sets, const std::vector<ListedSet>& ticked);
     void rebuild();
     void makeSheet();
     void showReferences();

@@ -4,6 +4,7 @@
 #include "graphs/selector.h"
 #include "results/engine.h"
 #include "results/numfmt.h"
+#include "sets/record.h"
 #include "sets/restore.h"
 
 #include <memory>
@@ -73,6 +74,17 @@ void fillFuelGrid(MainState& st, int g, const FuelRow (&rows)[N],
             });
 }
 
+/// Selects again, without displaying it, the entry of the set on screen; none when it is not
+/// in the list.
+void reselectShown(MainState& st) {
+    int entry = -1;
+    if (st.shownRow() >= 0 && !st.listRows().isEmpty())
+        entry = static_cast<int>(st.listRows().indexOf(st.shownRow()));
+    else if (!st.shownName().isNull())
+        entry = static_cast<int>(st.listEntries().indexOf(st.shownName()));
+    st.setListSelected(entry);
+}
+
 } // namespace
 
 void displayStoredSet(Context& ctx) {
@@ -81,17 +93,20 @@ void displayStoredSet(Context& ctx) {
         return;
     std::unique_ptr<Hourglass> pointer;
     silent([&] { pointer = std::make_unique<Hourglass>(st); });
-    silent([&] { setchex(ctx); });
 
+    // The record is read once. A set that cannot be read at all (no file, no row) would fail
+    // every step below: it is reported once, and the set shown before stays on screen.
     const QString name = st.listSelectedText();
     std::optional<Snapshot> rec;
-    silent([&] {
-        Database db = Database::open(ctx);
-        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"), {name});
-        s.moveFirst();
-        if (!s.eof())
-            rec = std::move(s);
-    });
+    try {
+        rec = listedSet(ctx, st.listSelected());
+    } catch (const std::exception& e) {
+        pointer.reset();
+        ctx.user.message(QStringLiteral("setchex"), errorText(e));
+        reselectShown(st);
+        return;
+    }
+    silent([&] { setchex(ctx, *rec); });
 
     auto panel = [&](PanelBox b, const char* column, Fmt f) {
         silent([&] { st.setPanel(b, format(stored(rec, column), f)); });
@@ -140,7 +155,7 @@ void displayStoredSet(Context& ctx) {
     pointer.reset();
     for (int tab = 0; tab < kCriteriaTabs; ++tab)
         silent([&] { refreshmarker(st, tab); });
-    st.markShown();
+    st.markShown(rec->field(u"rowid").toLongLong(), name);
 }
 
 void displayNoStoredSet(Context& ctx) {

@@ -5,6 +5,8 @@
 #include "results/numfmt.h"
 #include "sets/setslist.h"
 
+#include <QLocale>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -65,6 +67,15 @@ constexpr ResultsColumn kResultsColumns[] = {
 
 const QString kDostore = QStringLiteral("dostore");
 const QString kAllBuildings = QStringLiteral("All Buildings");
+const QString kUntitled = QStringLiteral("Untitled");
+const QString kInvalidRequest = QStringLiteral("Invalid Request");
+
+/// The row a store under `name` writes over. The program's own "Untitled" is that name
+/// exactly: a row that differs from it only in letter case came from elsewhere and is never
+/// written over.
+bool findStoreTarget(SetsRecordset& rs, const QString& name) {
+    return name == kUntitled ? rs.findExact(name) : rs.findFirst(name);
+}
 
 QString shownText(const MainState& st, const ResultsColumn& c) {
     return c.grid < 0 ? st.panel(c.box) : st.grid(c.grid).cell(c.row, c.col);
@@ -101,7 +112,8 @@ QString criteriaList(const Criteria& boxes, const CriteriaColumn& c) {
 }
 
 Snapshot findStoredSet(const Database& db, const QString& name) {
-    Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"), {name});
+    Snapshot s =
+        db.snapshot(QStringLiteral("Select rowid, * from sets Where [setname] = ?"), {name});
     int exact = 0;
     for (s.moveFirst(); !s.eof(); s.moveNext())
         if (s.text(u"setname", true) == name) {
@@ -112,6 +124,52 @@ Snapshot findStoredSet(const Database& db, const QString& name) {
     while (s.position() < exact)
         s.moveNext();
     return s;
+}
+
+Snapshot readStoredSet(const Database& db, qint64 row, const QString& name) {
+    if (row < 0)
+        return findStoredSet(db, name);
+    return db.snapshot(QStringLiteral("Select rowid, * from sets where rowid = ?"), {row});
+}
+
+Snapshot listedSet(const Context& ctx, int entry) {
+    const MainState& st = ctx.st;
+    const QString name =
+        entry >= 0 && entry < st.listEntries().size() ? st.listEntries().at(entry) : QString();
+    const qint64 row = entry >= 0 && entry < st.listRows().size() ? st.listRows().at(entry) : -1;
+    const auto cannot = [&](const QString& cause) {
+        const QString set =
+            name.isEmpty()
+                ? QStringLiteral("The building set without a name cannot be shown.")
+                : QStringLiteral("The '%1' building set cannot be shown.").arg(displayName(name));
+        return Error(set + QStringLiteral("\r\n\r\n") + cause);
+    };
+    Snapshot rec;
+    try {
+        rec = readStoredSet(Database::open(ctx), row, name);
+    } catch (const std::exception& e) {
+        throw cannot(errorText(e));
+    }
+    if (rec.eof())
+        throw cannot(QStringLiteral("It is no longer stored in the table sets."));
+    if (rec.isNull(u"setname"))
+        throw cannot(QStringLiteral("Its row in the table sets has no name."));
+    return rec;
+}
+
+bool refuseLongName(Context& ctx, const QString& answer) {
+    // Characters as the user counts them: a pair of surrogates is one.
+    const qsizetype characters =
+        answer.size() -
+        std::count_if(answer.cbegin(), answer.cend(), [](QChar c) { return c.isHighSurrogate(); });
+    if (characters <= kSetNameMost)
+        return false;
+    ctx.user.message(kInvalidRequest,
+                     QStringLiteral("Sorry, a building set name can have at most %1 characters; "
+                                    "this one has %2.")
+                         .arg(kSetNameMost)
+                         .arg(QLocale(QLocale::English).toString(characters)));
+    return true;
 }
 
 void dostore(Context& ctx, const QString& name) {
@@ -137,7 +195,7 @@ void dostore(Context& ctx, const QString& name) {
         db.emplace(Database::open(ctx));
         change.emplace(*db);
         rs.emplace(*db);
-        found = rs->findFirst(name);
+        found = findStoreTarget(*rs, name);
     });
     if (rs) {
         reported(ctx, kDostore, [&] { found ? rs->edit() : rs->addNew(); });
@@ -160,6 +218,7 @@ void dostore(Context& ctx, const QString& name) {
             saved = true;
         });
     }
+    const qint64 savedRow = saved ? rs->row() : -1;
     rs.reset();
     change.reset();
     db.reset();
@@ -175,7 +234,7 @@ void dostore(Context& ctx, const QString& name) {
     }
 
     int selected = -1;
-    reported(ctx, kDostore, [&] { selected = reloadSetsAlphabetically(ctx, name); });
+    reported(ctx, kDostore, [&] { selected = reloadSetsAlphabetically(ctx, name, savedRow); });
     reported(ctx, kDostore, [&] {
         if (!st.listEntries().isEmpty())
             selectSetsEntry(ctx, selected < 0 ? 0 : selected);
@@ -195,18 +254,20 @@ void storeCommand(Context& ctx) {
             answer = ctx.user.input(QStringLiteral("New Set"), prompt, QStringLiteral("New Set"));
         });
         if (answer.compare(kAllBuildings, Qt::CaseInsensitive) == 0) {
-            ctx.user.message(QStringLiteral("Invalid Request"),
+            ctx.user.message(kInvalidRequest,
                              QStringLiteral("Sorry, the 'All Buildings' building set cannot be "
                                             "replaced."));
             continue;
         }
+        if (refuseLongName(ctx, answer))
+            continue;
         if (answer.isEmpty())
             break;
         bool exists = false;
         reported(ctx, kAppTitle, [&] {
             Database db = Database::open(ctx);
             SetsRecordset rs(db);
-            exists = rs.findFirst(answer);
+            exists = findStoreTarget(rs, answer);
         });
         if (exists) {
             const User::Reply r = ctx.user.message(

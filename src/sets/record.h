@@ -36,8 +36,23 @@ QString criteriaList(const Criteria& boxes, const CriteriaColumn& c);
 
 /// The stored set record named `name` (bound as a parameter), at its row: the row whose name is
 /// exactly `name`, else the first that the engine's comparison, which ignores letter case,
-/// finds. At its end when no row has the name.
+/// finds. At its end when no row has the name. Its column `rowid` is the row's identity.
 Snapshot findStoredSet(const Database& db, const QString& name);
+
+/// The stored set record of row `row`, or for row -1 the one findStoredSet() finds by `name`.
+/// At its end when there is no such row.
+Snapshot readStoredSet(const Database& db, qint64 row, const QString& name);
+
+/// The stored set record of entry `entry` of the sets list: read by the entry's row when the
+/// list knows it, else by its name. Throws Error naming the set and the cause when the set
+/// cannot be read: the database cannot be opened, the row is gone, or the row has no name.
+Snapshot listedSet(const Context& ctx, int entry);
+
+/// The most characters a name typed for a set may have.
+inline constexpr int kSetNameMost = 255;
+/// A name typed for a set that is longer than kSetNameMost characters is refused: the user is
+/// told the limit, and the result is true.
+bool refuseLongName(Context& ctx, const QString& answer);
 
 void dostore(Context& ctx, const QString& name);
 /// The button `store` ("Store New Set").

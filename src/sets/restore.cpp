@@ -2,8 +2,8 @@
 
 #include "core/names.h"
 #include "results/engine.h"
+#include "sets/record.h"
 
-#include <functional>
 #include <optional>
 
 namespace kesta {
@@ -150,22 +150,27 @@ void tick(Criteria& b, G g, QStringView part, Damage& damage) {
     }
 }
 
-/// Runs each step of a restore under a trap: `trap(title, step)`.
-using Trap = std::function<void(const QString& title, const std::function<void()>& step)>;
+/// The parts of a damaged list as a message names them: the part the first failure came from
+/// and how many more failed.
+QString partsText(const Damage& damage) {
+    QString text = QStringLiteral("part ") + damage.firstPart;
+    if (damage.parts == 2)
+        text += QStringLiteral(", and 1 more part");
+    else if (damage.parts > 2)
+        text += QStringLiteral(", and %1 more parts").arg(damage.parts - 1);
+    return text;
+}
 
-/// One group restore routine over `list`, a criteria list of the stored set `setName`. The
-/// parts that name no box are one failure of the routine, whatever their number.
-void run(Criteria& b, const RestoreRoutine& r, const QString& list, const QString& setName,
-         const Trap& trap) {
-    const QString title = QLatin1String(r.title);
-    auto step = [&](const std::function<void()>& f) { trap(title, f); };
+/// One group restore routine over `list`: unticks its boxes, then ticks those the list names.
+/// The parts that name no box are one failure of the routine, whatever their number.
+Damage run(Criteria& b, const RestoreRoutine& r, const QString& list) {
     Damage damage;
     if (r.before)
-        step([&] { b.set(r.before->group, r.before->index, 0); });
+        b.set(r.before->group, r.before->index, 0);
     for (int i = r.from; i <= r.to; ++i)
-        step([&] { b.set(r.group, i, 0); });
+        b.set(r.group, i, 0);
     if (r.after)
-        step([&] { b.set(r.after->group, r.after->index, 0); });
+        b.set(r.after->group, r.after->index, 0);
 
     // Every reading walks the list once, so even a list of a million characters is read at
     // once.
@@ -188,7 +193,7 @@ void run(Criteria& b, const RestoreRoutine& r, const QString& list, const QStrin
         break;
     case Reading::Walk: {
         if (list == QLatin1String("0")) {
-            step([&] { b.set(r.zero.group, r.zero.index, 1); });
+            b.set(r.zero.group, r.zero.index, 1);
             break;
         }
         // One round per odd position, as many as a list of one-digit indices would need. Once
@@ -206,90 +211,103 @@ void run(Criteria& b, const RestoreRoutine& r, const QString& list, const QStrin
         break;
     }
     }
-
-    if (damage.parts == 0)
-        return;
-    QString message =
-        QStringLiteral("The stored criteria of %1 are damaged: %2 (list %3, part %4")
-            .arg(displayName(setName), damage.first, QLatin1String(r.column), damage.firstPart);
-    if (damage.parts == 2)
-        message += QStringLiteral(", and 1 more part");
-    else if (damage.parts > 2)
-        message += QStringLiteral(", and %1 more parts").arg(damage.parts - 1);
-    message += QStringLiteral(").");
-    step([&] { throw Error(message); });
-}
-
-Trap reportedTrap(Context& ctx) {
-    return [&ctx](const QString& title, const std::function<void()>& step) {
-        reported(ctx, title, step);
-    };
-}
-
-/// The criteria columns of a stored set record into the boxes, in the order `setchex` reads
-/// them; `rec` is null when the record could not be read.
-void restoreRecord(Criteria& b, const Snapshot* rec, const QString& setName, const Trap& trap) {
-    const QString title = QStringLiteral("setchex");
-    auto restore = [&](const char* column) {
-        QString list;
-        bool read = false;
-        trap(title, [&] {
-            if (!rec)
-                throw Error(QStringLiteral("Object variable or With block variable not set"));
-            list = rec->text(QString::fromLatin1(column));
-            read = true;
-        });
-        if (read)
-            run(b, routine(QLatin1String(column)), list, setName, trap);
-    };
-    for (const char* c : {"pbas", "yrs", "regs", "sizes", "zones", "cooling"})
-        restore(c);
-
-    trap(title, [&] {
-        if (!rec)
-            throw Error(QStringLiteral("Object variable or With block variable not set"));
-        const QString fuel = rec->text(u"fuel");
-        for (int i = 0; i <= 4; ++i)
-            for (G g : {G::Electricity, G::Gas, G::Oil})
-                b.set(g, i, 0);
-        if (fuel == QLatin1String("0")) {
-            for (const char* c : {"electricity", "gas", "oil"})
-                if (!rec->isNull(QString::fromLatin1(c)))
-                    restore(c);
-        } else {
-            b.set(G::Fuels, 0, 1);
-        }
-    });
-
-    for (const char* c : {"heating", "walls", "roofs", "special", "lights", "owner", "dsms"})
-        restore(c);
+    return damage;
 }
 
 } // namespace
 
 void restoreGroup(Context& ctx, const QString& column, const QString& list) {
-    run(ctx.st.boxes, routine(column), list, ctx.st.listSelectedText(), reportedTrap(ctx));
+    const RestoreRoutine& r = routine(column);
+    const Damage damage = run(ctx.st.boxes, r, list);
+    if (damage.parts > 0)
+        ctx.user.message(QLatin1String(r.title),
+                         QStringLiteral("The stored criteria of %1 are damaged: %2 (list %3, %4).")
+                             .arg(displayName(ctx.st.listSelectedText()), damage.first,
+                                  QLatin1String(r.column), partsText(damage)));
+}
+
+std::vector<UnreadColumn> restoreStoredCriteria(Criteria& b, const Snapshot& rec) {
+    std::vector<UnreadColumn> unread;
+    const auto failed = [&](const char* column, const QString& why) {
+        unread.push_back({QLatin1String(column), why});
+    };
+    // A fuel use column without a value leaves its group as it is.
+    const auto restore = [&](const char* column, bool nullLeavesGroup = false) {
+        QString list;
+        try {
+            if (nullLeavesGroup && rec.isNull(QString::fromLatin1(column)))
+                return;
+            list = rec.text(QString::fromLatin1(column));
+        } catch (const std::exception& e) {
+            failed(column, errorText(e));
+            return;
+        }
+        const Damage damage = run(b, routine(QLatin1String(column)), list);
+        if (damage.parts > 0)
+            failed(column,
+                   damage.first + QStringLiteral(" (") + partsText(damage) + QLatin1Char(')'));
+    };
+    for (const char* c : {"pbas", "yrs", "regs", "sizes", "zones", "cooling"})
+        restore(c);
+
+    QString fuel;
+    bool fuelRead = false;
+    try {
+        fuel = rec.text(u"fuel");
+        fuelRead = true;
+    } catch (const std::exception& e) {
+        failed("fuel", errorText(e));
+    }
+    if (fuelRead) {
+        for (int i = 0; i <= 4; ++i)
+            for (G g : {G::Electricity, G::Gas, G::Oil})
+                b.set(g, i, 0);
+        if (fuel == QLatin1String("0")) {
+            for (const char* c : {"electricity", "gas", "oil"})
+                restore(c, true);
+        } else {
+            b.set(G::Fuels, 0, 1);
+        }
+    }
+
+    for (const char* c : {"heating", "walls", "roofs", "special", "lights", "owner", "dsms"})
+        restore(c);
+    return unread;
+}
+
+QString unreadColumnsText(const QString& setName, const std::vector<UnreadColumn>& unread) {
+    const QString set = setName.isEmpty()
+                            ? QStringLiteral("the building set without a name")
+                            : QStringLiteral("the '%1' building set").arg(displayName(setName));
+    QString text = QStringLiteral("Some stored criteria of %1 cannot be read, so their groups "
+                                  "may not show what was stored:")
+                       .arg(set);
+    for (const UnreadColumn& u : unread)
+        text += QStringLiteral("\r\n") + u.column + QStringLiteral(": ") + u.why;
+    return text;
+}
+
+void setchex(Context& ctx, const Snapshot& record) {
+    if (ctx.st.starting)
+        return;
+    const std::vector<UnreadColumn> unread = restoreStoredCriteria(ctx.st.boxes, record);
+    if (!unread.empty())
+        ctx.user.message(QStringLiteral("setchex"),
+                         unreadColumnsText(ctx.st.listSelectedText(), unread));
 }
 
 void setchex(Context& ctx) {
     if (ctx.st.starting)
         return;
     std::optional<Snapshot> rec;
-    reported(ctx, QStringLiteral("setchex"), [&] {
-        Database db = Database::open(ctx);
-        Snapshot s = db.snapshot(QStringLiteral("Select * from sets Where [setname] = ?"),
-                                 {ctx.st.listSelectedText()});
-        s.moveFirst();
-        rec = std::move(s);
-    });
-    restoreRecord(ctx.st.boxes, rec ? &*rec : nullptr, ctx.st.listSelectedText(),
-                  reportedTrap(ctx));
+    reported(ctx, QStringLiteral("setchex"), [&] { rec = listedSet(ctx, ctx.st.listSelected()); });
+    if (rec)
+        setchex(ctx, *rec);
 }
 
 Criteria storedCriteria(const Snapshot& record) {
     Criteria b;
-    restoreRecord(b, &record, QString(),
-                  [](const QString&, const std::function<void()>& step) { silent(step); });
+    restoreStoredCriteria(b, record);
     return b;
 }
 

@@ -38,23 +38,34 @@ const QString kUntitled = QStringLiteral("Untitled");
 const QString kAllBuildings = QStringLiteral("All Buildings");
 const QString kInvalid = QStringLiteral("Invalid Request");
 
-/// Fills the list from a snapshot of names; returns the last row equal to `remembered`.
-int fillList(MainState& st, Snapshot& s, const QString& remembered) {
+/// Fills the list from a snapshot of names and rows; returns the entry of row `rememberedRow`,
+/// or when that is -1 the last entry named exactly `remembered`; -1 when none is.
+int fillList(MainState& st, Snapshot& s, const QString& remembered, qint64 rememberedRow) {
     QStringList entries;
+    QList<qint64> rows;
     entries.reserve(s.recordCount());
+    rows.reserve(s.recordCount());
     int found = -1;
     s.moveLast();
     s.moveFirst();
     for (int i = 0; i < s.recordCount(); ++i) {
         const QString n = s.text(u"setname", true);
-        if (n == remembered)
+        const qint64 row = s.field(u"rowid").toLongLong();
+        if (rememberedRow >= 0 ? row == rememberedRow : n == remembered)
             found = i;
         entries << n;
+        rows << row;
         if (!s.eof())
             s.moveNext();
     }
-    st.setListEntries(entries);
+    st.setListEntries(entries, rows);
     return found;
+}
+
+/// The statement a list load runs: the list statement, with each row's identity beside its
+/// name.
+QString listRowsStatement(const QString& expr, const QString& dir) {
+    return QStringLiteral("Select [setname], rowid from sets order by ") + expr + dir;
 }
 
 /// Selects the found entry or the first; an empty list has nothing to select.
@@ -76,17 +87,17 @@ QString setsListStatement(const QString& expr, const QString& dir) {
 
 void loadSetsList(Context& ctx, const QString& expr, const QString& dir) {
     const QString remembered = ctx.st.listSelectedText();
+    const qint64 rememberedRow = ctx.st.listSelectedRow();
     Database db = Database::open(ctx);
-    const QString sql = setsListStatement(expr, dir);
-    ctx.user.setClipboard(sql);
-    Snapshot s = db.snapshot(sql);
-    selectFound(ctx, fillList(ctx.st, s, remembered));
+    ctx.user.setClipboard(setsListStatement(expr, dir));
+    Snapshot s = db.snapshot(listRowsStatement(expr, dir));
+    selectFound(ctx, fillList(ctx.st, s, remembered, rememberedRow));
 }
 
-int reloadSetsAlphabetically(Context& ctx, const QString& name) {
+int reloadSetsAlphabetically(Context& ctx, const QString& name, qint64 row) {
     Database db = Database::open(ctx);
-    Snapshot s = db.snapshot(QStringLiteral("Select [setname] from sets order by [setname]"));
-    return fillList(ctx.st, s, name);
+    Snapshot s = db.snapshot(listRowsStatement(QStringLiteral("[setname]"), QString()));
+    return fillList(ctx.st, s, name, row);
 }
 
 void sortCommand(Context& ctx, int i) {
@@ -120,13 +131,10 @@ void openSetsPopup(Context& ctx) {
                    });
 }
 
-QString setsEntryTip(const Context& ctx, const QString& name) {
-    QString tip = displayName(name);
+QString setsEntryTip(const Context& ctx, int entry) {
+    QString tip = displayName(ctx.st.listEntries().value(entry));
     silent([&] {
-        const Database db = Database::open(ctx);
-        const Snapshot rec = findStoredSet(db, name);
-        if (rec.eof())
-            return;
+        const Snapshot rec = listedSet(ctx, entry);
         QString lines;
         if (const std::optional<double> n = rec.maybeNumber(u"bldcount")) {
             const QString count = format(*n, Fmt::Whole);
@@ -142,10 +150,44 @@ QString setsEntryTip(const Context& ctx, const QString& name) {
     return tip;
 }
 
+int firstReadableEntry(const Context& ctx) {
+    for (int i = 0; i < ctx.st.listEntries().size(); ++i) {
+        bool readable = false;
+        silent([&] {
+            Criteria scratch;
+            readable = restoreStoredCriteria(scratch, listedSet(ctx, i)).empty();
+        });
+        if (readable)
+            return i;
+    }
+    return -1;
+}
+
+QString sharedNamesNote(const Context& ctx) {
+    const Database db = Database::open(ctx);
+    // Grouped by the engine's own comparison of names, which ignores letter case, as every
+    // lookup by name does.
+    Snapshot s = db.snapshot(QStringLiteral(
+        "Select min([setname]) as [name], count(*) as [rows] from sets where [setname] is not null "
+        "group by [setname] having count(*) > 1 order by [setname]"));
+    if (s.recordCount() == 0)
+        return {};
+    constexpr int kNamed = 3;
+    QStringList named;
+    for (s.moveFirst(); !s.eof() && named.size() < kNamed; s.moveNext())
+        named << QStringLiteral("%1 (%2)").arg(displayName(s.text(u"name")), s.text(u"rows"));
+    QString note = QStringLiteral("Stored sets that share a name, each listed and shown on its "
+                                  "own: ") +
+                   named.join(QStringLiteral(", "));
+    if (s.recordCount() > kNamed)
+        note += QStringLiteral(" and %1 more").arg(s.recordCount() - kNamed);
+    return note;
+}
+
 namespace {
 
 /// The name of the selected set, or nothing when it is one of the two protected sets (after
-/// the refusal) or when it has no row any more.
+/// the refusal) or when it has no row any more. `rs` is left at its row.
 std::optional<QString> selectedSet(Context& ctx, SetsRecordset& rs) {
     const QString name = ctx.st.listSelectedText();
     if (name == kUntitled || name == kAllBuildings) {
@@ -154,7 +196,8 @@ std::optional<QString> selectedSet(Context& ctx, SetsRecordset& rs) {
                                                       "deleted."));
         return std::nullopt;
     }
-    if (!rs.findFirst(name))
+    const qint64 row = ctx.st.listSelectedRow();
+    if (!(row >= 0 ? rs.findRow(row) : rs.findFirst(name)))
         return std::nullopt;
     return name;
 }
@@ -195,10 +238,14 @@ void renameSet(Context& ctx) {
     if (!found)
         return;
     const QString& name = *found;
-    const QString answer = ctx.user.input(QStringLiteral("Rename Data Set"),
-                                          QStringLiteral("Enter a new name for the ") +
-                                              displayName(name) + QStringLiteral(" data set:"),
-                                          name);
+    const qint64 row = rs.row();
+    QString answer;
+    do {
+        answer = ctx.user.input(QStringLiteral("Rename Data Set"),
+                                QStringLiteral("Enter a new name for the ") + displayName(name) +
+                                    QStringLiteral(" data set:"),
+                                name);
+    } while (refuseLongName(ctx, answer));
     if (answer.size() < 3)
         return;
     // Two sets of one name could never be told apart (every lookup ignores letter case), and
@@ -209,9 +256,9 @@ void renameSet(Context& ctx) {
                                        QStringLiteral("' building set cannot be replaced."));
         return;
     }
-    const Snapshot others = db.snapshot(
-        QStringLiteral("Select [setname] from sets where [setname] = ? and not ([setname] = ?)"),
-        {answer, name});
+    const Snapshot others =
+        db.snapshot(QStringLiteral("Select [setname] from sets where [setname] = ? and rowid <> ?"),
+                    {answer, row});
     if (others.recordCount() > 0) {
         ctx.user.message(kInvalid, QStringLiteral("Sorry, a building set named '") +
                                        displayName(answer) + QStringLiteral("' already exists."));
@@ -224,7 +271,10 @@ void renameSet(Context& ctx) {
         rs.update();
         change.commit();
     }
+    // The reload keeps the renamed row selected, and so shows it at its new place.
     reloadInCurrentOrder(ctx);
+    if (ctx.st.listSelectedRow() == row)
+        return;
     const QStringList entries = ctx.st.listEntries();
     for (int i = 0; i < entries.size(); ++i)
         if (entries.at(i) == answer)

@@ -28,15 +28,22 @@ void setsListMouseDown(Context& ctx, Qt::MouseButton button, Qt::KeyboardModifie
 /// Opens the Rename/Delete pop-up (`popupmsg2`) at the mouse pointer; its commands act on the
 /// entry selected when they run. Besides Shift with any button, a plain right-click opens it.
 void openSetsPopup(Context& ctx);
-/// The tooltip of the entry `name`: the name, the set's surveyed buildings (`bldcount`) and its
-/// criteria in words, line by line as the export writes them. Only the name when the set cannot
-/// be read.
-QString setsEntryTip(const Context& ctx, const QString& name);
+/// The tooltip of entry `entry` of the sets list: the name, the set's surveyed buildings
+/// (`bldcount`) and its criteria in words, line by line as the export writes them. Only the
+/// name when the set cannot be read.
+QString setsEntryTip(const Context& ctx, int entry);
+/// The first entry of the sets list whose set can be read whole (its row, its name and every
+/// criteria column); -1 when there is none.
+int firstReadableEntry(const Context& ctx);
+/// A line naming the stored sets whose names the engine takes for one (letter case aside),
+/// with the number of rows of each; empty when every name is a set's own.
+QString sharedNamesNote(const Context& ctx);
 void renameSet(Context& ctx);
 void deleteSet(Context& ctx);
 
 /// The store routine's own reload: every set name alphabetically, without touching the
-/// clipboard. Returns the index of the entry that equals `name` exactly, or -1.
-int reloadSetsAlphabetically(Context& ctx, const QString& name);
+/// clipboard. Returns the index of the entry of row `row`, or when that is -1 of the last entry
+/// that equals `name` exactly; -1 when there is none.
+int reloadSetsAlphabetically(Context& ctx, const QString& name, qint64 row = -1);
 
 } // namespace kesta

@@ -30,6 +30,11 @@ SetsListView::SetsListView(Context& ctx, QWidget* parent) : QListWidget(parent),
         if (m_syncing || row < 0 || row == m_ctx.st.listSelected())
             return;
         unguarded(m_ctx, [&] { selectSetsEntry(m_ctx, row); });
+        // A set that could not be shown leaves the entry on screen selected. The click that
+        // made this row current goes on to select it once this returns: the list follows
+        // afterwards.
+        if (m_ctx.st.listSelected() != row)
+            QMetaObject::invokeMethod(this, &SetsListView::syncSelection, Qt::QueuedConnection);
     });
     syncEntries();
 }
@@ -117,9 +122,8 @@ void SetsListView::keyPressEvent(QKeyEvent* e) {
 }
 
 QString SetsListView::entryTip(int row) const {
-    // The entry shows the name as drawn; the set is found by the name the list holds.
     const QStringList& names = m_ctx.st.listEntries();
-    return row >= 0 && row < names.size() ? setsEntryTip(m_ctx, names.at(row)) : QString();
+    return row >= 0 && row < names.size() ? setsEntryTip(m_ctx, row) : QString();
 }
 
 bool SetsListView::viewportEvent(QEvent* e) {

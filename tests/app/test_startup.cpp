@@ -1,8 +1,10 @@
 #include "app/startup.h"
+#include "criteria/composer.h"
 #include "sets/setsfixture.h"
 #include "sets/setslist.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kesta;
@@ -88,6 +90,82 @@ TEST(Startup, WithoutStoredSetsShowsASetOfNoBuildings) {
     EXPECT_EQ(g.value(1, 1), 38.31); // the base's electricity per square foot
     EXPECT_EQ(g.value(1, 2), 0.0);   // no case
     EXPECT_EQ(g.pointLabel(8), QStringLiteral("Case Steam"));
+}
+
+// Rows that cannot be read whole (no name, no values, a damaged list) are passed over without a
+// word: the window opens on the first set it can show, and the status line agrees with it.
+TEST(Startup, PassesOverRowsThatCannotBeRead) {
+    const auto nameless = [](const QString& db) {
+        insertSet(db, QStringLiteral("nameless"));
+        Database::openFile(db).exec(
+            QStringLiteral("update sets set setname = null where setname = 'nameless'"));
+    };
+    const auto empty = [](const QString& db) {
+        Values none{{"fuel", Stored(QVariant())}};
+        for (const CriteriaColumn& c : criteriaColumns())
+            none.emplace_back(c.column, Stored(QVariant()));
+        insertSet(db, QStringLiteral(""), none);
+    };
+    const auto damaged = [](const QString& db) {
+        insertSet(db, QStringLiteral("Aardvark"), {{"pbas", "99"}});
+    };
+    const struct {
+        const char* what;
+        std::vector<std::function<void(const QString&)>> rows;
+        bool readable; // a readable "Offices" is stored too
+    } cases[] = {
+        {"no name", {nameless}, true},
+        {"empty name, no values", {empty}, true},
+        {"damaged list", {damaged}, true},
+        {"all three", {nameless, empty, damaged}, true},
+        {"none readable", {nameless, damaged}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetsProgram p;
+        for (const auto& add : c.rows)
+            add(p.db());
+        if (c.readable)
+            insertSet(p.db(), QStringLiteral("Offices"), {{"nblds", 705.3}, {"pbas", "7"}});
+        const QString before = QDir::currentPath();
+        startup(p.ctx);
+        QDir::setCurrent(before);
+
+        EXPECT_TRUE(p.user.prompts.empty());
+        EXPECT_EQ(p.st.listEntries().size(), qsizetype(c.rows.size() + (c.readable ? 1 : 0)));
+        EXPECT_EQ(p.st.listSelectedText(), c.readable ? QStringLiteral("Offices") : QString());
+        EXPECT_EQ(p.st.grid(0).cell(0, 0), c.readable ? QStringLiteral("Offices") : QString());
+        EXPECT_EQ(p.st.panel(PanelBox::nbuildings),
+                  c.readable ? QStringLiteral("705.3") : QString());
+        EXPECT_EQ(p.st.boxes.ticked(G::PBA, 7), c.readable);
+        EXPECT_EQ(makesql(p.st.shownBoxes(), u"short"), makesql(p.st.boxes, u"short"));
+    }
+}
+
+// Names that the engine takes for one are told once, in the status line, never in a message.
+TEST(Startup, NamesTheSetsThatShareANameInTheStatusLine) {
+    const struct {
+        std::vector<const char*> names;
+        QString note;
+    } cases[] = {
+        {{"Offices", "Schools"}, QString()},
+        {{"Offices", "Offices", "Schools"},
+         QStringLiteral("Stored sets that share a name, each listed and shown on its own: "
+                        "Offices (2)")},
+        {{"Offices", "Offices", "OFFICES", "a", "a", "b", "B", "c", "c"},
+         QStringLiteral("Stored sets that share a name, each listed and shown on its own: "
+                        "a (2), b (2), c (2) and 1 more")},
+    };
+    for (const auto& c : cases) {
+        SetsProgram p;
+        for (const char* n : c.names)
+            insertSet(p.db(), QString::fromLatin1(n));
+        const QString before = QDir::currentPath();
+        startup(p.ctx);
+        QDir::setCurrent(before);
+        EXPECT_TRUE(p.user.prompts.empty());
+        EXPECT_EQ(p.st.note().text, c.note);
+    }
 }
 
 // A survey table with text in a column the estimates sum is refused at start-up, naming the

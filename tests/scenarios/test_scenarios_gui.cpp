@@ -5,9 +5,11 @@
 // Lines "# file NAME" name files the script writes (relative to the program folder): each must
 // equal the golden SCENARIO.NAME beside the script byte for byte, except that for a .xlsx only
 // its zip signature and for a .png or .svg only its image header are checked. Lines
-// "# nofile NAME" name files that must not exist when the script ends.
+// "# nofile NAME" name files that must not exist when the script ends. Lines "# sql STATEMENT"
+// change the copy of the database before the script runs, for rows only another program writes.
 // The program folder's path prints as "<program folder>" in the golden .out files.
 // KESTA_UPDATE_GOLDEN=1 writes the golden files instead of comparing.
+#include "results/engine.h"
 #include "support/fixture.h"
 
 #include <QCoreApplication>
@@ -61,8 +63,8 @@ int expectedExit(const QString& script) {
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-// The names after "# file" (or "# nofile") lines of the script, in order.
-QStringList namedFiles(const QString& script, const QString& tag) {
+// The texts after "# file" (or "# nofile", "# sql") lines of the script, in order.
+QStringList tagged(const QString& script, const QString& tag) {
     const QRegularExpression line(QStringLiteral("^#\\s*%1\\s+(.+?)\\s*$").arg(tag));
     QStringList out;
     for (const QString& l : lines(readAll(script))) {
@@ -92,7 +94,7 @@ bool binaryFile(const QString& name, QByteArray* signature) {
 }
 
 void checkFiles(const QString& base, const QString& script, const QString& folder, bool update) {
-    for (const QString& name : namedFiles(script, QStringLiteral("file"))) {
+    for (const QString& name : tagged(script, QStringLiteral("file"))) {
         const QString path = folder + QLatin1Char('/') + name;
         ASSERT_TRUE(QFile::exists(path)) << "the script wrote no file " << name.toStdString();
         const QByteArray got = readAll(path);
@@ -121,7 +123,7 @@ void checkFiles(const QString& base, const QString& script, const QString& folde
                           << want.size() << " expected)";
         }
     }
-    for (const QString& name : namedFiles(script, QStringLiteral("nofile")))
+    for (const QString& name : tagged(script, QStringLiteral("nofile")))
         EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name))
             << "the script wrote " << name.toStdString();
 }
@@ -148,6 +150,8 @@ TEST_P(Scenario, MatchesGolden) {
     const QString base = scenarioDir() + QLatin1Char('/') + QString::fromStdString(GetParam());
     const QString script = base + QStringLiteral(".ks");
     ProgramFolder folder;
+    for (const QString& sql : tagged(script, QStringLiteral("sql")))
+        kesta::Database::openFile(folder.file(QStringLiteral("kesta.mdb"))).exec(sql);
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -34,12 +34,16 @@ QString cell(const CompareTable& t, const char* heading, int set) {
     return QStringLiteral("<no row>");
 }
 
-TEST_F(Compare, NamesAreListedOnceEachAlphabeticallyWithoutRegardToCase) {
+// Every row is a set of its own, also where two bear one name.
+TEST_F(Compare, EachRowIsListedAlphabeticallyWithoutRegardToCase) {
     EXPECT_EQ(compareSetNames(p.ctx),
               (QStringList{QStringLiteral("All Buildings"), QStringLiteral("apple"),
-                           QStringLiteral("Bob's \"Best\""), QStringLiteral("No Workers"),
-                           QStringLiteral("OFFICES"), QStringLiteral("Offices"),
-                           QStringLiteral("Untitled")}));
+                           QStringLiteral("apple"), QStringLiteral("Bob's \"Best\""),
+                           QStringLiteral("No Workers"), QStringLiteral("OFFICES"),
+                           QStringLiteral("Offices"), QStringLiteral("Untitled")}));
+    const std::vector<ListedSet> sets = compareSetList(p.ctx);
+    ASSERT_EQ(sets.size(), 8u);
+    EXPECT_LT(sets[1].row, sets[2].row); // namesakes in the order they were stored
 }
 
 TEST_F(Compare, FiguresAreFormattedAsTheDisplayFormatsThem) {

@@ -121,7 +121,7 @@ TEST_F(CompareGui, TickedSetsFillTheTableAndTheChart) {
 TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
     CompareWindow w(p.ctx, nullptr);
     const QStringList names = compareSetNames(p.ctx);
-    ASSERT_EQ(names.size(), 15);
+    ASSERT_EQ(names.size(), 16); // "apple" twice: each row is a set of its own
     w.setTicked(names.mid(0, 12));
     EXPECT_EQ(w.tickedSets().size(), 12);
     EXPECT_EQ(w.note(), QString());
@@ -143,7 +143,7 @@ TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
     EXPECT_EQ(w.tickedSets().size(), 12);
     EXPECT_TRUE(w.tickedSets().contains(names.at(12)));
 
-    // Asked for all fifteen, the first twelve are ticked and the rest refused.
+    // Asked for all sixteen, the first twelve are ticked and the rest refused.
     w.setTicked(names);
     EXPECT_EQ(w.tickedSets(), names.mid(0, 12));
     EXPECT_FALSE(w.note().isEmpty());
@@ -194,6 +194,40 @@ TEST_F(CompareGui, FollowsRenamesAndDeletionsOfTheSetsList) {
     EXPECT_EQ(w.tickedSets(), QStringList{QStringLiteral("Set 03")});
     ASSERT_EQ(w.tableRows().at(0).size(), 2);
     EXPECT_EQ(w.tableRows().at(0).at(1), QStringLiteral("2.0")); // read again
+}
+
+// Rows of one name are sets of their own: each is listed and read by its row, and the set on
+// screen is the row of its entry in the sets list.
+TEST_F(CompareGui, RowsOfOneNameAreReadByTheirRow) {
+    changeSets(db(),
+               QStringLiteral("update sets set nblds = 3 where rowid = (select max(rowid) from "
+                              "sets where setname = 'apple')"),
+               {});
+    std::vector<ListedSet> sets = compareSetList(p.ctx);
+    QStringList names;
+    QList<qint64> rows;
+    for (const ListedSet& s : sets) {
+        names << s.name;
+        rows << s.row;
+    }
+    p.st.setListEntries(names, rows);
+    CompareWindow w(p.ctx, nullptr);
+    ASSERT_EQ(entries(w.setsList()).count(QStringLiteral("apple")), 2);
+
+    // By name alone, both rows.
+    w.setTicked({QStringLiteral("apple")});
+    EXPECT_EQ(w.tickedSets(), (QStringList{QStringLiteral("apple"), QStringLiteral("apple")}));
+    EXPECT_EQ(w.table().rows.at(0).mid(1),
+              (QStringList{QStringLiteral("705.3"), QStringLiteral("3.0")}));
+
+    // The second row on screen: the window opens with it alone (no base is set here).
+    p.st.setListSelected(int(names.lastIndexOf(QStringLiteral("apple"))));
+    w.start();
+    EXPECT_EQ(w.tickedSets(), QStringList{QStringLiteral("apple")});
+    EXPECT_EQ(w.table().rows.at(0).mid(1), QStringList{QStringLiteral("3.0")});
+    // A reload of the sets list keeps the tick on that row.
+    p.st.setListEntries(names, rows);
+    EXPECT_EQ(w.table().rows.at(0).mid(1), QStringList{QStringLiteral("3.0")});
 }
 
 TEST_F(CompareGui, ThreeSetsSideBySideFitAndAreReadable) {
@@ -484,12 +518,13 @@ TEST_F(CompareGui, TheChartTakesTheMainChartsPaletteAndTheMeasureList) {
     EXPECT_EQ(label->text(), QStringLiteral("Measure:"));
     auto* bars = qobject_cast<QBarSeries*>(w.chartView()->chart()->series().value(0));
     ASSERT_TRUE(bars);
-    ASSERT_EQ(bars->count(), 3);
+    ASSERT_EQ(bars->count(), 4); // both rows named "apple"
     // The fuel comparison's base and case colours first, then others of the same palette.
     EXPECT_EQ(bars->barSets().at(0)->color(), paletteColour(1));
     EXPECT_EQ(bars->barSets().at(1)->color(), paletteColour(9));
     EXPECT_EQ(bars->barSets().at(2)->color(), paletteColour(2));
-    EXPECT_EQ(bars->barSets().at(2)->label(), QStringLiteral("Offices"));
+    EXPECT_EQ(bars->barSets().at(3)->color(), paletteColour(4));
+    EXPECT_EQ(bars->barSets().at(3)->label(), QStringLiteral("Offices"));
 }
 
 QAction* menuItem(MainWindow& w, const char* top, const char* item = nullptr) {

@@ -1,8 +1,11 @@
+#include "criteria/composer.h"
 #include "results/numfmt.h"
 #include "sets/display.h"
 #include "sets/setslist.h"
 #include "setsfixture.h"
 
+#include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kesta;
@@ -130,16 +133,72 @@ TEST(Display, MissingValuesAndZeroDivisorsShowTheEmptyText) {
         EXPECT_EQ(p.st.grid(2).cell(r, 3), QString()) << r; // shown floorspace is empty
 }
 
-TEST(Display, WithoutARecordOnlyTheNamesChange) {
-    SetsProgram p;
-    fillWithOld(p.st);
-    show(p, QStringLiteral("Gone"));
-    EXPECT_EQ(p.st.panel(PanelBox::nbuildings), kOld);
-    EXPECT_EQ(p.st.grid(0).cell(1, 1), kOld);
-    EXPECT_EQ(p.st.grid(2).cell(1, 3), kOld);
-    for (int g = 0; g < 3; ++g)
-        EXPECT_EQ(p.st.grid(g).cell(0, 0), QStringLiteral("Gone"));
-    EXPECT_FALSE(p.st.hourglass());
+// A set that cannot be read at all (no file, no row, no name) would fail every step of the
+// display: it is reported once, naming the set and the cause. The set shown before stays on
+// screen and selected, and remains the set shown, without being displayed again.
+TEST(Display, ASetThatCannotBeReadIsReportedOnceAndTheShownSetStays) {
+    const QString header = QStringLiteral("The 'Beta' building set cannot be shown.\r\n\r\n");
+    struct Case {
+        const char* what;
+        std::function<void(SetsProgram&)> change; // after the list is loaded and Alpha shown
+        QString entry;                            // selected then
+        QString text;                             // the message begins so
+        QString cause;                            // and holds this
+    };
+    const Case cases[] = {
+        {"row gone",
+         [](SetsProgram& p) {
+             Database::openFile(p.db()).exec(
+                 QStringLiteral("delete from sets where setname = 'Beta'"));
+         },
+         QStringLiteral("Beta"), header,
+         QStringLiteral("It is no longer stored in the table sets.")},
+        {"file gone", [](SetsProgram& p) { QFile::remove(p.db()); }, QStringLiteral("Beta"), header,
+         QStringLiteral("kesta.mdb cannot be found.")},
+        {"file emptied", [](SetsProgram& p) { QFile(p.db()).resize(0); }, QStringLiteral("Beta"),
+         header, QStringLiteral("kesta.mdb")},
+        {"no name", nullptr, QString(),
+         QStringLiteral("The building set without a name cannot be shown.\r\n\r\n"),
+         QStringLiteral("Its row in the table sets has no name.")},
+        {"not listed by row", nullptr, QStringLiteral("Gone"),
+         QStringLiteral("The 'Gone' building set cannot be shown.\r\n\r\n"),
+         QStringLiteral("It is no longer stored in the table sets.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetsProgram p;
+        insertSet(p.db(), QStringLiteral("Alpha"), {{"nblds", 10.0}, {"pbas", "7"}});
+        insertSet(p.db(), QStringLiteral("Beta"), {{"nblds", 20.0}, {"pbas", "3"}});
+        insertSet(p.db(), QStringLiteral("x"));
+        Database::openFile(p.db()).exec(
+            QStringLiteral("update sets set setname = null where setname = 'x'"));
+        loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
+        ASSERT_EQ(p.st.listEntries(),
+                  (QStringList{QString(), QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+        selectSetsEntry(p.ctx, 1);
+        p.user.prompts.clear();
+        if (qstrcmp(c.what, "not listed by row") == 0)
+            p.st.setListEntries({QStringLiteral("Alpha"), QStringLiteral("Gone")});
+        if (c.change)
+            c.change(p);
+        int shown = 0;
+        QObject::connect(&p.st, &MainState::shownChanged, &p.st, [&] { ++shown; });
+
+        selectSetsEntry(p.ctx, static_cast<int>(p.st.listEntries().indexOf(c.entry)));
+        ASSERT_EQ(p.user.prompts.size(), 1u);
+        EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("setchex"));
+        const QString& text = p.user.prompts[0].text;
+        EXPECT_TRUE(text.startsWith(c.text) && text.contains(c.cause)) << text.toStdString();
+        EXPECT_EQ(p.st.listSelectedText(), QStringLiteral("Alpha"));
+        EXPECT_EQ(shown, 0);
+        for (int g = 0; g < 3; ++g)
+            EXPECT_EQ(p.st.grid(g).cell(0, 0), QStringLiteral("Alpha"));
+        EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("10.0"));
+        EXPECT_TRUE(p.st.boxes.ticked(G::PBA, 7));
+        EXPECT_FALSE(p.st.boxes.ticked(G::PBA, 3));
+        EXPECT_EQ(makesql(p.st.shownBoxes(), u"short"), makesql(p.st.boxes, u"short"));
+        EXPECT_FALSE(p.st.hourglass());
+    }
 }
 
 TEST(Display, DoesNothingWhileStarting) {

@@ -283,9 +283,9 @@ TEST(Setchex, EveryAnyBoxStoredTicksExactlyTheAnyBoxes) {
     EXPECT_TRUE(p.user.prompts.empty());
 }
 
-// At start-up a set whose every list is garbage gives one message for each list, under the
-// title of its group's routine, instead of one for every character.
-TEST(Setchex, GarbageInEveryListGivesOneMessageAList) {
+// A set whose every list is garbage gives one message for the display, naming each list and
+// what is wrong with it, instead of one for every list or every character.
+TEST(Setchex, GarbageInEveryListGivesOneMessage) {
     SetsProgram p;
     const QString garbage = QStringLiteral("#,").repeated(5000);
     Values v{{"fuel", "0"}};
@@ -293,40 +293,96 @@ TEST(Setchex, GarbageInEveryListGivesOneMessageAList) {
         v.emplace_back(c.column, Stored(QVariant(garbage)));
     insertSet(p.db(), QStringLiteral("Garbage"), v);
     p.st.setListEntries({QStringLiteral("Garbage")});
-    p.st.setListSelected(0);
-    setchex(p.ctx);
-    const QStringList titles = {
-        QStringLiteral("setpbas"),   QStringLiteral("setyrserr"), QStringLiteral("setregs"),
-        QStringLiteral("setsizes"),  QStringLiteral("setregs"),   QStringLiteral("setcool"),
-        QStringLiteral("setelec"),   QStringLiteral("setgas"),    QStringLiteral("setoil"),
-        QStringLiteral("setroofs"),  QStringLiteral("setregs"),   QStringLiteral("setroofs"),
-        QStringLiteral("setlights"), QStringLiteral("setlights"), QStringLiteral("setowner"),
-        QStringLiteral("setdsm")};
-    EXPECT_EQ(p.prompts(), titles);
-    for (const auto& m : p.user.prompts)
-        EXPECT_TRUE(
-            m.text.startsWith(QStringLiteral("The stored criteria of Garbage are damaged: ")))
-            << m.text.toStdString();
+    selectSetsEntry(p.ctx, 0);
+    ASSERT_EQ(p.prompts(), QStringList{QStringLiteral("setchex")});
+    QStringList lines = p.user.prompts[0].text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.takeFirst(),
+              QStringLiteral("Some stored criteria of the 'Garbage' building set "
+                             "cannot be read, so their groups may not show "
+                             "what was stored:"));
+    const char* order[] = {"pbas",        "yrs",    "regs",  "sizes",   "zones", "cooling",
+                           "electricity", "gas",    "oil",   "heating", "walls", "roofs",
+                           "special",     "lights", "owner", "dsms"};
+    ASSERT_EQ(lines.size(), qsizetype(std::size(order)));
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_TRUE(lines[int(i)].startsWith(QLatin1String(order[i]) +
+                                             QStringLiteral(": Type mismatch (part \"#\", and ")))
+            << lines[int(i)].toStdString();
 }
 
-TEST(Setchex, MissingRecordOrValueIsReportedUnderSetchex) {
+// Columns without a value are named together in one message per display: the groups they
+// hold stay as they were, every other group is restored. A fuel use column without a value is
+// no fault (the fuel flag says whether it is read).
+TEST(Setchex, ColumnsWithoutAValueAreNamedInOneMessagePerDisplay) {
+    Values allNull{{"fuel", Stored(QVariant())}};
+    for (const CriteriaColumn& c : criteriaColumns())
+        allNull.emplace_back(c.column, Stored(QVariant()));
+    const struct {
+        const char* what;
+        Values stored;
+        QStringList columns;       // named in the message, in order; none: no message
+        bool pbasKept, lightsKept; // the boxes ticked before still are
+    } cases[] = {
+        {"one list", {{"pbas", Stored(QVariant())}}, {QStringLiteral("pbas")}, true, false},
+        {"every column",
+         allNull,
+         {QStringLiteral("pbas"), QStringLiteral("yrs"), QStringLiteral("regs"),
+          QStringLiteral("sizes"), QStringLiteral("zones"), QStringLiteral("cooling"),
+          QStringLiteral("fuel"), QStringLiteral("heating"), QStringLiteral("walls"),
+          QStringLiteral("roofs"), QStringLiteral("special"), QStringLiteral("lights"),
+          QStringLiteral("owner"), QStringLiteral("dsms")},
+         true,
+         true},
+        {"fuel uses",
+         {{"fuel", "0"}, {"electricity", Stored(QVariant())}, {"gas", Stored(QVariant())}},
+         {},
+         false,
+         false},
+        {"a list and a bad index",
+         {{"lights", Stored(QVariant())}, {"pbas", "3,99"}},
+         {QStringLiteral("pbas"), QStringLiteral("lights")},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetsProgram p;
+        insertSet(p.db(), QStringLiteral("Holes"), c.stored);
+        loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
+        p.user.prompts.clear();
+        p.st.boxes.set(G::PBA, 4, 1);
+        p.st.boxes.set(G::bulbs, 2, 1);
+        for (int display = 1; display <= 2; ++display) {
+            selectSetsEntry(p.ctx, 0);
+            ASSERT_EQ(p.user.prompts.size(), c.columns.isEmpty() ? 0u : size_t(display));
+        }
+        if (!c.columns.isEmpty()) {
+            EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("setchex"));
+            QStringList named;
+            for (const QString& line : p.user.prompts[0].text.split(QStringLiteral("\r\n")).mid(1))
+                named << line.section(QLatin1Char(':'), 0, 0);
+            EXPECT_EQ(named, c.columns);
+        }
+        // Only the groups without a list keep what they showed.
+        EXPECT_EQ(p.st.boxes.ticked(G::PBA, 4), c.pbasKept);
+        EXPECT_EQ(p.st.boxes.ticked(G::bulbs, 2), c.lightsKept);
+    }
+}
+
+TEST(Setchex, ASetWithoutARecordIsReportedOnceAndChangesNoBox) {
     SetsProgram p;
-    insertSet(p.db(), QStringLiteral("Holes"), {{"pbas", Stored(QVariant())}});
-    p.st.setListEntries({QStringLiteral("Holes"), QStringLiteral("Gone")});
+    p.st.setListEntries({QStringLiteral("Gone")});
     p.st.setListSelected(0);
     p.st.boxes.set(G::PBA, 4, 1);
+    const Criteria before = p.st.boxes;
     setchex(p.ctx);
-    ASSERT_EQ(p.user.prompts.size(), 1u);
-    EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("setchex"));
-    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("Invalid use of Null"));
-    EXPECT_TRUE(p.st.boxes.ticked(G::PBA, 4)); // the group without a list is left alone
-
-    p.user.prompts.clear();
-    p.st.setListSelected(1);
-    setchex(p.ctx);
-    EXPECT_EQ(p.user.prompts.size(), 14u); // thirteen lists and the fuel flag
-    for (const auto& m : p.user.prompts)
-        EXPECT_EQ(m.title, QStringLiteral("setchex"));
+    ASSERT_EQ(p.prompts(), QStringList{QStringLiteral("setchex")});
+    EXPECT_EQ(p.user.prompts[0].text,
+              QStringLiteral("The 'Gone' building set cannot be shown.\r\n\r\nIt is no longer "
+                             "stored in the table sets."));
+    for (const GroupDef& d : allGroups())
+        for (const BoxDef& box : d.boxes)
+            EXPECT_EQ(p.st.boxes.state(d.id, box.index), before.state(d.id, box.index));
 
     p.user.prompts.clear();
     p.st.starting = true;

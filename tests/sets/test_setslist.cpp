@@ -120,17 +120,34 @@ TEST(SetsList, TheFourteenOrders) {
     }
 }
 
-TEST(SetsList, ALoadSelectsTheFirstEntryOrTheLastOfEqualNames) {
+// A load keeps the row that was selected, also among rows of one name; only a list whose rows
+// are not known falls back on the name, where the last of equal names wins.
+TEST(SetsList, ALoadSelectsTheSameRowOrTheFirstEntry) {
     SetsProgram p;
     insertRows(p);
-    insertSet(p.db(), QStringLiteral("Twin"));
-    insertSet(p.db(), QStringLiteral("Twin"));
+    insertSet(p.db(), QStringLiteral("Twin"), {{"nblds", 4.0}});
+    insertSet(p.db(), QStringLiteral("Twin"), {{"nblds", 5.0}});
     loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
     EXPECT_EQ(p.st.listSelected(), 0);
     EXPECT_EQ(p.st.grid(1).cell(0, 0), QStringLiteral("Alpha"));
-    p.st.setListSelected(4);
+    const struct {
+        int selected;
+        bool rowsKnown;
+        int after;
+    } cases[] = {{4, true, 4}, {5, true, 5}, {2, true, 2}, {4, false, 5}, {-1, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected << (c.rowsKnown ? " by row" : " by name"));
+        loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
+        if (!c.rowsKnown)
+            p.st.setListEntries(p.st.listEntries());
+        p.st.setListSelected(c.selected);
+        loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
+        EXPECT_EQ(p.st.listSelected(), c.after);
+    }
+    // The row shown is the one selected: its own figures.
+    selectSetsEntry(p.ctx, 4);
     loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
-    EXPECT_EQ(p.st.listSelected(), 5);
+    EXPECT_EQ(p.st.panel(PanelBox::nbuildings), QStringLiteral("4.0"));
 }
 
 TEST(SetsList, ShiftAloneOpensThePopup) {

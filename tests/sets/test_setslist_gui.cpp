@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -224,6 +226,33 @@ TEST(SetsListView, AnEntrysTipTellsItsSurveyedBuildingsAndCriteria) {
     db.exec(QStringLiteral("delete from sets where setname = ?"), {QStringLiteral("Untitled")});
     EXPECT_EQ(t.list()->entryTip(2), QStringLiteral("Untitled"));
     EXPECT_EQ(t.list()->entryTip(9), QString());
+}
+
+// A click on a set that cannot be shown (the database gone or emptied while the program runs)
+// gives one message; the list then highlights the set still on screen, as the panel shows it.
+TEST(SetsListView, AClickOnASetThatCannotBeShownLeavesTheShownSetHighlighted) {
+    const std::pair<const char*, std::function<void(const QString&)>> cases[] = {
+        {"removed", [](const QString& db) { QFile::remove(db); }},
+        {"emptied", [](const QString& db) { QFile(db).resize(0); }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        Window t;
+        t.select("Offices, South");
+        change(t.p.db());
+        const QPoint warehouses = t.list()->visualItemRect(t.list()->item(3)).center();
+        QTest::mouseClick(t.list()->viewport(), Qt::LeftButton, {}, warehouses);
+        QApplication::processEvents();
+        ASSERT_EQ(t.p.user.prompts.size(), 1u);
+        EXPECT_TRUE(t.p.user.prompts[0].text.startsWith(
+            QStringLiteral("The 'Warehouses, Midwest' building set cannot be shown.")));
+        EXPECT_EQ(t.p.st.listSelectedText(), QStringLiteral("Offices, South"));
+        EXPECT_EQ(t.list()->currentRow(), 1);
+        const QList<QListWidgetItem*> highlighted = t.list()->selectedItems();
+        ASSERT_EQ(highlighted.size(), 1);
+        EXPECT_EQ(highlighted[0]->text(), QStringLiteral("Offices, South"));
+        EXPECT_EQ(t.p.st.panel(PanelBox::nbuildings), QStringLiteral("120.5"));
+    }
 }
 
 // An entry's height, which every layout of the window asks for, is measured again when the

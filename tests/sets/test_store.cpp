@@ -259,6 +259,59 @@ TEST(Store, AReadOnlyDatabaseKeepsTheEvaluatedSetOnScreen) {
     EXPECT_EQ(p.st.panel(PanelBox::bldcount), QStringLiteral("6,751"));
 }
 
+// A name typed beyond 255 characters is refused, saying so, and the prompt comes back; 255 are
+// taken. Characters as the user counts them: a surrogate pair is one.
+TEST(Store, NamesBeyondTheLimitAreRefusedAndAskedForAgain) {
+    const QString face = QString::fromUcs4(U"\U0001F600", 1); // two UTF-16 units
+    const struct {
+        const char* what;
+        QString first; // the answer refused, or taken when it is no longer than the limit
+        bool refused;
+        QString count; // as the refusal states it
+    } cases[] = {
+        {"at the limit", QString(kSetNameMost, QLatin1Char('n')), false, {}},
+        {"one over", QString(kSetNameMost + 1, QLatin1Char('n')), true, QStringLiteral("256")},
+        {"far over", QString(100000, QLatin1Char('n')), true, QStringLiteral("100,000")},
+        {"pairs at the limit", face.repeated(kSetNameMost), false, {}},
+        {"pairs over", face.repeated(kSetNameMost + 1), true, QStringLiteral("256")},
+    };
+    const QString second = QStringLiteral("Short Name");
+    for (const auto& c : cases) {
+        for (const bool rename : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (rename ? " rename" : " store"));
+            SetsProgram p;
+            insertSet(p.db(), QStringLiteral("Offices"));
+            loadSetsList(p.ctx, QStringLiteral("[setname]"), QStringLiteral(" asc"));
+            p.user.answer(c.first);
+            p.user.answer(second);
+            if (rename) {
+                renameSet(p.ctx);
+            } else {
+                storeCommand(p.ctx);
+            }
+            const QString kept = c.refused ? second : c.first;
+            EXPECT_EQ(
+                p.rows(QStringLiteral("where setname = ? collate binary"), {kept}).recordCount(),
+                1);
+            EXPECT_EQ(p.count(), rename ? 1 : 2);
+            const QString title =
+                rename ? QStringLiteral("Rename Data Set") : QStringLiteral("New Set");
+            if (c.refused) {
+                ASSERT_EQ(p.prompts(),
+                          (QStringList{title, QStringLiteral("Invalid Request"), title}));
+                EXPECT_EQ(p.user.prompts[1].text,
+                          QStringLiteral("Sorry, a building set name can have at most 255 "
+                                         "characters; this one has ") +
+                              c.count + QLatin1Char('.'));
+                // The prompt comes back as it was first shown.
+                EXPECT_EQ(p.user.prompts[2].text, p.user.prompts[0].text);
+            } else {
+                EXPECT_EQ(p.prompts(), QStringList{title});
+            }
+        }
+    }
+}
+
 // Names that would change an SQL statement if they were spliced into it, or that stretch
 // the text handling: each is stored, listed, shown, renamed and deleted like any other.
 class Names : public ::testing::TestWithParam<QString> {};
@@ -310,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QStringLiteral("Say \"hello\" to \"\"it\"\""), QStringLiteral("select"),
                       QStringLiteral("setname"), QStringLiteral("x\" or \"1\" = \"1"),
                       QStringLiteral("O'Brien'; drop table sets; --"),
-                      QString(300, QLatin1Char('w')),
+                      QString(kSetNameMost - 2, QLatin1Char('w')), // renamed: the longest
                       QStringLiteral("Écoles à Zürich, Ærø og Þórshöfn — 東京")));
 
 // The box states of each case, the lists they give, and the exact restore of both.
