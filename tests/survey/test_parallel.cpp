@@ -28,6 +28,18 @@ using kesta::test::SurveyFixture;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 /// Makes every worker thread after the first `allowed` fail to start, as a process limit does,
 /// until it goes; counts the threads that started meanwhile.
 class RefusedThreads {
@@ -261,11 +273,8 @@ TEST(RunParts, DISABLED_ChildUnderARealLimit) {
 }
 
 TEST(RunParts, AProcessWhoseThreadsCannotStartStillGivesItsFigures) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer needs all the address space it reserved";
-#endif
-#endif
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer needs all the address space it reserved";
     SurveyFixture fx({7, true, true, true});
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
