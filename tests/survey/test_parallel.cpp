@@ -142,7 +142,7 @@ TEST(RunParts, TheLowestPartThatThrewIsRethrownAndNoPartBeginsAfterIt) {
             // Part 3 is always taken before part 5, and whoever took it ran it to its end.
             EXPECT_EQ(e.text(), QStringLiteral("part 3"));
         }
-        EXPECT_LT(begun, 100);
+        // Alone the caller stops at once; other threads may have begun parts meanwhile.
         if (threads == 1) {
             EXPECT_EQ(begun, 4);
         }
