@@ -111,6 +111,16 @@ StatusLine::Level StatusLine::level() const {
     return m_count.surveyed < kFewBuildings ? Level::Caution : Level::Normal;
 }
 
+QString StatusLine::whyUnavailable() const {
+    const std::optional<std::size_t> records = m_survey->outOfMemory();
+    if (!records)
+        return QStringLiteral("the survey table could not be read");
+    if (*records == 0)
+        return QStringLiteral("not enough memory to load the survey table");
+    return QStringLiteral("not enough memory to load ") +
+           format(static_cast<double>(*records), Fmt::Whole) + QStringLiteral(" records");
+}
+
 QString StatusLine::text() const {
     QString line;
     QStringList notes;
@@ -121,7 +131,7 @@ QString StatusLine::text() const {
         line = QStringLiteral("counting...");
         break;
     case Kind::Unavailable:
-        line = QStringLiteral("Counts unavailable: the survey table could not be read");
+        line = QStringLiteral("Counts unavailable: ") + whyUnavailable();
         break;
     case Kind::Invalid:
         line = QStringLiteral("These criteria cannot be counted");

@@ -59,6 +59,8 @@ private:
     void schedule();
     void refresh();
     void counted(const QString& clause, std::optional<LiveCount> c);
+    /// Why the survey has no counts, after "Counts unavailable: ".
+    QString whyUnavailable() const;
 
     Context& m_ctx;
     LoadedSurvey* m_survey;

@@ -15,6 +15,9 @@ using detail::KeyIndex;
 using detail::ValueKey;
 
 constexpr int kTermsPerColumn = 64; // one mask word of truth values per distinct value
+// Records that make another reading thread worth its connection; a range of fewer records
+// would evaluate its distinct values once more for little.
+constexpr std::size_t kRecordsPerRange = 50000;
 
 bool identifierChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
@@ -376,7 +379,8 @@ std::shared_ptr<const BoxBitmaps> BitmapBuilder::run() {
     detail::Scan scan;
     scan.path = m_store.path();
     scan.columns = list.join(QStringLiteral(", "));
-    scan.threads = threadsFor(m_options, m_store.records(), 50000);
+    scan.ranges = blocksFor(m_options, m_store.records(), kRecordsPerRange);
+    scan.threads = threadsFor(m_options, m_store.records(), kRecordsPerRange);
     scan.stop = m_options.stop;
     scan.allocate = [this](std::size_t n) {
         if (n != m_store.records())
@@ -398,7 +402,11 @@ std::shared_ptr<const BoxBitmaps> BitmapBuilder::run() {
 std::shared_ptr<const BoxBitmaps> BoxBitmaps::build(const SurveyStore& store,
                                                     const WorkOptions& options) {
     checkStop(options);
-    return BitmapBuilder(store, options).run();
+    try {
+        return BitmapBuilder(store, options).run();
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory(store.records());
+    }
 }
 
 const BoxBitmaps::Box* BoxBitmaps::find(G g, int index) const {

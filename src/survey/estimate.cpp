@@ -160,8 +160,10 @@ private:
             const std::size_t u0 = first[h0], u1 = first[h1];
             std::vector<double> s((u1 - u0) * static_cast<std::size_t>(m_domains * m_slots), 0.0);
 
-            // Threads take runs of units with about equal records; each reads every record of
-            // the domain and adds those of its own units.
+            // Parts are runs of units with about equal records, one a thread; each reads every
+            // record of the domain and adds those of its own units. A unit's sums are those of
+            // its records in rowid order, whichever part adds them, so the cut (here the one
+            // place where the number of threads enters) changes no figure.
             const int threads = static_cast<int>(std::min<std::size_t>(
                 static_cast<std::size_t>(m_threads), std::max<std::size_t>(u1 - u0, 1)));
             std::vector<std::size_t> cut{u0};
@@ -177,9 +179,8 @@ private:
             while (cut.size() <= static_cast<size_t>(threads))
                 cut.push_back(u1);
             cut.back() = u1;
-            detail::runParts(threads, [&](int t) {
-                scanUnits(domain, cut[static_cast<size_t>(t)], cut[static_cast<size_t>(t) + 1], u0,
-                          s, options);
+            detail::runParts(static_cast<std::size_t>(threads), threads, [&](std::size_t t) {
+                scanUnits(domain, cut[t], cut[t + 1], u0, s, options);
             });
             for (std::size_t u = u0; u < u1; ++u)
                 fillMargins(s, u - u0);
@@ -258,11 +259,9 @@ private:
         const int threads =
             static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m_threads), blocks));
         const auto words = domain.words();
-        detail::runParts(threads, [&](int t) {
-            const std::size_t b0 = blocks * static_cast<size_t>(t) / static_cast<size_t>(threads);
-            const std::size_t b1 =
-                blocks * static_cast<size_t>(t + 1) / static_cast<size_t>(threads);
-            const std::size_t w0 = b0 * block / 64, w1 = std::min(b1 * block / 64, words.size());
+        detail::runParts(blocks, threads, [&](std::size_t b) {
+            const std::size_t w0 = std::min(b * block / 64, words.size()),
+                              w1 = std::min((b + 1) * block / 64, words.size());
             for (std::size_t w = w0; w < w1; ++w) {
                 if ((w - w0) % kWordsBetweenChecks == 0)
                     checkStop(options);

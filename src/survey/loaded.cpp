@@ -72,27 +72,45 @@ void LoadedSurvey::load(const QString& path) {
     m_bitmaps.reset();
     m_estimates.cancel();
     m_known.clear();
+    m_outOfMemory.reset();
     m_state = State::Loading;
+    // Memory that ran short is told apart from the other failures, which come as their text.
+    struct Read {
+        SurveyData data;
+        std::optional<std::size_t> outOfMemory;
+        QString why;
+    };
     m_loader.request(
         [path](const std::stop_token& stop) {
             WorkOptions options;
             options.stop = stop;
-            return sharedSurvey(path, options);
+            try {
+                return Read{sharedSurvey(path, options), std::nullopt, {}};
+            } catch (const OutOfMemory& e) {
+                return Read{{}, e.records(), e.text()};
+            }
         },
-        [this](SurveyData l) {
-            m_store = std::move(l.store);
-            m_bitmaps = std::move(l.bitmaps);
+        [this](Read r) {
+            if (r.outOfMemory) {
+                m_outOfMemory = r.outOfMemory;
+                failed(r.why);
+                return;
+            }
+            m_store = std::move(r.data.store);
+            m_bitmaps = std::move(r.data.bitmaps);
             m_state = State::Ready;
             emit stateChanged();
             emit changed();
             startNext();
         },
-        [this](const QString& why) {
-            m_failure = why;
-            m_state = State::Failed;
-            m_wanted.clear();
-            emit stateChanged();
-        });
+        [this](const QString& why) { failed(why); });
+}
+
+void LoadedSurvey::failed(const QString& why) {
+    m_failure = why;
+    m_state = State::Failed;
+    m_wanted.clear();
+    emit stateChanged();
 }
 
 std::optional<int> LoadedSurvey::boxCount(G group, int index) const {

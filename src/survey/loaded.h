@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace kesta {
 
@@ -57,6 +58,9 @@ public:
     bool awaited() const { return loading() || (m_state == State::Empty && m_expected); }
     /// Why the load failed (the engine layer's words); empty unless it did.
     QString failure() const { return m_failure; }
+    /// Set when the load failed for want of memory: the records of the table it read (0 when
+    /// memory ran short before they were counted).
+    std::optional<std::size_t> outOfMemory() const { return m_outOfMemory; }
     /// Null until ready.
     std::shared_ptr<const SurveyStore> store() const { return m_store; }
     std::shared_ptr<const BoxBitmaps> bitmaps() const { return m_bitmaps; }
@@ -86,10 +90,12 @@ private:
         ClauseParts parts;
     };
     void startNext() const;
+    void failed(const QString& why);
 
     State m_state = State::Empty;
     bool m_expected = false;
     QString m_path, m_identity, m_failure;
+    std::optional<std::size_t> m_outOfMemory;
     std::shared_ptr<const SurveyStore> m_store;
     std::shared_ptr<const BoxBitmaps> m_bitmaps;
     Runner m_loader;

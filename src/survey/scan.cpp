@@ -4,8 +4,9 @@
 #include "survey/work.h"
 
 #include <atomic>
-#include <barrier>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <thread>
@@ -133,104 +134,140 @@ std::size_t scanMain(const Scan& scan, const Database& first) {
         return 0;
     }
     const qint64 lo = *low, hi = *high;
+    first.exec(QStringLiteral("pragma cache_size = -%1").arg(kScanCacheKiB));
 
     // Ranges of rowids of nearly equal width.
     // In 128 bits: rowids may lie anywhere in the 64-bit range.
     const unsigned __int128 span =
         static_cast<unsigned __int128>(static_cast<__int128>(hi) - static_cast<__int128>(lo)) + 1;
-    const int parts = static_cast<int>(std::min<unsigned __int128>(
-        static_cast<unsigned __int128>(std::max(scan.threads, 1)), span));
-    std::vector<qint64> from(static_cast<size_t>(parts)), to(static_cast<size_t>(parts));
-    for (int t = 0; t < parts; ++t) {
-        from[t] = static_cast<qint64>(
-            static_cast<__int128>(lo) +
-            static_cast<__int128>(span * static_cast<unsigned>(t) / static_cast<unsigned>(parts)));
-        if (t > 0)
-            to[t - 1] = from[t] - 1;
+    const std::size_t ranges = static_cast<std::size_t>(std::min<unsigned __int128>(
+        static_cast<unsigned __int128>(std::max<std::size_t>(scan.ranges, 1)), span));
+    std::vector<qint64> from(ranges), to(ranges);
+    for (std::size_t r = 0; r < ranges; ++r) {
+        from[r] = static_cast<qint64>(static_cast<__int128>(lo) +
+                                      static_cast<__int128>(span * r / ranges));
+        if (r > 0)
+            to[r - 1] = from[r] - 1;
     }
-    to[static_cast<size_t>(parts - 1)] = hi;
+    to[ranges - 1] = hi;
 
-    // Each thread counts its range before any thread reads, which gives every range the
-    // position of its first record.
-    std::vector<std::size_t> counts(static_cast<size_t>(parts)),
-        offsets(static_cast<size_t>(parts));
-    std::atomic<bool> failed{false};
+    // Parts [0, ranges) count the records of each range, parts [ranges, 2 ranges) read them.
+    // Every range is counted before any is read, which gives each range the position of its
+    // first record: the part that completes the counts allocates, and a reading part waits for
+    // that. Counting parts are all taken before any reading part, by threads that run, so the
+    // wait ends however many threads started.
+    std::vector<std::size_t> counts(ranges), offsets(ranges);
     std::size_t total = 0;
-    std::exception_ptr allocation;
-    std::barrier sync(parts, [&]() noexcept {
-        if (failed)
-            return;
-        for (int t = 0; t < parts; ++t) {
-            offsets[t] = total;
-            total += counts[t];
+    std::mutex mutex;
+    std::condition_variable allocated;
+    std::size_t counted = 0;
+    bool countFailed = false, ready = false;
+    auto countsFailed = [&] {
+        const std::lock_guard lock(mutex);
+        countFailed = true;
+        allocated.notify_all();
+    };
+    auto counting = [&](std::size_t r, const Database& db) {
+        try {
+            counts[r] = countRange(db, from[r], to[r], scan.stop);
+        } catch (...) {
+            countsFailed();
+            throw;
+        }
+        {
+            const std::lock_guard lock(mutex);
+            if (++counted < ranges || countFailed)
+                return;
         }
         try {
+            for (std::size_t i = 0; i < ranges; ++i) {
+                offsets[i] = total;
+                total += counts[i];
+            }
+            beforeAllocate(total);
             scan.allocate(total);
+        } catch (const std::bad_alloc&) {
+            countsFailed();
+            throw OutOfMemory(total);
         } catch (...) {
-            allocation = std::current_exception();
-            failed = true;
+            countsFailed();
+            throw;
         }
-    });
+        const std::lock_guard lock(mutex);
+        ready = true;
+        allocated.notify_all();
+    };
+    // A reading part that fails ends the others at their next batch.
+    std::atomic<bool> readFailed{false};
+    auto readRange = [&](std::size_t r, const Database& db) {
+        const std::unique_ptr<RowSink> sink =
+            scan.sink(static_cast<int>(r), db, offsets[r], counts[r]);
+        // The rowid comes last, after the columns the sinks read by position.
+        Statement rows(db, QStringLiteral("select ") + scan.columns +
+                               QStringLiteral(", rowid from main where rowid >= ? and "
+                                              "rowid <= ? order by rowid limit ?"));
+        const int rowidColumn = rows.columns() - 1;
+        rows.bind(2, to[r]);
+        rows.bind(3, kRowsPerRead);
+        std::size_t pos = offsets[r];
+        const std::size_t end = offsets[r] + counts[r];
+        for (qint64 next = from[r];;) {
+            rows.bind(1, next);
+            int read = 0;
+            qint64 last = next;
+            while (stepBatch(rows, read == 0, scan.stop)) {
+                if (pos == end)
+                    changed(scan.path);
+                sink->row(rows.get(), pos++);
+                last = sqlite3_column_int64(rows.get(), rowidColumn);
+                ++read;
+            }
+            rows.reset();
+            if (scan.stop.stop_requested())
+                throw Cancelled();
+            if (readFailed)
+                return;
+            if (read < kRowsPerRead || last >= to[r])
+                break;
+            next = last + 1;
+        }
+        if (pos != end)
+            changed(scan.path);
+        sink->done();
+    };
+    auto reading = [&](std::size_t r, const Database& db) {
+        {
+            std::unique_lock lock(mutex);
+            allocated.wait(lock, [&] { return countFailed || ready; });
+            if (countFailed)
+                return;
+        }
+        try {
+            readRange(r, db);
+        } catch (...) {
+            readFailed = true;
+            throw;
+        }
+    };
 
-    runParts(parts, [&](int t) {
+    /// A worker's connection: the caller's on the calling thread, else one of its own, opened
+    /// on its thread when a part first needs it.
+    struct Reader {
+        explicit Reader(int worker) : caller(worker == 0) {}
+        bool caller;
         std::optional<Database> own;
-        const Database* db = &first;
-        try {
-            if (t > 0) {
-                own.emplace(Database::openFile(scan.path));
-                db = &*own;
-            }
-            db->exec(QStringLiteral("pragma cache_size = -%1").arg(kScanCacheKiB));
-            counts[t] = countRange(*db, from[t], to[t], scan.stop);
-        } catch (...) {
-            failed = true;
-            sync.arrive_and_wait();
-            throw;
+    };
+    runPartsWith<Reader>(2 * ranges, scan.threads, [&](std::size_t p, Reader& reader) {
+        if (!reader.caller && !reader.own) {
+            reader.own.emplace(Database::openFile(scan.path));
+            reader.own->exec(QStringLiteral("pragma cache_size = -%1").arg(kScanCacheKiB));
         }
-        sync.arrive_and_wait();
-        if (failed)
-            return;
-        try {
-            const std::unique_ptr<RowSink> sink = scan.sink(t, *db, offsets[t], counts[t]);
-            // The rowid comes last, after the columns the sinks read by position.
-            Statement rows(*db, QStringLiteral("select ") + scan.columns +
-                                    QStringLiteral(", rowid from main where rowid >= ? and "
-                                                   "rowid <= ? order by rowid limit ?"));
-            const int rowidColumn = rows.columns() - 1;
-            rows.bind(2, to[t]);
-            rows.bind(3, kRowsPerRead);
-            std::size_t pos = offsets[t];
-            const std::size_t end = offsets[t] + counts[t];
-            for (qint64 next = from[t];;) {
-                rows.bind(1, next);
-                int read = 0;
-                qint64 last = next;
-                while (stepBatch(rows, read == 0, scan.stop)) {
-                    if (pos == end)
-                        changed(scan.path);
-                    sink->row(rows.get(), pos++);
-                    last = sqlite3_column_int64(rows.get(), rowidColumn);
-                    ++read;
-                }
-                rows.reset();
-                if (scan.stop.stop_requested())
-                    throw Cancelled();
-                if (failed)
-                    return;
-                if (read < kRowsPerRead || last >= to[t])
-                    break;
-                next = last + 1;
-            }
-            if (pos != end)
-                changed(scan.path);
-            sink->done();
-        } catch (...) {
-            failed = true;
-            throw;
-        }
+        const Database& db = reader.caller ? first : *reader.own;
+        if (p < ranges)
+            counting(p, db);
+        else
+            reading(p - ranges, db);
     });
-    if (allocation)
-        std::rethrow_exception(allocation);
     if (scan.stop.stop_requested())
         throw Cancelled();
     return total;

@@ -1,7 +1,8 @@
 #pragma once
 // One pass over the table `main` in rowid order, split into ranges of rowids that threads read
-// at once, each through a connection of its own. Every record gets its position in rowid
-// order, whichever thread reads it. A range is read in batches, each a read of its own, so a
+// at once, each thread through a connection of its own. The ranges are cut before any thread
+// starts, whatever the number of threads, and every record gets its position in rowid order,
+// whichever thread reads it. A range is read in batches, each a read of its own, so a
 // writer waits for one batch at most, and a batch that finds the file locked waits its turn.
 
 #include "results/engine.h"
@@ -30,19 +31,23 @@ struct Scan {
     QString path;
     /// The result columns (SQLite's own dialect), read with the SQLite C API.
     QString columns;
+    /// How many ranges to cut the rowids into (fewer when there are fewer rowids).
+    std::size_t ranges = 1;
+    /// How many threads may read at once, the calling thread one of them.
     int threads = 1;
     std::stop_token stop;
-    /// Called once with the number of records, before any row is read.
+    /// Called once with the number of records, before any row is read. A failure to allocate
+    /// (std::bad_alloc) comes out of scanMain() as OutOfMemory.
     std::function<void(std::size_t records)> allocate;
     /// Makes the sink of range `part`, which holds `count` records from position `first`; runs
-    /// on the range's own thread, with the connection that reads it.
+    /// on the thread that reads the range, with its connection.
     std::function<std::unique_ptr<RowSink>(int part, const Database& db, std::size_t first,
                                            std::size_t count)>
         sink;
 };
 
 /// Runs the pass; returns the number of records. `first` is a connection to scan.path opened
-/// in the calling thread, which reads the first range; the others open their own. A failing
+/// in the calling thread, which reads through it; the other threads open their own. A failing
 /// statement throws as the engine layer words it; a requested stop throws Cancelled.
 std::size_t scanMain(const Scan& scan, const Database& first);
 

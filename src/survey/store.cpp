@@ -85,6 +85,9 @@ public:
         m_store->m_path = path;
     }
 
+    /// The records of the table, once counted.
+    std::size_t records() const { return m_store->m_records; }
+
     std::shared_ptr<const SurveyStore> run() {
         SurveyStore& s = *m_store;
         const Database db = Database::openFile(s.m_path);
@@ -111,6 +114,7 @@ public:
         detail::Scan scan;
         scan.path = s.m_path;
         scan.columns = list.join(QStringLiteral(", "));
+        scan.ranges = m_ranges;
         scan.threads = m_threads;
         scan.stop = m_options.stop;
         scan.allocate = [this](std::size_t n) { allocate(n); };
@@ -136,8 +140,9 @@ private:
         const Snapshot lo = db.snapshot(QStringLiteral("select min(rowid) as r from main"));
         const Snapshot hi = db.snapshot(QStringLiteral("select max(rowid) as r from main"));
         const double span = hi.maybeNumber(u"r").value_or(0) - lo.maybeNumber(u"r").value_or(1) + 1;
-        m_threads =
-            threadsFor(m_options, static_cast<std::size_t>(std::max(span, 0.0)), kPerThread);
+        const auto rowids = static_cast<std::size_t>(std::max(span, 0.0));
+        m_threads = threadsFor(m_options, rowids, kPerThread);
+        m_ranges = blocksFor(m_options, rowids, kPerThread);
         return names;
     }
 
@@ -151,7 +156,7 @@ private:
         m_codes.resize(m_classes.size());
         for (auto& c : m_codes)
             c.resize(n);
-        m_parts.resize(static_cast<size_t>(m_threads));
+        m_parts.resize(m_ranges);
     }
 
     std::unique_ptr<detail::RowSink> makeSink(int part, std::size_t first, std::size_t count);
@@ -255,6 +260,7 @@ private:
     std::shared_ptr<SurveyStore> m_store;
     WorkOptions m_options;
     int m_threads = 1;
+    std::size_t m_ranges = 1;
     std::vector<const ClassDef*> m_classes;
     std::vector<Array<std::uint8_t>> m_codes;
     std::vector<Part> m_parts;
@@ -323,7 +329,12 @@ QString Classification::label(int code) const {
 std::shared_ptr<const SurveyStore> SurveyStore::load(const QString& path,
                                                      const WorkOptions& options) {
     checkStop(options);
-    return StoreLoader(path, options).run();
+    StoreLoader loader(path, options);
+    try {
+        return loader.run();
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory(loader.records());
+    }
 }
 
 const Classification* SurveyStore::classification(QStringView name) const {

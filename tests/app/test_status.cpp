@@ -150,6 +150,31 @@ TEST(StatusLine, SaysSoUntilTheStoreHasLoadedAndWhenItCannot) {
               QStringLiteral("Counts unavailable: the survey table could not be read"));
 }
 
+// A load that runs out of memory says so, with the records it was to hold; once memory is
+// there again, the next load counts.
+TEST(StatusLine, ALoadShortOfMemorySaysSo) {
+    ensureCoreApplication();
+    Program p;
+    LoadedSurvey survey;
+    StatusLine status(p.ctx, &survey);
+    detail::setAllocateFault([](std::size_t) { throw std::bad_alloc(); });
+    survey.load(p.ctx.databasePath());
+    waitReady();
+    detail::setAllocateFault({});
+    EXPECT_EQ(survey.state(), LoadedSurvey::State::Failed);
+    EXPECT_EQ(survey.outOfMemory(), std::optional<std::size_t>(6751));
+    EXPECT_FALSE(status.count());
+    EXPECT_EQ(status.text(),
+              QStringLiteral("Counts unavailable: not enough memory to load 6,751 records"));
+
+    survey.load(p.ctx.databasePath());
+    waitReady();
+    EXPECT_TRUE(survey.ready());
+    EXPECT_FALSE(survey.outOfMemory());
+    EXPECT_TRUE(status.text().startsWith(QStringLiteral("6,751 surveyed buildings - ")))
+        << status.text().toStdString();
+}
+
 TEST(StatusLine, StaleWhileTheTickedCriteriaAreNotThoseShown) {
     Live l;
     Context& ctx = l.p.ctx;

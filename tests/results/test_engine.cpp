@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -41,6 +43,21 @@ const QStringList kSmall = {
     QStringLiteral("insert into sets (setname, nblds, sqft) values ('beta', 2, 4), "
                    "('Alpha', 3, 2), ('gamma', 1, 0)"),
 };
+
+/// Binds `weight` as the weight of the record weighing 20, as a program of its own would write
+/// it (a literal cannot spell NaN).
+void bindWeight(const QString& path, double weight) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "update main set adjwt5 = ? where adjwt5 = 20", -1, &st, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_double(st, 1, weight);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
 
 QByteArray fileHash(const QString& path) {
     QFile f(path);
@@ -317,15 +334,52 @@ TEST(EngineFiles, OpensByRelativeNameInTheProgramFolder) {
 }
 
 // Text in a column the program sums would be summed as 0 without a word: such a file is
-// refused at opening, naming each column and how many values are wrong.
+// refused at opening, naming each column and how many values are wrong. So is a weight the
+// estimates cannot use, infinite or negative; a weight of 0 or none leaves its record out of
+// the sums and is accepted. SQLite keeps no NaN: bound, it is stored as Null.
 TEST(EngineFiles, NumberColumnsOfTheSurveyHoldNumbers) {
     struct Case {
         const char* name;
-        QStringList changes; // applied to the small database before the first opening
-        const char* refusal; // nullptr: the file opens
+        QStringList changes;              // applied to the small database before the first opening
+        const char* refusal;              // how the refusal ends; nullptr: the file opens
+        bool strict = false;              // main is a strict table
+        std::optional<double> bound = {}; // bound as the weight of the record weighing 20
     };
+    const double inf = std::numeric_limits<double>::infinity();
+    const char* const oneWeight = "weights that are infinite or negative in the table main: "
+                                  "adjwt5 (1 value).";
     const Case cases[] = {
         {"sound", {}, nullptr},
+        {"an infinite weight written 9e999 in a strict REAL column",
+         {QStringLiteral("update main set adjwt5 = 9e999 where adjwt5 = 20")},
+         oneWeight,
+         true},
+        {"an infinite weight bound", {}, oneWeight, false, inf},
+        {"minus infinity as weight", {}, oneWeight, true, -inf},
+        {"negative weights",
+         {QStringLiteral("update main set adjwt5 = -adjwt5")},
+         "weights that are infinite or negative in the table main: adjwt5 (3 values)."},
+        {"a negative whole number as weight",
+         {QStringLiteral("update main set adjwt5 = -2 where adjwt5 = 30")},
+         oneWeight},
+        {"the weight spelt in capitals",
+         {QStringLiteral("alter table main rename column adjwt5 to ADJWT5"),
+          QStringLiteral("update main set ADJWT5 = -1 where ADJWT5 = 10")},
+         oneWeight},
+        {"weights of 0 and Null",
+         {QStringLiteral("update main set adjwt5 = 0 where adjwt5 = 10"),
+          QStringLiteral("update main set adjwt5 = null where adjwt5 = 30")},
+         nullptr},
+        {"a weight of minus 0", {}, nullptr, true, -0.0},
+        {"a NaN weight, stored as Null",
+         {},
+         nullptr,
+         true,
+         std::numeric_limits<double>::quiet_NaN()},
+        // A word is no weight: it is refused as text in a number column, and only so.
+        {"a word as weight",
+         {QStringLiteral("update main set adjwt5 = 'heavy' where adjwt5 = 10")},
+         "number columns of the table main: adjwt5 (1 value)."},
         {"a word in a REAL column",
          {QStringLiteral("update main set sqft5 = 'lots' where adjwt5 = 20")},
          "number columns of the table main: sqft5 (1 value)."},
@@ -353,8 +407,12 @@ TEST(EngineFiles, NumberColumnsOfTheSurveyHoldNumbers) {
         test::Program p{QString()};
         const QString db = p.folder.file(QStringLiteral("kesta.mdb"));
         QStringList statements = kSmall;
+        if (c.strict)
+            statements[0] += QStringLiteral(" strict");
         statements << c.changes;
         makeFixture(db, statements);
+        if (c.bound)
+            bindWeight(db, *c.bound);
         if (!c.refusal) {
             EXPECT_NO_THROW(Database::open(p.ctx));
             continue;
@@ -388,6 +446,24 @@ TEST(EngineFiles, NumberColumnsOfTheSurveyHoldNumbers) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.text().endsWith(QStringLiteral("main: nwker5 (1 value).")))
             << e.text().toStdString();
+    }
+
+    // Both faults in one file: both are named, the text columns first.
+    test::Program both{QString()};
+    const QString db = both.folder.file(QStringLiteral("kesta.mdb"));
+    QStringList statements = kSmall;
+    statements << QStringLiteral("update main set sqft5 = 'lots' where adjwt5 = 10")
+               << QStringLiteral("update main set adjwt5 = -9e999 where adjwt5 = 20");
+    makeFixture(db, statements);
+    try {
+        Database::open(both.ctx);
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("The database ") + db +
+                                QStringLiteral(" holds values that are not numbers in number "
+                                               "columns of the table main: sqft5 (1 value). The "
+                                               "database ") +
+                                db + QStringLiteral(" holds ") + QString::fromUtf8(oneWeight));
     }
 }
 

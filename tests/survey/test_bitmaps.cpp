@@ -283,6 +283,7 @@ TEST(Bitmaps, AnyNumberOfThreadsGivesTheSameBitmaps) {
     WorkOptions one, three;
     one.threads = 1;
     three.threads = 3;
+    three.blockRecords = 40; // ranges whose first and last words hold records of others
     const auto a = BoxBitmaps::build(*store, one);
     const auto b = BoxBitmaps::build(*store, three);
     for (const GroupDef& d : allGroups())

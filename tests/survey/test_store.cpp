@@ -1,5 +1,6 @@
 #include "survey/store.h"
 
+#include "survey/bitmaps.h"
 #include "survey/estimate.h"
 #include "survey/scan.h"
 #include "survey/survey_fixture.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <semaphore>
@@ -22,6 +24,16 @@ namespace {
 std::string text(const std::exception& e) {
     return e.what();
 }
+
+/// Injects a fault into the allocations of the passes over the table while it lives.
+struct AllocateFault {
+    explicit AllocateFault(std::function<void(std::size_t)> f) {
+        detail::setAllocateFault(std::move(f));
+    }
+    ~AllocateFault() { detail::setAllocateFault({}); }
+    AllocateFault(const AllocateFault&) = delete;
+    AllocateFault& operator=(const AllocateFault&) = delete;
+};
 
 /// The error a load throws, or the empty text.
 std::string loadError(const QString& path) {
@@ -179,6 +191,7 @@ TEST(Store, AnyNumberOfThreadsReadsTheSameStore) {
     WorkOptions one, five;
     one.threads = 1;
     five.threads = 5;
+    five.blockRecords = 101;
     const auto a = SurveyStore::load(fx.path(), one);
     const auto b = SurveyStore::load(fx.path(), five);
     ASSERT_EQ(a->records(), b->records());
@@ -256,6 +269,51 @@ TEST(Store, AStopDuringTheReadEndsItWithCancelled) {
     EXPECT_LT(rows, 6751u);
 }
 
+// Memory that runs short while the store or its bitmaps are made comes out as OutOfMemory with
+// the records of the table, on any number of threads.
+TEST(Store, MemoryThatRunsShortIsSaidWithTheRecords) {
+    const auto store = SurveyStore::load(test::bundledDatabase());
+    struct Case {
+        const char* name;
+        int failing; // which allocation of the pass over the table fails, from 1
+        std::function<void(const WorkOptions&)> run;
+    };
+    const Case cases[] = {
+        {"the store's columns", 1,
+         [](const WorkOptions& o) { SurveyStore::load(test::bundledDatabase(), o); }},
+        {"the bitmaps", 1, [&](const WorkOptions& o) { BoxBitmaps::build(*store, o); }},
+        {"the bitmaps after the store", 2,
+         [](const WorkOptions& o) {
+             const auto s = SurveyStore::load(test::bundledDatabase(), o);
+             BoxBitmaps::build(*s, o);
+         }},
+    };
+    for (const Case& c : cases)
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            std::atomic<int> calls{0};
+            std::size_t asked = 0;
+            const AllocateFault fault([&](std::size_t records) {
+                if (++calls == c.failing) {
+                    asked = records;
+                    throw std::bad_alloc();
+                }
+            });
+            WorkOptions o;
+            o.threads = threads;
+            o.blockRecords = 1000;
+            try {
+                c.run(o);
+                ADD_FAILURE() << "no failure";
+            } catch (const OutOfMemory& e) {
+                EXPECT_EQ(e.records(), 6751u);
+                EXPECT_EQ(asked, 6751u);
+                EXPECT_EQ(e.text(), QStringLiteral("There is not enough memory to load 6,751 "
+                                                   "records of the survey table."));
+            }
+        }
+}
+
 TEST(Store, ATableWithoutRecords) {
     SurveyFixture fx({23, true, false, false});
     fx.open().exec(QStringLiteral("delete from main"));
@@ -305,12 +363,13 @@ TEST(Scan, RowidsWithGapsAndAtTheEndsOfTheirRangeAreReadInOrder) {
     rowids.push_back(std::numeric_limits<qint64>::max());
     QTemporaryDir dir;
     const QString path = tableWithRowids(dir, rowids);
-    for (int threads : {1, 3}) {
-        SCOPED_TRACE(threads);
+    for (auto [ranges, threads] : {std::pair{1, 1}, {3, 3}, {7, 3}, {2, 8}}) {
+        SCOPED_TRACE(testing::Message() << ranges << " ranges, " << threads << " threads");
         std::vector<qint64> read;
         detail::Scan scan;
         scan.path = path;
         scan.columns = QStringLiteral("rowid");
+        scan.ranges = static_cast<std::size_t>(ranges);
         scan.threads = threads;
         scan.allocate = [&](std::size_t n) { read.assign(n, 0); };
         scan.sink = [&](int, const Database&, std::size_t, std::size_t) {
