@@ -1,9 +1,10 @@
 #include "core/runner.h"
 
+#include "core/taskpool.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <condition_variable>
@@ -23,14 +24,12 @@ std::vector<const Pending*>& registry() {
 }
 
 // The workers of every runner. Each lane has at most one request that counts at a time, and
-// superseded ones end within milliseconds, so a few threads serve them all.
-QThreadPool& workers() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(
-            std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 4, 8));
-        return p;
-    }();
+// superseded ones end within milliseconds, so a few threads serve them all. Never destroyed: a
+// runner's destructor has waited for its own work, so at exit the threads only wait for more,
+// and a runner that outlives the statics (one held by something leaked) still finds its pool.
+TaskPool& workers() {
+    static TaskPool* pool =
+        new TaskPool(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 4, 8));
     return *pool;
 }
 

@@ -5,11 +5,7 @@
 namespace kesta {
 
 TableRunner::TableRunner(QString databasePath, QObject* parent)
-    : QObject(parent), m_path(std::move(databasePath)) {
-    // One table at a time: a superseded one stops within milliseconds, and a queue of them
-    // would only delay the latest.
-    m_pool.setMaxThreadCount(1);
-}
+    : QObject(parent), m_path(std::move(databasePath)) {}
 
 TableRunner::~TableRunner() {
     m_lifetime.request_stop();

@@ -4,10 +4,10 @@
 // request arrives on the runner's thread by a queued call. The survey itself is read once, on
 // the first request, and no later request stops that read.
 
+#include "core/taskpool.h"
 #include "results/tables.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -52,7 +52,9 @@ private:
     void deliver(int generation, std::shared_ptr<const TwoWayTable> table, const QString& error);
 
     QString m_path;
-    QThreadPool m_pool;
+    // One table at a time: a superseded one stops within milliseconds, and a queue of them
+    // would only delay the latest.
+    TaskPool m_pool{1};
     std::stop_source m_lifetime;
     std::stop_source m_stop; // of the request in flight
     std::atomic<int> m_latest{0};

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the parts of one piece of work on a few threads and hands back the first failure.
 
+#include "core/taskpool.h"
 #include "survey/work.h"
 
 #include <algorithm>
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace kesta::detail {
-
-/// For tests: `fault` is called before each worker thread of runParts starts, and what it
-/// throws stands for the system's refusal of that thread. An empty function clears it.
-void setThreadStartFault(std::function<void()> fault);
-/// Calls the fault set by setThreadStartFault(), if any.
-void beforeThreadStart();
 
 /// Calls part(p, state) once for every p in [0, parts). The calling thread (worker 0) and up
 /// to threads - 1 threads of its own (workers 1, 2, ...) each take the lowest part not yet

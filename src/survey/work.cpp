@@ -15,7 +15,6 @@ constexpr std::size_t kMaxBlocks = 256;
 
 struct Faults {
     std::mutex mutex;
-    std::function<void()> threadStart;
     std::function<void(std::size_t)> allocate;
 };
 
@@ -57,21 +56,6 @@ std::size_t blocksFor(const WorkOptions& options, std::size_t items, std::size_t
 }
 
 namespace detail {
-
-void setThreadStartFault(std::function<void()> fault) {
-    const std::lock_guard lock(faults().mutex);
-    faults().threadStart = std::move(fault);
-}
-
-void beforeThreadStart() {
-    std::function<void()> fault;
-    {
-        const std::lock_guard lock(faults().mutex);
-        fault = faults().threadStart;
-    }
-    if (fault)
-        fault();
-}
 
 void setAllocateFault(std::function<void(std::size_t)> fault) {
     const std::lock_guard lock(faults().mutex);

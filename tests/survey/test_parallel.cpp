@@ -4,7 +4,10 @@
 // in a child process under a real limit).
 #include "survey/parallel.h"
 
+#include "core/runner.h"
 #include "criteria/catalogue.h"
+#include "support/fixture.h"
+#include "support/refused_threads.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 #include "survey/survey_fixture.h"
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 using namespace kesta;
+using kesta::test::RefusedThreads;
 using kesta::test::SurveyFixture;
 
 namespace {
@@ -39,29 +43,6 @@ constexpr bool kAddressSanitizer = false;
 #else
 constexpr bool kAddressSanitizer = false;
 #endif
-
-/// Makes every worker thread after the first `allowed` fail to start, as a process limit does,
-/// until it goes; counts the threads that started meanwhile.
-class RefusedThreads {
-public:
-    explicit RefusedThreads(int allowed, bool memory = false) {
-        detail::setThreadStartFault([this, allowed, memory] {
-            if (m_started.fetch_add(1) < allowed)
-                return;
-            --m_started;
-            if (memory)
-                throw std::bad_alloc();
-            throw std::system_error(EAGAIN, std::generic_category(), "thread refused");
-        });
-    }
-    ~RefusedThreads() { detail::setThreadStartFault({}); }
-    RefusedThreads(const RefusedThreads&) = delete;
-    RefusedThreads& operator=(const RefusedThreads&) = delete;
-    int started() const { return m_started; }
-
-private:
-    std::atomic<int> m_started{0};
-};
 
 TEST(RunParts, EveryPartRunsOnceWhicheverThreadsStart) {
     struct Case {
@@ -245,14 +226,17 @@ TEST(RunParts, FiguresAreTheSameBitForBitHoweverManyThreadsRan) {
 }
 
 // The child's side of the next test: the figures on one thread, then under an address-space
-// limit that leaves no room for a thread's stack, the same figures asked of eight threads.
-// Exit status 0: the same; 1: they differ; 77: the limit did not stop threads here.
+// limit that leaves no room for a thread's stack, the same figures asked of eight threads, and
+// asked of the background runner. Exit status 0: the same; 1: they differ; 2: the runner's
+// result never landed; 77: the limit did not stop threads here.
 TEST(RunParts, DISABLED_ChildUnderARealLimit) {
     const QString path = qEnvironmentVariable("KESTA_LIMIT_FIXTURE");
     ASSERT_FALSE(path.isEmpty());
+    test::ensureCoreApplication();
     WorkOptions alone;
     alone.threads = 1;
     const std::vector<std::uint64_t> reference = fingerprint(path, alone);
+    Runner runner;
 
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0;
@@ -269,7 +253,14 @@ TEST(RunParts, DISABLED_ChildUnderARealLimit) {
     WorkOptions eight;
     eight.threads = 8;
     eight.blockRecords = 97;
-    std::_Exit(fingerprint(path, eight) == reference ? 0 : 1);
+    if (fingerprint(path, eight) != reference)
+        std::_Exit(1);
+    std::vector<std::uint64_t> landed;
+    runner.request([path, eight](const std::stop_token&) { return fingerprint(path, eight); },
+                   [&](std::vector<std::uint64_t> v) { landed = std::move(v); });
+    if (!Pending::waitAll(60000))
+        std::_Exit(2);
+    std::_Exit(landed == reference ? 0 : 1);
 }
 
 TEST(RunParts, AProcessWhoseThreadsCannotStartStillGivesItsFigures) {
@@ -288,7 +279,9 @@ TEST(RunParts, AProcessWhoseThreadsCannotStartStillGivesItsFigures) {
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)
         GTEST_SKIP() << "an address-space limit does not stop threads here";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the child ended by a signal";
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(child.exitCode(), 0)
+        << (child.exitCode() == 2 ? "the runner's result never landed\n" : "")
+        << child.readAllStandardOutput().toStdString();
 }
 
 } // namespace
