@@ -2,6 +2,7 @@
 // superseding older ones, failures, cancellation, and waiting for what is pending.
 #include "core/runner.h"
 #include "support/fixture.h"
+#include "support/refused_threads.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <semaphore>
+#include <set>
 #include <thread>
 
 using namespace kesta;
@@ -193,6 +196,50 @@ TEST_F(RunnerTest, TheHookRunsBeforeEveryRequestsWork) {
     r.request([](const std::stop_token&) { return 0; }, [](int) {});
     ASSERT_TRUE(Pending::waitAll(10000));
     EXPECT_EQ(seen, (std::vector<std::uint64_t>{1, 2}));
+}
+
+// The child's side of the next test, in a process of its own where the runners' threads have
+// not started: requests on two lanes, the newest of one landing, the other failing, while the
+// system lets `allowed` threads start. Exit status 0: all landed as they should; 1: not; 2:
+// something never landed.
+void requestsUnderRefusedStarts(int allowed) {
+    test::ensureCoreApplication();
+    const test::RefusedThreads refused(allowed);
+    const std::thread::id here = std::this_thread::get_id();
+    bool ok = false;
+    {
+        Runner a, b;
+        std::mutex mutex;
+        std::set<std::thread::id> where;
+        std::vector<int> landed;
+        QString why;
+        for (int i = 1; i <= 5; ++i)
+            a.request(
+                [&, i](const std::stop_token&) {
+                    const std::lock_guard lock(mutex);
+                    where.insert(std::this_thread::get_id());
+                    return i;
+                },
+                [&](int v) { landed.push_back(v); });
+        b.request([](const std::stop_token&) -> int { throw std::runtime_error("no such column"); },
+                  [](int) {}, [&](const QString& e) { why = e; });
+        if (!Pending::waitAll(60000))
+            std::_Exit(2);
+        const std::lock_guard lock(mutex);
+        // With no thread at all the work ran here; with any, never here.
+        ok = landed == std::vector<int>{5} && why == QStringLiteral("no such column") &&
+             (where == std::set<std::thread::id>{here}) == (allowed == 0) &&
+             (where.count(here) == 0) == (allowed > 0);
+    }
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST_F(RunnerTest, RequestsLandWhicheverThreadsTheSystemRefuses) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int allowed : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << allowed << " threads allowed");
+        EXPECT_EXIT(requestsUnderRefusedStarts(allowed), testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "results/tablerunner.h"
 #include "sets/setslist.h"
 #include "support/fixture.h"
+#include "support/refused_threads.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,9 @@
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace kesta;
 using namespace kesta::test;
@@ -297,6 +301,34 @@ TEST_F(TablesGui, OfABurstOfRequestsOnlyTheLatestArrives) {
     EXPECT_FALSE(runner.busy());
     EXPECT_EQ(why, QStringLiteral("There is no such table."));
     EXPECT_EQ(arrived.size(), 1u);
+}
+
+TEST_F(TablesGui, TheLatestTableArrivesWhicheverThreadsTheSystemRefuses) {
+    const TwoWayTable want = direct({1, 3, 2});
+    const std::thread::id here = std::this_thread::get_id();
+    for (int allowed : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << allowed << " threads allowed");
+        const RefusedThreads refused(allowed);
+        TableRunner runner(p.ctx.databasePath());
+        std::mutex mutex;
+        std::set<std::thread::id> where;
+        runner.setBeforeWork([&](int) {
+            const std::lock_guard lock(mutex);
+            where.insert(std::this_thread::get_id());
+        });
+        std::vector<std::shared_ptr<const TwoWayTable>> arrived;
+        QObject::connect(&runner, &TableRunner::ready, &runner,
+                         [&](std::shared_ptr<const TwoWayTable> t) { arrived.push_back(t); });
+        for (int m = 0; m < 3; ++m)
+            runner.request({p.st.boxes, {1, 3, m}, QStringLiteral("refused")});
+        runner.finish();
+        EXPECT_FALSE(runner.busy());
+        ASSERT_EQ(arrived.size(), 1u);
+        expectSameTable(*arrived[0], want);
+        const std::lock_guard lock(mutex);
+        // With no thread at all the tables were made here; with one, never here.
+        EXPECT_EQ(where.count(here), allowed == 0 ? 1u : 0u);
+    }
 }
 
 } // namespace
