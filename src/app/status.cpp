@@ -1,8 +1,8 @@
 #include "app/status.h"
 
+#include "core/numfmt.h"
 #include "criteria/composer.h"
 #include "criteria/tips.h"
-#include "results/numfmt.h"
 #include "survey/loaded.h"
 
 #include <QStringList>

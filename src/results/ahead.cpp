@@ -1,7 +1,7 @@
 #include "results/ahead.h"
 
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>

@@ -11,11 +11,11 @@
 #include "results/reliability_window.h"
 #include "results/results_view.h"
 #include "results/shading.h"
-#include "results/table_window.h"
-#include "results/tables.h"
 #include "script/json.h"
 #include "sets/compare_window.h"
 #include "sets/setslist_view.h"
+#include "tables/table_window.h"
+#include "tables/tables.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 // compare window shows: the table with each set's differences from a reference set.
 
 #include "core/context.h"
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "sets/compare_window.h"
 
+#include "core/database.h"
 #include "core/facts.h"
 #include "core/names.h"
 #include "graphs/chart_view.h"
-#include "results/engine.h"
 #include "results/reliability.h"
 #include "results/results_view.h"
 

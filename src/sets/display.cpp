@@ -1,9 +1,9 @@
 #include "sets/display.h"
 
+#include "core/database.h"
+#include "core/numfmt.h"
 #include "criteria/rules.h"
 #include "graphs/selector.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 #include "sets/record.h"
 #include "sets/restore.h"
 

@@ -6,10 +6,10 @@
 #include "export/exportfile.h"
 #include "export/text.h"
 #include "results/shading.h"
-#include "results/tables.h"
 #include "sample.h"
 #include "sets/compare.h"
 #include "support/fixture.h"
+#include "tables/tables.h"
 
 #include <QFile>
 #include <QProcess>

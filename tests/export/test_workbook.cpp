@@ -1,8 +1,8 @@
 #include "export/workbook.h"
 
+#include "core/numfmt.h"
 #include "export/exportfile.h"
 #include "export/text.h"
-#include "results/numfmt.h"
 
 #include <QDir>
 #include <QFile>

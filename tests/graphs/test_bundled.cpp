@@ -1,7 +1,7 @@
 // The charts on the database the build ships; skipped while its survey table is empty.
 
+#include "core/database.h"
 #include "graphs/selector.h"
-#include "results/engine.h"
 #include "survey.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "core/numfmt.h"
 #include "graphs/distribution.h"
 #include "graphs/selector.h"
-#include "results/numfmt.h"
 #include "survey.h"
 
 #include <QSqlDatabase>

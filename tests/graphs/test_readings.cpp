@@ -1,7 +1,7 @@
 // What a reader finds on each chart besides its bars and lines: the texts under the bars, the
 // title of the value axis, the construction-date charts' titles, the classes without buildings
 // and the tips over bars and points.
-#include "graphs/chart.h"
+#include "core/chart.h"
 #include "survey.h"
 
 #include <gtest/gtest.h>

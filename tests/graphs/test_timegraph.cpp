@@ -1,6 +1,6 @@
+#include "core/database.h"
 #include "graphs/selector.h"
 #include "graphs/timegraph.h"
-#include "results/engine.h"
 #include "survey.h"
 
 #include <gtest/gtest.h>

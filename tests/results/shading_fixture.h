@@ -2,7 +2,7 @@
 // A small survey with the design columns (strata and sample units) for the tests of the
 // reliability shading.
 
-#include "results/engine.h"
+#include "core/database.h"
 #include "results/fixture_db.h"
 
 namespace kesta::test {

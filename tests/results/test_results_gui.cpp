@@ -1,7 +1,7 @@
 #include "results/results_view.h"
 
+#include "app/evaluate.h"
 #include "core/gauge.h"
-#include "results/evaluate.h"
 #include "results/fixture_db.h"
 #include "results/grids.h"
 

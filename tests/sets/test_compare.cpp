@@ -2,8 +2,8 @@
 // the shading, the copy text, the export, the opening sets and the chart values.
 #include "sets/compare.h"
 
+#include "core/database.h"
 #include "graphs/comparison.h"
-#include "results/engine.h"
 #include "results/reliability.h"
 #include "results/shading.h"
 #include "sets/display.h"

@@ -1,5 +1,5 @@
+#include "core/numfmt.h"
 #include "criteria/composer.h"
-#include "results/numfmt.h"
 #include "sets/display.h"
 #include "sets/setslist.h"
 #include "setsfixture.h"

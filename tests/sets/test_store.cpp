@@ -1,4 +1,4 @@
-#include "results/evaluate.h"
+#include "app/evaluate.h"
 #include "sets/record.h"
 #include "sets/setslist.h"
 #include "setsfixture.h"

@@ -4,7 +4,7 @@
 // in a child process under a real limit).
 #include "survey/parallel.h"
 
-#include "criteria/catalogue.h"
+#include "core/catalogue.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 #include "survey/survey_fixture.h"

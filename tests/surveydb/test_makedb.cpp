@@ -1,5 +1,5 @@
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 
 #include "support/fixture.h"
 

@@ -1,6 +1,6 @@
-#include "results/surveyschema.h"
+#include "core/surveyschema.h"
 
-#include "results/engine.h"
+#include "core/database.h"
 
 #include <QHash>
 #include <QStringList>

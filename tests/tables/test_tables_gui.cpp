@@ -1,13 +1,13 @@
 // The two-way table window: opening from the main window, following the criteria and the set
 // on screen, swapping, the cells as they show, copying, and a burst of changes giving one table.
-#include "results/table_window.h"
+#include "tables/table_window.h"
 
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "results/results_view.h"
-#include "results/tablerunner.h"
 #include "sets/setslist.h"
 #include "support/fixture.h"
+#include "tables/tablerunner.h"
 
 #include <QApplication>
 #include <QComboBox>

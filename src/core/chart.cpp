@@ -1,4 +1,4 @@
-#include "graphs/chart.h"
+#include "core/chart.h"
 
 #include <QLocale>
 #include <cmath>

@@ -11,7 +11,7 @@
 //     tableText(t);                            // what Copy and Export write
 
 #include "core/context.h"
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 

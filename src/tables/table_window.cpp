@@ -1,13 +1,13 @@
-#include "results/table_window.h"
+#include "tables/table_window.h"
 
+#include "core/database.h"
 #include "core/names.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 #include "results/results_view.h"
 #include "results/shading.h"
-#include "results/tablerunner.h"
 #include "sets/record.h"
 #include "sets/restore.h"
+#include "tables/tablerunner.h"
 
 #include <QApplication>
 #include <QComboBox>

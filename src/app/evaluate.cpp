@@ -1,10 +1,10 @@
-#include "results/evaluate.h"
+#include "app/evaluate.h"
 
+#include "core/database.h"
 #include "core/gauge.h"
+#include "core/numfmt.h"
 #include "criteria/composer.h"
 #include "graphs/selector.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 #include "sets/record.h"
 
 #include <cmath>

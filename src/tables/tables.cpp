@@ -1,4 +1,4 @@
-#include "results/tables.h"
+#include "tables/tables.h"
 
 #include "survey/loaded.h"
 

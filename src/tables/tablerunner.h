@@ -4,7 +4,7 @@
 // request arrives on the runner's thread by a queued call. The survey itself is read once, on
 // the first request, and no later request stops that read.
 
-#include "results/tables.h"
+#include "tables/tables.h"
 
 #include <QObject>
 #include <QThreadPool>
