@@ -2,6 +2,7 @@
 // The view of one chart model on Qt Charts: bars (kind 3), lines (6) or stacked areas (8).
 
 #include "core/chart.h"
+#include "core/look_view.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,9 +27,6 @@ class QStackedBarSeries;
 class QValueAxis;
 
 namespace kesta {
-
-/// The fixed palette of the colour numbers 0 to 15 (other numbers wrap around).
-QColor paletteColour(int number);
 
 /// A value axis for values from `lo` to `hi`.
 struct AxisRange {

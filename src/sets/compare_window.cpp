@@ -2,10 +2,10 @@
 
 #include "core/database.h"
 #include "core/facts.h"
+#include "core/look_view.h"
 #include "core/names.h"
 #include "graphs/chart_view.h"
 #include "results/reliability.h"
-#include "results/results_view.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

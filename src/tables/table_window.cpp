@@ -1,9 +1,9 @@
 #include "tables/table_window.h"
 
 #include "core/database.h"
+#include "core/look_view.h"
 #include "core/names.h"
 #include "criteria/composer.h"
-#include "results/results_view.h"
 #include "results/shading.h"
 #include "sets/record.h"
 #include "sets/restore.h"

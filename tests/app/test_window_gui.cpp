@@ -13,8 +13,8 @@
 #include "graphs/graphs_view.h"
 #include "results/results_view.h"
 #include "sets/setslist.h"
-#include "survey/loaded.h"
 #include "support/fixture.h"
+#include "survey/loaded.h"
 
 #include <QApplication>
 #include <QBarSet>

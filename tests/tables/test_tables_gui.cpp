@@ -4,7 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "results/results_view.h"
+#include "core/look_view.h"
 #include "sets/setslist.h"
 #include "support/fixture.h"
 #include "tables/tablerunner.h"
