@@ -1,5 +1,7 @@
 #include "graphs/chart_view.h"
 
+#include "graphs/pointtip.h"
+
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>

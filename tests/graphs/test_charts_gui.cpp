@@ -2,6 +2,7 @@
 
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
+#include "graphs/pointtip.h"
 #include "graphs/selector.h"
 #include "graphs/zoom.h"
 #include "survey.h"

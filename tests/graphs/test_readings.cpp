@@ -2,6 +2,7 @@
 // title of the value axis, the construction-date charts' titles, the classes without buildings
 // and the tips over bars and points.
 #include "core/chart.h"
+#include "graphs/pointtip.h"
 #include "survey.h"
 
 #include <gtest/gtest.h>
