@@ -100,10 +100,6 @@ QString surveyNumbersRefusal(const Database& db) {
     return refusals.join(QLatin1Char(' '));
 }
 
-std::span<const char* const> surveyNumberColumns() {
-    return kNumberColumns;
-}
-
 void requireSurveyNumbers(const Database& db) {
     const QString key = fileIdentity(db.path());
     {

@@ -5,7 +5,6 @@
 #include "core/numfmt.h"
 #include "core/saving.h"
 #include "export/exportfile.h"
-#include "export/workbook.h"
 #include "graphs/comparison.h"
 #include "results/shading.h"
 #include "sets/record.h"
@@ -387,10 +386,6 @@ QString compareCopyText(const CompareSheet& sheet) {
 
 User::SaveRequest compareSaveRequest() {
     return tableFileRequest(QStringLiteral("Export Compared Sets"), QStringLiteral("KESTACMP.xls"));
-}
-
-bool compareAsWorkbook(const QString& path) {
-    return workbookName(path);
 }
 
 QString exportCompare(Context& ctx, const CompareSheet& sheet) {

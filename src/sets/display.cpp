@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/numfmt.h"
+#include "core/smallsets.h"
 #include "criteria/rules.h"
 #include "graphs/selector.h"
 #include "sets/record.h"
@@ -148,7 +149,7 @@ void displayStoredSet(Context& ctx) {
 
     silent([&] { redrawSelectedChart(ctx); });
     silent([&] {
-        const bool enough = shownValue(st.panel(PanelBox::bldcount)) > 9;
+        const bool enough = shownValue(st.panel(PanelBox::bldcount)) > kDisplayTooFew;
         st.setTrashVisible(!enough);
         st.setStoreEnabled(enough);
     });
