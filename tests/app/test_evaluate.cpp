@@ -3,8 +3,8 @@
 #include "core/database.h"
 #include "core/gauge.h"
 #include "core/numfmt.h"
-#include "results/fixture_db.h"
 #include "results/grids.h"
+#include "results/results_fixture.h"
 
 #include <QFile>
 #include <algorithm>

@@ -3,11 +3,11 @@
 
 #include "core/fields.h"
 #include "export/copy.h"
+#include "export/export_fixture.h"
 #include "export/exportfile.h"
 #include "export/text.h"
 #include "export/workbook.h"
 #include "results/shading.h"
-#include "sample.h"
 #include "sets/compare.h"
 #include "support/fixture.h"
 #include "tables/tables.h"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "sample.h"
+#include "export/export_fixture.h"
 #include "support/fixture.h"
 
 using namespace kesta;

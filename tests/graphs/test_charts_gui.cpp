@@ -1,11 +1,11 @@
 // Draws each chart kind into views of the normal size and writes PNGs into the build folder.
 
 #include "graphs/chart_view.h"
+#include "graphs/charts_fixture.h"
 #include "graphs/graphs_view.h"
 #include "graphs/pointtip.h"
 #include "graphs/selector.h"
 #include "graphs/zoom.h"
-#include "survey.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

@@ -2,8 +2,8 @@
 // title of the value axis, the construction-date charts' titles, the classes without buildings
 // and the tips over bars and points.
 #include "core/chart.h"
+#include "graphs/charts_fixture.h"
 #include "graphs/pointtip.h"
-#include "survey.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // reliability shading.
 
 #include "core/database.h"
-#include "results/fixture_db.h"
+#include "results/results_fixture.h"
 
 namespace kesta::test {
 

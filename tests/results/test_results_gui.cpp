@@ -2,8 +2,8 @@
 
 #include "app/evaluate.h"
 #include "core/gauge.h"
-#include "results/fixture_db.h"
 #include "results/grids.h"
+#include "results/results_fixture.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -6,8 +6,8 @@
 #include "graphs/comparison.h"
 #include "results/reliability.h"
 #include "results/shading.h"
+#include "sets/compare_fixture.h"
 #include "sets/display.h"
-#include "sets/test_compare_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 #include "graphs/graphs_view.h"
 #include "results/reliability.h"
 #include "results/shading.h"
+#include "sets/compare_fixture.h"
 #include "sets/setslist.h"
-#include "sets/test_compare_fixture.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

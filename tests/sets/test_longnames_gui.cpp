@@ -7,9 +7,9 @@
 #include "graphs/chartimage_view.h"
 #include "results/results_view.h"
 #include "sets/compare_window.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
 #include "sets/setslist_view.h"
-#include "setsfixture.h"
 
 #include <QApplication>
 #include <QBarSeries>

@@ -2,8 +2,8 @@
 // name in other letter case): once listed, each entry is its own row everywhere.
 #include "core/numfmt.h"
 #include "sets/compare.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
-#include "setsfixture.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // stored-set commands, the Delete key deletes, and each entry's tip tells what the set holds.
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist_view.h"
-#include "setsfixture.h"
 
 #include <QApplication>
 #include <QDir>
