@@ -1,5 +1,6 @@
 #include "core/look_view.h"
 
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRect>
@@ -52,6 +53,20 @@ QLabel* shadingSwatch(int flag, QWidget* parent) {
     s->setPalette(pal);
     s->setFrameShape(QFrame::Box);
     return s;
+}
+
+void addShadingKey(QBoxLayout* keys, QWidget* parent, int gap) {
+    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
+    for (int flag = 1; flag <= 2; ++flag) {
+        if (flag > 1)
+            keys->addSpacing(gap);
+        QLabel* swatch = shadingSwatch(flag, parent);
+        swatch->setObjectName(QStringLiteral("swatch%1").arg(flag));
+        keys->addWidget(swatch);
+        auto* label = new QLabel(QLatin1String(words[flag - 1]), parent);
+        label->setObjectName(QStringLiteral("legend%1").arg(flag));
+        keys->addWidget(label);
+    }
 }
 
 QColor paletteColour(int number) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 
+class QBoxLayout;
 class QLabel;
 class QSize;
 class QString;
@@ -25,6 +26,10 @@ QFont headingFont(const QFont& base, const QString& text, const QSize& room);
 QColor shadingColour(int flag);
 /// A small framed swatch of the shading of `flag`, as the shading key shows it.
 QLabel* shadingSwatch(int flag, QWidget* parent);
+/// Adds the shading key to `keys`: for the light and the darker shading a swatch and its words
+/// ("RSE 25-50%", "RSE over 50%: use with caution"), the two `gap` pixels apart. The swatches
+/// are named swatch1 and swatch2, the words legend1 and legend2.
+void addShadingKey(QBoxLayout* keys, QWidget* parent, int gap);
 /// The fixed palette of the colour numbers 0 to 15 (other numbers wrap around).
 QColor paletteColour(int number);
 

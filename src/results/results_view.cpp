@@ -309,17 +309,7 @@ ShadingLegend::ShadingLegend(Context& ctx, QWidget* parent) : QWidget(parent), m
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->setSpacing(4);
-    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
-    for (int flag = 1; flag <= 2; ++flag) {
-        auto* swatch = shadingSwatch(flag, this);
-        swatch->setObjectName(QStringLiteral("swatch%1").arg(flag));
-        lay->addWidget(swatch);
-        auto* label = new QLabel(QLatin1String(words[flag - 1]), this);
-        label->setObjectName(QStringLiteral("legend%1").arg(flag));
-        lay->addWidget(label);
-        if (flag == 1)
-            lay->addSpacing(8);
-    }
+    addShadingKey(lay, this, 8);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("legendnote"));
     lay->addSpacing(8);

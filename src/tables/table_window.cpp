@@ -124,12 +124,8 @@ QWidget* makeLegend(QWidget* parent) {
     auto* keys = new QHBoxLayout(legend);
     keys->setContentsMargins(0, 0, 0, 0);
     keys->setSpacing(4);
-    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
-    for (int flag = 1; flag <= 2; ++flag) {
-        keys->addWidget(shadingSwatch(flag, legend));
-        keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), legend));
-        keys->addSpacing(10);
-    }
+    addShadingKey(keys, legend, 10);
+    keys->addSpacing(10);
     keys->addWidget(new QLabel(
         kMark + QStringLiteral(" fewer than %1 surveyed buildings").arg(kFewSurveyed), legend));
     keys->addSpacing(10);
