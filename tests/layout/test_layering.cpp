@@ -25,7 +25,7 @@ const std::vector<std::string> kFloors = {"core",   "criteria", "survey", "graph
 
 struct Include {
     std::string file;   // relative to the tree, "core/state.h"
-    std::string header; // as written, "criteria/catalogue.h"
+    std::string header; // as written, "core/catalogue.h"
     std::string from, to;
 };
 
