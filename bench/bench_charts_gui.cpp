@@ -4,12 +4,12 @@
 // its survey table has records, and on KESTA_BENCH_BIGDB when set.
 
 #include "core/context.h"
+#include "core/database.h"
 #include "graphs/chart_view.h"
 #include "graphs/comparison.h"
 #include "graphs/distribution.h"
 #include "graphs/selector.h"
 #include "graphs/timegraph.h"
-#include "results/engine.h"
 
 #include <QApplication>
 #include <QFile>

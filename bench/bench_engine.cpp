@@ -1,8 +1,8 @@
 // The aggregate statement of "Show New Set" through the engine layer and through SQLite's C
 // API alone, on the bundled database and on a sample of 1,000,000 records.
+#include "core/database.h"
+#include "core/surveyschema.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
-#include "results/surveyschema.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

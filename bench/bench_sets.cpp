@@ -1,6 +1,6 @@
 #include "core/headless_user.h"
 // The sets list with many stored sets, and one store as Show New Set runs it.
-#include "results/engine.h"
+#include "core/database.h"
 #include "sets/record.h"
 #include "sets/restore.h"
 #include "sets/setslist.h"

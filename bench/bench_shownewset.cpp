@@ -8,14 +8,14 @@
 // Databases: the bundled kesta.mdb; a generated sample of 6,000 records with every summed
 // column (about the size of the survey sample); and, when KESTA_BENCH_BIGDB names one, a
 // large database.
+#include "app/evaluate.h"
 #include "app/startup.h"
 #include "app/status.h"
+#include "core/database.h"
 #include "core/gauge.h"
 #include "core/headless_user.h"
 #include "core/runner.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
-#include "results/evaluate.h"
 #include "results/grids.h"
 #include "results/shading.h"
 #include "survey/loaded.h"

@@ -2,9 +2,9 @@
 // reliability of the panel and grids, bars and a two-way table of 14 activities by 4 regions,
 // on the bundled database and on a large one named by KESTA_BENCH_BIGDB. The memory a store
 // adds is measured once per database from /proc/self/status and shown as counters of the load.
+#include "core/database.h"
 #include "criteria/composer.h"
 #include "databases.h"
-#include "results/engine.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 

@@ -3,10 +3,10 @@
 // over its records, the categories kept), on the bundled database and on a large one named by
 // KESTA_BENCH_BIGDB. Also the first use of a classification (its codes, once per database), the
 // copy text, and a request through the runner that works tables out off the calling thread.
+#include "core/database.h"
 #include "databases.h"
-#include "results/engine.h"
-#include "results/tablerunner.h"
-#include "results/tables.h"
+#include "tables/tablerunner.h"
+#include "tables/tables.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -16,11 +16,11 @@
 #include "app/startup.h"
 #include "app/status.h"
 #include "app/style_view.h"
+#include "core/database.h"
 #include "core/headless_user.h"
 #include "core/runner.h"
 #include "criteria/composer.h"
 #include "criteria/rules.h"
-#include "results/engine.h"
 #include "survey/loaded.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // KESTA_BENCH_BIGDB, each skipped with a line on stderr when it cannot be measured, and the
 // domains most of them measure.
 #include "core/context.h"
+#include "core/database.h"
 #include "core/state.h"
-#include "results/engine.h"
 
 #include <QFileInfo>
 #include <QString>

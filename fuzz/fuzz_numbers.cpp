@@ -1,5 +1,5 @@
 // Reading shown numbers back must take any text, and what the formats write reads back.
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 
 #include <cmath>
 #include <cstdint>

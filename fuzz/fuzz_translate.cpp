@@ -1,5 +1,5 @@
 // The translation of statements into SQLite's dialect must take any text.
-#include "results/engine.h"
+#include "core/database.h"
 
 #include <cstdint>
 #include <cstdlib>

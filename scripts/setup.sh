@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Electronic KESTA, builds it, and starts it or runs the tests.
 #
-#   scripts/setup.sh start   install what is missing, build, start the program
+#   scripts/setup.sh start   install what is missing, build the program and its database, start it
 #   scripts/setup.sh test    install what is missing, build, run the whole test suite
 #   scripts/setup.sh bench   install what is missing, build the benchmarks and run them
 #   scripts/setup.sh fuzz [SECONDS]   build the libFuzzer targets with clang, run each a while
@@ -37,8 +37,9 @@ fi
 jobs=$(nproc)
 case "$mode" in
 start)
+  # Only what it starts: the program and the database beside it, not the tests.
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" -j "$jobs"
+  cmake --build "$build" -j "$jobs" --target kesta kesta_database
   exec "$build/kesta"
   ;;
 test)

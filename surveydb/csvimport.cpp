@@ -1,6 +1,6 @@
 #include "csvimport.h"
 
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 
 #include <QFile>
 #include <cerrno>

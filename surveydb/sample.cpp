@@ -165,14 +165,16 @@ int banded(Random& r, std::array<double, 4> bands, double tilt) {
     return percent(r, k == 0 ? 1 : 25 * k + .5, 25 * (k + 1));
 }
 
-void drawBuilding(Random& r, Building& b, const Psu& u) {
-    const Activity& a = kActs[b.act];
+// What a building's heating, cooling and water heating are, as the later draws need them.
+struct Systems {
+    bool heated = false, cooled = false, district = false;
+    int mainFuel = None, secondFuel = None, waterFuel = None;
+};
+
+// Floorspace, owner, construction date, walls and roof.
+void drawShell(Random& r, Building& b, const Activity& a, const Psu& u) {
     const bool large = b.size >= 4; // over 50,000 sqft
     const int s = b.size;
-
-    b.region = u.region;
-    b.zone = u.zone;
-
     // Floorspace within the class, denser towards its lower bound.
     if (s < kSizes - 1)
         b.sqft = kSizeLow[s] * std::pow(kSizeHigh[s] / kSizeLow[s], std::pow(r.uniform(), 1.15));
@@ -232,7 +234,11 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
         const int k = r.between(0, 13);
         b.roof = k == 0 ? "01" : two(7 + k); // 08 to 20
     }
+}
 
+Systems drawSystems(Random& r, Building& b, const Activity& a, const Psu& u) {
+    const bool large = b.size >= 4;
+    const int s = b.size;
     // Heating: the main fuel follows the climate; large buildings have boilers and district
     // steam more often.
     const bool heated = r.chance(a.heated);
@@ -310,7 +316,14 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
         waterFuel = r.pick({.45, gasHere ? .7 : .35, mainFuel == Fk ? .4 : .02});
         b.uses[waterFuel * 4 + Watr] = true;
     }
+    return {heated, cooled, district, mainFuel, secondFuel, waterFuel};
+}
 
+// Energy use and prices by fuel, and the workers.
+void drawUse(Random& r, Building& b, const Activity& a, const Psu& u, const Systems& sys) {
+    const bool heated = sys.heated, cooled = sys.cooled, district = sys.district;
+    const int mainFuel = sys.mainFuel, secondFuel = sys.secondFuel, waterFuel = sys.waterFuel;
+    const int s = b.size;
     // Consumption per sqft: activity, size, climate and equipment.
     const double need = kZoneHeat[b.zone - 1] * a.heat * u.heat * r.lognormal(.3);
     const bool heavyWater =
@@ -357,7 +370,12 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
     b.workers = a.workers * u.workers * r.lognormal(.3);
     if (!std::strcmp(a.code, "01") && r.chance(.85))
         b.workers = 0;
+}
 
+// Whole percents of floorspace lit by each kind of equipment, and the controls; whether the
+// building is lit at all.
+bool drawLighting(Random& r, Building& b, const Activity& a, const Psu& u) {
+    const int s = b.size;
     // Lighting: whole percents of floorspace lit by each kind of equipment.
     const bool lit = b.el > 0 && r.chance(!std::strcmp(a.code, "01") ? .6 : .99);
     if (lit) {
@@ -385,7 +403,12 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
         b.olcn = "00";
         b.otlt = "00";
     }
+    return lit;
+}
 
+void drawMeasures(Random& r, Building& b, const Activity& a, const Psu& u, const Systems& sys,
+                  bool lit) {
+    const bool large = b.size >= 4;
     // Windows and demand-side measures, in the order of the Dsm names.
     const double damp = !std::strcmp(a.code, "01") ? .3 : 1.0;
     const double big = large ? 1.0 : 0.0;
@@ -400,13 +423,16 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
                                    .22 + .2 * big + (b.zone >= 4 ? .1 : 0),
                                    .18,
                                    (.04 + .08 * big) * v,
-                                   heated ? .38 : 0,
-                                   cooled ? .25 : 0,
-                                   waterFuel != None ? .07 : 0,
+                                   sys.heated ? .38 : 0,
+                                   sys.cooled ? .25 : 0,
+                                   sys.waterFuel != None ? .07 : 0,
                                    lit ? .25 * v : 0};
     for (int k = 0; k < 14; ++k)
         b.dsm[k] = r.chance(std::min(.95, p[k] * damp));
+}
 
+void drawEnvelope(Random& r, Building& b, const Activity& a) {
+    const int s = b.size;
     // Envelope.
     const int maxFloors[kSizes] = {3, 3, 4, 6, 8, 15, 25, 60};
     const int minFloors[kSizes] = {1, 1, 1, 1, 1, 1, 2, 3};
@@ -418,6 +444,18 @@ void drawBuilding(Random& r, Building& b, const Psu& u) {
     b.glass = (!std::strcmp(a.code, "02") && s >= 4) ? r.pick({.3, .35, .2, .15}) + 1
                                                      : r.pick({.62, .26, .08, .04}) + 1;
     b.noLength = r.chance(.01);
+}
+
+void drawBuilding(Random& r, Building& b, const Psu& u) {
+    const Activity& a = kActs[b.act];
+    b.region = u.region;
+    b.zone = u.zone;
+    drawShell(r, b, a, u);
+    const Systems sys = drawSystems(r, b, a, u);
+    drawUse(r, b, a, u, sys);
+    const bool lit = drawLighting(r, b, a, u);
+    drawMeasures(r, b, a, u, sys, lit);
+    drawEnvelope(r, b, a);
 }
 
 // Raking: weights adjusted in turn to the national building counts by size class and by
@@ -499,129 +537,35 @@ void fixWorkers(std::vector<Building>& bs, double target) {
         bs[order.back()].staff += 1;
 }
 
-} // namespace
-
-void generate(int records, std::uint64_t seed, const std::function<void(const Row&)>& out,
-              const Targets& t) {
-    if (records < 100)
-        throw std::runtime_error("a sample needs at least 100 records");
-    Random r(seed);
-
-    // National totals by activity and size class, and the probabilities of the activities
-    // within each size class.
-    std::array<double, kSizes> sizeT{};
+// National building counts by size class and region, and by activity within each size class.
+struct Totals {
+    std::array<double, kSizes> sizes{};
     std::array<std::array<double, kActivities>, kSizes> within{};
+    std::array<double, 4> regions{};
+};
+
+Totals nationalTotals(const Targets& t) {
+    Totals n;
     double raw = 0;
     for (const Activity& a : kActs)
         raw += a.buildings;
     for (int a = 0; a < kActivities; ++a) {
-        const double n = kActs[a].buildings / raw * t.buildings;
+        const double all = kActs[a].buildings / raw * t.buildings;
         double rows = 0;
         for (double p : kActs[a].sizes)
             rows += p;
         for (int c = 0; c < kSizes; ++c) {
-            sizeT[c] += n * kActs[a].sizes[c] / rows;
-            within[c][a] = n * kActs[a].sizes[c] / rows;
+            n.sizes[c] += all * kActs[a].sizes[c] / rows;
+            n.within[c][a] = all * kActs[a].sizes[c] / rows;
         }
     }
-    std::array<double, 4> regT{};
     for (int g = 0; g < 4; ++g)
-        regT[g] = kRegionShare[g] * t.buildings;
+        n.regions[g] = kRegionShare[g] * t.buildings;
+    return n;
+}
 
-    // The primary units, fewer for a small sample (at least two a stratum). Each stands for an
-    // equal share of its stratum's buildings, as drawing with probability proportional to size
-    // intends; the frame's counts are old, so the weights of a unit's buildings are off by a
-    // factor of its own. Within a region the kinds of area alternate along the zone steps.
-    const double take = std::min(1.0, records / double(kDefaultRecords));
-    std::vector<Psu> psus;
-    for (int g = 0; g < 4; ++g) {
-        std::array<int, kKinds> units{};
-        std::vector<std::pair<double, int>> order; // position along the region, kind
-        for (int k = 0; k < kKinds; ++k) {
-            units[k] = std::max(2, static_cast<int>(std::lround(kPsus[g][k] * take)));
-            for (int j = 0; j < units[k]; ++j)
-                order.emplace_back((j + .5) / units[k], k);
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-        // The variance strata: the units of a kind, in their order along the region, taken in
-        // runs of neighbours (at least two each), eight runs a region, shared out among the
-        // kinds by their units.
-        std::array<int, kKinds> runs{}, firstRun{};
-        int shared = 0;
-        for (int k = 0; k < kKinds; ++k) {
-            runs[k] =
-                std::max(1, std::min(units[k] / 2, 8 * units[k] / static_cast<int>(order.size())));
-            shared += runs[k];
-        }
-        for (int pass = 0; pass < 8; ++pass)
-            for (int k = 0; k < kKinds && shared < 8; ++k)
-                if (runs[k] < units[k] / 2) {
-                    ++runs[k];
-                    ++shared;
-                }
-        for (int k = 1; k < kKinds; ++k)
-            firstRun[k] = firstRun[k - 1] + runs[k - 1];
-        // A run lies in one climate zone, the zone at its middle: the strata follow the zones.
-        std::array<int, kKinds> seen{};
-        std::vector<int> strata(order.size());
-        std::map<int, std::pair<double, int>> middle; // stratum: sum of positions, units
-        for (size_t j = 0; j < order.size(); ++j) {
-            const int k = order[j].second;
-            strata[j] = 10 * (g + 1) + 2 + firstRun[k] + seen[k]++ * runs[k] / units[k];
-            middle[strata[j]].first += (j + .5) / order.size();
-            middle[strata[j]].second += 1;
-        }
-        std::map<int, int> numbered;
-        for (size_t j = 0; j < order.size(); ++j) {
-            const int k = order[j].second;
-            Psu u;
-            u.region = g;
-            u.kind = k;
-            u.stratum = strata[j];
-            u.number = ++numbered[u.stratum];
-            const auto [sum, n] = middle[u.stratum];
-            u.zone = kRegionZones[g][static_cast<int>(sum / n * kZoneSteps)];
-            u.buildings = t.buildings * kRegionShare[g] * kKindShare[k] / units[k];
-            u.count = r.lognormal(.15);
-            double mix = 0;
-            for (int c = 0; c < kSizes; ++c) {
-                u.sizes[c] = sizeT[c] * kKindSizes[k][c] * r.lognormal(.3);
-                mix += u.sizes[c];
-            }
-            for (double& n : u.sizes)
-                n *= u.buildings / mix;
-            for (int a = 0; a < kActivities; ++a)
-                u.acts[a] = kKindActs[k][a] * r.lognormal(.3);
-            u.heat = r.lognormal(.35);
-            const double use = r.lognormal(.25);
-            u.el = use * r.lognormal(.4);
-            u.ng = use * r.lognormal(.45);
-            u.fk = use * r.lognormal(.5);
-            u.st = use;
-            u.elP = r.lognormal(.25);
-            u.ngP = r.lognormal(.3);
-            u.fkP = r.lognormal(.1);
-            u.stP = r.lognormal(.15);
-            u.gas = k == 2 ? r.uniform(.3, 1) : r.uniform(.85, 1.1);
-            u.oil = (k == 2 ? 1.5 : 1.0) * r.lognormal(.8);
-            if (r.chance(std::array{.63, .35, .14}[k]))
-                u.steam = std::array{3.14, 2.29, 2.14}[k] * r.lognormal(.7);
-            u.hotWater = r.chance(.3);
-            u.workers = r.lognormal(.35);
-            for (double& tilt : u.lamps)
-                tilt = .6 * r.normal();
-            u.incand = r.lognormal(.3);
-            u.hid = r.lognormal(.3);
-            u.age = std::array{.5, -.2, .1}[k] + .35 * r.normal();
-            u.saving = r.lognormal(.45);
-            u.cool = (k == 2 ? .95 : 1.0) * r.lognormal(.05);
-            psus.push_back(u);
-        }
-    }
-
-    // The sample: records per size class, larger classes oversampled, spread over the units
-    // in proportion to their buildings of the class (systematically, from a random start).
+// Records per size class, larger classes oversampled.
+std::array<int, kSizes> allocation(int records) {
     std::array<int, kSizes> alloc{};
     int given = 0;
     for (int c = 1; c < kSizes; ++c) {
@@ -630,7 +574,113 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
         given += alloc[c];
     }
     alloc[0] = records - given;
+    return alloc;
+}
 
+// What the buildings of a unit share: its stock by size class and activity, its intensities,
+// prices, utilities and programmes.
+void drawUnit(Random& r, Psu& u, const std::array<double, kSizes>& sizeT) {
+    const int k = u.kind;
+    u.count = r.lognormal(.15);
+    double mix = 0;
+    for (int c = 0; c < kSizes; ++c) {
+        u.sizes[c] = sizeT[c] * kKindSizes[k][c] * r.lognormal(.3);
+        mix += u.sizes[c];
+    }
+    for (double& n : u.sizes)
+        n *= u.buildings / mix;
+    for (int a = 0; a < kActivities; ++a)
+        u.acts[a] = kKindActs[k][a] * r.lognormal(.3);
+    u.heat = r.lognormal(.35);
+    const double use = r.lognormal(.25);
+    u.el = use * r.lognormal(.4);
+    u.ng = use * r.lognormal(.45);
+    u.fk = use * r.lognormal(.5);
+    u.st = use;
+    u.elP = r.lognormal(.25);
+    u.ngP = r.lognormal(.3);
+    u.fkP = r.lognormal(.1);
+    u.stP = r.lognormal(.15);
+    u.gas = k == 2 ? r.uniform(.3, 1) : r.uniform(.85, 1.1);
+    u.oil = (k == 2 ? 1.5 : 1.0) * r.lognormal(.8);
+    if (r.chance(std::array{.63, .35, .14}[k]))
+        u.steam = std::array{3.14, 2.29, 2.14}[k] * r.lognormal(.7);
+    u.hotWater = r.chance(.3);
+    u.workers = r.lognormal(.35);
+    for (double& tilt : u.lamps)
+        tilt = .6 * r.normal();
+    u.incand = r.lognormal(.3);
+    u.hid = r.lognormal(.3);
+    u.age = std::array{.5, -.2, .1}[k] + .35 * r.normal();
+    u.saving = r.lognormal(.45);
+    u.cool = (k == 2 ? .95 : 1.0) * r.lognormal(.05);
+}
+
+// The primary units of region `g`, fewer for a small sample (at least two a stratum). Each
+// stands for an equal share of its stratum's buildings, as drawing with probability
+// proportional to size intends; the frame's counts are old, so the weights of a unit's
+// buildings are off by a factor of its own. Within a region the kinds of area alternate along
+// the zone steps.
+void drawRegion(Random& r, int g, double take, const Totals& n, const Targets& t,
+                std::vector<Psu>& psus) {
+    std::array<int, kKinds> units{};
+    std::vector<std::pair<double, int>> order; // position along the region, kind
+    for (int k = 0; k < kKinds; ++k) {
+        units[k] = std::max(2, static_cast<int>(std::lround(kPsus[g][k] * take)));
+        for (int j = 0; j < units[k]; ++j)
+            order.emplace_back((j + .5) / units[k], k);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    // The variance strata: the units of a kind, in their order along the region, taken in
+    // runs of neighbours (at least two each), eight runs a region, shared out among the kinds
+    // by their units.
+    std::array<int, kKinds> runs{}, firstRun{};
+    int shared = 0;
+    for (int k = 0; k < kKinds; ++k) {
+        runs[k] =
+            std::max(1, std::min(units[k] / 2, 8 * units[k] / static_cast<int>(order.size())));
+        shared += runs[k];
+    }
+    for (int pass = 0; pass < 8; ++pass)
+        for (int k = 0; k < kKinds && shared < 8; ++k)
+            if (runs[k] < units[k] / 2) {
+                ++runs[k];
+                ++shared;
+            }
+    for (int k = 1; k < kKinds; ++k)
+        firstRun[k] = firstRun[k - 1] + runs[k - 1];
+    // A run lies in one climate zone, the zone at its middle: the strata follow the zones.
+    std::array<int, kKinds> seen{};
+    std::vector<int> strata(order.size());
+    std::map<int, std::pair<double, int>> middle; // stratum: sum of positions, units
+    for (size_t j = 0; j < order.size(); ++j) {
+        const int k = order[j].second;
+        strata[j] = 10 * (g + 1) + 2 + firstRun[k] + seen[k]++ * runs[k] / units[k];
+        middle[strata[j]].first += (j + .5) / order.size();
+        middle[strata[j]].second += 1;
+    }
+    std::map<int, int> numbered;
+    for (size_t j = 0; j < order.size(); ++j) {
+        const int k = order[j].second;
+        Psu u;
+        u.region = g;
+        u.kind = k;
+        u.stratum = strata[j];
+        u.number = ++numbered[u.stratum];
+        const auto [sum, count] = middle[u.stratum];
+        u.zone = kRegionZones[g][static_cast<int>(sum / count * kZoneSteps)];
+        u.buildings = t.buildings * kRegionShare[g] * kKindShare[k] / units[k];
+        drawUnit(r, u, n.sizes);
+        psus.push_back(u);
+    }
+}
+
+// The sample: the records of each size class spread over the units in proportion to their
+// buildings of the class (systematically, from a random start).
+std::vector<Building> drawSample(Random& r, int records, const Totals& n,
+                                 const std::vector<Psu>& psus) {
+    const std::array<int, kSizes> alloc = allocation(records);
     std::vector<Building> bs;
     bs.reserve(static_cast<size_t>(records));
     for (int c = 0; c < kSizes; ++c) {
@@ -647,7 +697,7 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
             const double growth = r.lognormal(.25);
             std::array<double, kActivities> acts{};
             for (int a = 0; a < kActivities; ++a)
-                acts[a] = within[c][a] * u.acts[a];
+                acts[a] = n.within[c][a] * u.acts[a];
             while (made < alloc[c] && (next < cumulated || p + 1 == psus.size())) {
                 Building b;
                 b.size = c;
@@ -661,9 +711,15 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
             }
         }
     }
+    return bs;
+}
 
+// Weights to the national building counts, floorspace, workers, energy and spending to the
+// national totals.
+void calibrate(std::vector<Building>& bs, int records, const Totals& n, const Targets& t) {
     // The largest buildings are certainty units: each stands for itself.
-    const double certaintyWeight = std::min(1.0, 0.5 * sizeT[kSizes - 1] / alloc[kSizes - 1]);
+    const double certaintyWeight =
+        std::min(1.0, 0.5 * n.sizes[kSizes - 1] / allocation(records)[kSizes - 1]);
     std::array<int, 4> certain{};
     for (Building& b : bs)
         if (b.size == kSizes - 1 && b.sqft > kCertaintySqft)
@@ -674,7 +730,7 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
             b.w = certaintyWeight;
         }
 
-    rake(bs, sizeT, regT);
+    rake(bs, n.sizes, n.regions);
     // A few small buildings whose floors are not known (995), each weighted to over a million,
     // which the envelope tool leaves out.
     int small = 0;
@@ -719,7 +775,11 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
                t.stExp);
     scalePrice([](Building& b) -> double& { return b.hwP; }, [](Building& b) { return b.hw; },
                t.hwExp);
+}
 
+// Every building as its row of `main`: weighted totals, codes and flags.
+void writeRows(const std::vector<Building>& bs, const std::vector<Psu>& psus,
+               const std::function<void(const Row&)>& out) {
     // The certainty units of a region form a stratum of their own, each its own unit.
     auto stratum = [&psus](const Building& b) {
         return b.certainty ? (b.region + 1) * 10 + 1 : psus[b.psu].stratum;
@@ -795,6 +855,23 @@ void generate(int records, std::uint64_t seed, const std::function<void(const Ro
             set(dsmCols[k], flag(b.dsm[k]));
         out(row);
     }
+}
+
+} // namespace
+
+void generate(int records, std::uint64_t seed, const std::function<void(const Row&)>& out,
+              const Targets& t) {
+    if (records < 100)
+        throw std::runtime_error("a sample needs at least 100 records");
+    Random r(seed);
+    const Totals n = nationalTotals(t);
+    const double take = std::min(1.0, records / double(kDefaultRecords));
+    std::vector<Psu> psus;
+    for (int g = 0; g < 4; ++g)
+        drawRegion(r, g, take, n, t, psus);
+    std::vector<Building> bs = drawSample(r, records, n, psus);
+    calibrate(bs, records, n, t);
+    writeRows(bs, psus, out);
 }
 
 } // namespace kesta::surveydb

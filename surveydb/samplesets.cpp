@@ -2,10 +2,10 @@
 
 #include "core/headless_user.h"
 
+#include "app/evaluate.h"
 #include "core/context.h"
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
-#include "results/evaluate.h"
 #include "results/grids.h"
 #include "sets/record.h"
 

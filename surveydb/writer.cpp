@@ -40,7 +40,7 @@ Writer::Writer(const QString& path) : m_path(path) {
         insert += i ? ", ?" : "?";
     }
     // Strict: a number column can hold nothing but numbers, so the program need not read the
-    // table to know it (results/surveyschema.h).
+    // table to know it (core/surveyschema.h).
     run(create + ") strict");
     run("begin");
     if (sqlite3_prepare_v2(m_db, (insert + ")").c_str(), -1, &m_insert, nullptr) != SQLITE_OK)

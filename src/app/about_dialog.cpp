@@ -1,6 +1,6 @@
 #include "app/about_dialog.h"
 
-#include "results/results_view.h"
+#include "core/look_view.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "app/gauge_window.h"
 
-#include "results/results_view.h"
+#include "core/look_view.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "app/help_window.h"
 
 #include "app/helppages.h"
-#include "results/results_view.h"
+#include "core/look_view.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "app/prompts_view.h"
 
 #include "core/context.h"
-#include "tools/definitions.h"
+#include "criteria/definitions.h"
 
 #include <QApplication>
 #include <QClipboard>

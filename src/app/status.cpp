@@ -1,8 +1,9 @@
 #include "app/status.h"
 
+#include "core/numfmt.h"
+#include "core/smallsets.h"
 #include "criteria/composer.h"
 #include "criteria/tips.h"
-#include "results/numfmt.h"
 #include "survey/loaded.h"
 
 #include <QStringList>
@@ -14,9 +15,6 @@ namespace {
 // Counting on the window's thread costs a few microseconds at the survey's size and about a
 // millisecond at 100,000 records; beyond that the count goes to a worker.
 constexpr std::size_t kInlineRecords = 100000;
-
-// The panel's warning threshold of Show New Set.
-constexpr double kFewBuildings = 20;
 
 } // namespace
 
@@ -108,7 +106,7 @@ StatusLine::Level StatusLine::level() const {
         return Level::Normal;
     if (m_count.records == 0)
         return Level::Warning;
-    return m_count.surveyed < kFewBuildings ? Level::Caution : Level::Normal;
+    return m_count.surveyed < kFewSurveyed ? Level::Caution : Level::Normal;
 }
 
 QString StatusLine::whyUnavailable() const {
@@ -141,8 +139,9 @@ QString StatusLine::text() const {
             return QStringLiteral("No buildings meet these criteria");
         line = surveyedBuildings(static_cast<int>(std::lround(m_count.surveyed))) +
                QStringLiteral(" - ") + weighted() + QStringLiteral(" thousand buildings");
-        if (m_count.surveyed < kFewBuildings)
-            notes << QStringLiteral("fewer than 20: too few for reliable estimates");
+        if (m_count.surveyed < kFewSurveyed)
+            notes << QStringLiteral("fewer than %1: too few for reliable estimates")
+                         .arg(kFewSurveyed);
         break;
     }
     if (m_stale)

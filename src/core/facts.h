@@ -4,7 +4,7 @@
 // column store of the survey table works them out once per database, away from the window's
 // thread; until it has, every answer is "unknown" and the windows show what they can without.
 
-#include "criteria/catalogue.h"
+#include "core/catalogue.h"
 
 #include <QObject>
 #include <memory>

@@ -3,8 +3,8 @@
 // panel boxes and grid cells, charts, lists, menus and flags. Widgets observe it through the
 // signals; routines change it through the setters, which notify synchronously.
 
-#include "criteria/catalogue.h"
-#include "graphs/chart.h"
+#include "core/catalogue.h"
+#include "core/chart.h"
 
 #include <QList>
 #include <QObject>

@@ -112,6 +112,15 @@ void addGroup(QBoxLayout* lay, Context& ctx, G g, std::map<std::pair<int, int>, 
     }
 }
 
+// The headings the catalogue places on tab `tab`, in its order.
+QStringList headingsOf(int tab) {
+    QStringList out;
+    for (const TabHeading& h : tabHeadings())
+        if (h.tab == tab)
+            out << QString::fromUtf16(h.text);
+    return out;
+}
+
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
@@ -323,10 +332,11 @@ void CriteriaView::buildPage(int tab, QWidget* page) {
     }
     case 1: {
         Headed h(row);
+        const QStringList heads = headingsOf(tab); // size, vintage
         const int sizeSplit = groupDef(G::thesize).first + 4;
-        h.add(QStringLiteral("Size"), ctx, G::thesize, boxes, page, 0, sizeSplit);
+        h.add(heads.at(0), ctx, G::thesize, boxes, page, 0, sizeSplit);
         h.add({}, ctx, G::thesize, boxes, page, sizeSplit + 1, groupDef(G::thesize).last);
-        h.add(QStringLiteral("Vintage"), ctx, G::Theyr, boxes, page, 0, 3);
+        h.add(heads.at(1), ctx, G::Theyr, boxes, page, 0, 3);
         h.add({}, ctx, G::Theyr, boxes, page, 4, 7);
         h.add({}, ctx, G::Theyr, boxes, page, 8, 11);
         h.grid->setRowStretch(h.grid->rowCount(), 1);
@@ -344,8 +354,9 @@ void CriteriaView::buildPage(int tab, QWidget* page) {
     }
     case 3: {
         Headed h(row);
-        for (auto [title, g] : {std::pair{QStringLiteral("Heating"), G::HeatEquip},
-                                std::pair{QStringLiteral("Cooling"), G::ac}}) {
+        const QStringList heads = headingsOf(tab); // heating, cooling
+        for (auto [title, g] :
+             {std::pair{heads.at(0), G::HeatEquip}, std::pair{heads.at(1), G::ac}}) {
             const GroupDef& d = groupDef(g);
             const int split = (d.first + d.last) / 2;
             h.add(title, ctx, g, boxes, page, d.first, split);
@@ -381,7 +392,7 @@ void CriteriaView::buildPage(int tab, QWidget* page) {
         top->addLayout(anyCol);
         auto* frames = new QVBoxLayout;
         frames->setSpacing(1);
-        frames->addWidget(heading(QString::fromUtf16(kLightingHeading), page));
+        frames->addWidget(heading(headingsOf(tab).at(0), page));
         auto* fr = new QHBoxLayout;
         for (int k = 0; k < 5; ++k) {
             auto* gb = new QGroupBox(QString::fromUtf16(kBulbFrames[k]), page);

@@ -1,7 +1,7 @@
 #include "criteria/map_dialog.h"
 
+#include "core/look_view.h"
 #include "criteria/zonemap.h"
-#include "results/results_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

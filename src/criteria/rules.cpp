@@ -1,7 +1,7 @@
 #include "criteria/rules.h"
 
-#include "criteria/catalogue.h"
-#include "tools/definitions.h"
+#include "core/catalogue.h"
+#include "criteria/definitions.h"
 
 namespace kesta {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // What a criteria box selects, in words, for its tooltip.
 
-#include "criteria/catalogue.h"
+#include "core/catalogue.h"
 
 #include <QString>
 #include <optional>

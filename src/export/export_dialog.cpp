@@ -1,7 +1,7 @@
 #include "export/export_dialog.h"
 
+#include "core/look_view.h"
 #include "export/exportfile.h"
-#include "results/results_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "export/exportfile.h"
 
 #include "core/fields.h"
-#include "core/safefile.h"
 #include "core/saving.h"
 #include "export/text.h"
 #include "export/workbook.h"
@@ -18,12 +17,6 @@ void showWindow(Context& ctx, bool visible) {
 }
 
 } // namespace
-
-QString writeExport(const QString& path, const QString& text, bool workbook) {
-    if (!workbook)
-        return writeFileSafely(path, text.toUtf8());
-    return writeFileSafelyBy(path, [&](const QString& temp) { return buildWorkbook(temp, text); });
-}
 
 QString saveExport(Context& ctx, const QString& dialog, const QString& path, const QString& text) {
     if (!workbookName(path))

@@ -14,9 +14,6 @@ namespace kesta {
 /// status bar and remembered as the dialog's folder. Returns the reason of a failure, or a
 /// null string.
 QString saveExport(Context& ctx, const QString& dialog, const QString& path, const QString& text);
-/// Writes an export file as saveExport does, without a dialog behind it: `workbook` chooses the
-/// form, and nothing is confirmed.
-QString writeExport(const QString& path, const QString& text, bool workbook);
 /// Tells the user that the file at `path` could not be written, and why.
 void reportUnwritten(Context& ctx, const QString& path, const QString& why);
 

@@ -1,7 +1,7 @@
 #include "export/text.h"
 
+#include "core/catalogue.h"
 #include "core/fields.h"
-#include "criteria/catalogue.h"
 
 namespace kesta {
 namespace {

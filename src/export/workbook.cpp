@@ -1,7 +1,7 @@
 #include "export/workbook.h"
 
+#include "core/numfmt.h"
 #include "core/safefile.h"
-#include "results/numfmt.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,7 @@
 #include "graphs/chart_view.h"
 
+#include "graphs/pointtip.h"
+
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -17,8 +19,8 @@
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QValueAxis>
+#include <QWindow>
 #include <cmath>
 
 namespace kesta {
@@ -26,10 +28,6 @@ namespace kesta {
 namespace {
 
 constexpr int kNormalWidth = 393, kNormalHeight = 272; // pixels of a chart of 5895 x 4080 twips
-
-const QRgb kPalette[16] = {0x404040, 0x1f4e9c, 0x2e8b3a, 0x178a8a, 0xc0392b, 0x8e44ad,
-                           0xb7791f, 0x7f8c8d, 0x555555, 0x5da5e8, 0x6cc26f, 0x48c9c9,
-                           0xf07860, 0xc39bd3, 0xe6c229, 0x2c3e50};
 
 // A category axis drops empty and repeated labels; trailing zero-width spaces keep them apart.
 QStringList distinctLabels(const QStringList& labels) {
@@ -71,10 +69,6 @@ protected:
 private:
     ChartView* m_owner;
 };
-
-QColor paletteColour(int number) {
-    return QColor(kPalette[((number % 16) + 16) % 16]);
-}
 
 AxisRange valueAxisRange(double lo, double hi) {
     lo = std::min(lo, 0.0);

@@ -1,7 +1,8 @@
 #pragma once
 // The view of one chart model on Qt Charts: bars (kind 3), lines (6) or stacked areas (8).
 
-#include "graphs/chart.h"
+#include "core/chart.h"
+#include "core/look_view.h"
 
 #include <QColor>
 #include <QFont>
@@ -26,9 +27,6 @@ class QStackedBarSeries;
 class QValueAxis;
 
 namespace kesta {
-
-/// The fixed palette of the colour numbers 0 to 15 (other numbers wrap around).
-QColor paletteColour(int number);
 
 /// A value axis for values from `lo` to `hi`.
 struct AxisRange {
@@ -130,7 +128,7 @@ private:
         double plot = 0;
         bool operator==(const LabelFit&) const = default;
     };
-    LabelFit m_fit;       // what the category labels were last fitted to
+    LabelFit m_fit; // what the category labels were last fitted to
     // The width of each line of a category label in each type tried for it, by type and line:
     // a chart resized back and forth, or a little, fits its labels in the same types again.
     QHash<QString, double> m_widths;
@@ -138,7 +136,7 @@ private:
     Drawn m_drawn;        // what the last draw drew
     int m_redraws = 0;
     AxisRange m_range{0.0, 1.0, 5}; // the value axis's range from the last draw
-    bool m_rangeDue = false;         // and not yet given to the axis
+    bool m_rangeDue = false;        // and not yet given to the axis
     int m_thick = 0;
     bool m_fontsDue = true; // the chart is to be sized and its type laid out before it is seen
     bool m_layOutQueued = false;

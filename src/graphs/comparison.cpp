@@ -1,7 +1,7 @@
 #include "graphs/comparison.h"
 
 #include "core/gauge.h"
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 
 namespace kesta {
 

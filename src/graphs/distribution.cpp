@@ -1,9 +1,9 @@
 #include "graphs/distribution.h"
 
+#include "core/database.h"
+#include "core/numfmt.h"
 #include "criteria/composer.h"
 #include "graphs/selector.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 
 #include <optional>
 

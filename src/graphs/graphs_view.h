@@ -1,8 +1,8 @@
 #pragma once
 // The graph selector's three lists above the chart area, and the three stacked charts.
 
+#include "core/chart.h"
 #include "core/context.h"
-#include "graphs/chart.h"
 
 #include <QWidget>
 #include <array>

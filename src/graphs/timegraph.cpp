@@ -1,8 +1,8 @@
 #include "graphs/timegraph.h"
 
+#include "core/database.h"
+#include "core/numfmt.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "results/ahead.h"
 
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -15,8 +15,7 @@ constexpr qint64 kLargestFile = 32 << 20;
 
 } // namespace
 
-AggregateAhead::AggregateAhead(Context& ctx, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_largest(kLargestFile) {
+AggregateAhead::AggregateAhead(Context& ctx, QObject* parent) : QObject(parent), m_ctx(ctx) {
     connect(&ctx.st, &MainState::boxChanged, this, [this](int, int) { schedule(); });
 }
 
@@ -31,7 +30,7 @@ void AggregateAhead::run() {
     m_queued = false;
     const QString path = m_ctx.databasePath();
     const QFileInfo file(path);
-    if (!file.isFile() || file.size() > m_largest)
+    if (!file.isFile() || file.size() > kLargestFile)
         return;
     QString statement;
     silent([&] { statement = makesql(m_ctx.st, u"long"); });

@@ -17,8 +17,6 @@ class AggregateAhead final : public QObject {
 public:
     explicit AggregateAhead(Context& ctx, QObject* parent = nullptr);
     Runner& runner() { return m_runner; }
-    /// Databases up to this size in bytes are read ahead.
-    void setLargestFile(qint64 bytes) { m_largest = bytes; }
 
 private:
     void schedule();
@@ -26,7 +24,6 @@ private:
 
     Context& m_ctx;
     Runner m_runner;
-    qint64 m_largest;
     bool m_queued = false;
     QString m_last; // the statement last run ahead
 };

@@ -6,7 +6,7 @@
 // unit totals of (y - R x) / X. A domain (the set's WHERE clause) is estimated over the whole
 // design: units without records of the domain count with a total of 0.
 
-#include "results/engine.h"
+#include "core/database.h"
 #include "survey/figures.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #include "results/results_view.h"
 
+#include "core/look_view.h"
 #include "core/names.h"
 #include "core/tab_order_view.h"
 #include "results/shading.h"
@@ -74,58 +75,6 @@ public:
 };
 
 } // namespace
-
-QFont headingFont(const QFont& base, const QString& text, const QSize& room) {
-    QFont f = base;
-    auto fits = [&] {
-        const QRect need = QFontMetrics(f).boundingRect(QRect(QPoint(), QSize(room.width(), 10000)),
-                                                        Qt::TextWordWrap, text);
-        return need.width() <= room.width() && need.height() <= room.height();
-    };
-    while (!fits() && f.pointSizeF() > 6.5)
-        f.setPointSizeF(f.pointSizeF() - 0.25);
-    return f;
-}
-
-QFont windowFont() {
-    QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("DejaVu Sans")});
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    f.setBold(true);
-    return f;
-}
-
-QColor shadingColour(int flag) {
-    switch (flag) {
-    case 1:
-        return {0xfb, 0xee, 0xc8};
-    case 2:
-        return {0xf2, 0xc0, 0x8c};
-    default:
-        return {};
-    }
-}
-
-QLabel* shadingSwatch(int flag, QWidget* parent) {
-    auto* s = new QLabel(parent);
-    s->setFixedSize(16, 11);
-    s->setAutoFillBackground(true);
-    QPalette pal = s->palette();
-    pal.setColor(QPalette::Window, shadingColour(flag));
-    s->setPalette(pal);
-    s->setFrameShape(QFrame::Box);
-    return s;
-}
-
-QFont gridFont() {
-    // The window's sans-serif face in its regular cut; its digits are all of one width, so
-    // figures right-aligned in a column line up by place.
-    QFont f = windowFont();
-    f.setBold(false);
-    return f;
-}
 
 GridView::GridView(Context& ctx, int id, QWidget* parent)
     : QTableWidget(ctx.st.grid(id).rows(), ctx.st.grid(id).cols(), parent), m_ctx(ctx), m_id(id) {
@@ -360,17 +309,7 @@ ShadingLegend::ShadingLegend(Context& ctx, QWidget* parent) : QWidget(parent), m
     auto* lay = new QHBoxLayout(this);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->setSpacing(4);
-    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
-    for (int flag = 1; flag <= 2; ++flag) {
-        auto* swatch = shadingSwatch(flag, this);
-        swatch->setObjectName(QStringLiteral("swatch%1").arg(flag));
-        lay->addWidget(swatch);
-        auto* label = new QLabel(QLatin1String(words[flag - 1]), this);
-        label->setObjectName(QStringLiteral("legend%1").arg(flag));
-        lay->addWidget(label);
-        if (flag == 1)
-            lay->addSpacing(8);
-    }
+    addShadingKey(lay, this, 8);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("legendnote"));
     lay->addSpacing(8);

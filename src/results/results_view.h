@@ -2,6 +2,7 @@
 // The results panel, the grid tab strip `Tab2` with the three grids, and the warning picture.
 
 #include "core/context.h"
+#include "core/look_view.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -13,18 +14,6 @@ class QLabel;
 class QLineEdit;
 
 namespace kesta {
-
-/// The font of the main window: a bold 8.25-point sans-serif.
-QFont windowFont();
-/// The font of the grids and of every table of figures: the window's face, 8.25 point, regular.
-QFont gridFont();
-/// The type of a heading cell: `base`, or smaller until `text` fits `room` wrapped at its
-/// blanks (never below 6.5 points).
-QFont headingFont(const QFont& base, const QString& text, const QSize& room);
-/// The background of a figure by its reliability flag: none for 0, light for 1, darker for 2.
-QColor shadingColour(int flag);
-/// A small framed swatch of the shading of `flag`, as the shading key shows it.
-QLabel* shadingSwatch(int flag, QWidget* parent);
 
 class GridView final : public QTableWidget {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "results/shading.h"
 
 #include "core/fields.h"
+#include "core/surveyschema.h"
 #include "criteria/composer.h"
-#include "results/surveyschema.h"
 #include "survey/estimate.h"
 #include "survey/loaded.h"
 

@@ -1,78 +1,32 @@
 #include "script/driver.h"
 
 #include "app/main_window.h"
-#include "app/status.h"
 #include "core/runner.h"
-#include "core/safefile.h"
-#include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
-#include "results/reliability_window.h"
 #include "results/results_view.h"
-#include "results/shading.h"
-#include "results/table_window.h"
-#include "results/tables.h"
+#include "script/dumps.h"
 #include "script/json.h"
 #include "sets/compare_window.h"
 #include "sets/setslist_view.h"
+#include "tables/table_window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QBuffer>
-#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 namespace kesta::script {
 namespace {
-
-[[noreturn]] void fail(const QString& text) {
-    throw ScriptError(text);
-}
-
-int number(const QString& word, const QString& what) {
-    bool ok = false;
-    const int n = word.toInt(&ok);
-    if (!ok)
-        fail(QStringLiteral("%1 must be a whole number, not \"%2\"").arg(what, word));
-    return n;
-}
-
-void arity(const QStringList& w, int from, int to, const char* usage) {
-    if (w.size() < from || w.size() > to)
-        fail(QStringLiteral("usage: %1").arg(QLatin1String(usage)));
-}
-
-const char* const kChartNames[3] = {"Graph1", "Graph2", "timegraph"};
-
-ChartId chartId(const QString& name) {
-    for (int i = 0; i < 3; ++i)
-        if (name == QLatin1String(kChartNames[i]))
-            return static_cast<ChartId>(i);
-    fail(QStringLiteral("no chart named %1 (Graph1, Graph2, timegraph)").arg(name));
-}
-
-QByteArray pngOf(const QPixmap& picture) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    return picture.save(&buffer, "PNG") ? buffer.data() : QByteArray();
-}
-
-Json error(const QString& text) {
-    return JsonObject().add("error", Json::text(text));
-}
 
 // The map dialog's boxes are named as arrays are elsewhere in the window: check2(3).
 QAbstractButton* mapBox(QWidget* map, const QString& group, int index) {
@@ -91,18 +45,6 @@ void chooseEntry(QComboBox* combo, int n) {
     QTest::keyClick(view, Qt::Key_Return);
     if (view->isVisible())
         combo->hidePopup();
-}
-
-/// A table of numbers, NaN as null.
-Json numberRows(const TwoWayTable& t, double (*value)(const TwoWayTable&, int, int)) {
-    std::vector<Json> rows;
-    for (int r = 0; r < t.rows.size(); ++r) {
-        std::vector<Json> row;
-        for (int c = 0; c < t.cols.size(); ++c)
-            row.push_back(Json::number(value(t, r, c)));
-        rows.push_back(Json::array(row));
-    }
-    return Json::array(rows);
 }
 
 } // namespace
@@ -178,56 +120,48 @@ Driver::Driver(MainWindow& window, Context& ctx, ScriptUser& user,
     : m_window(window), m_ctx(ctx), m_user(user), m_print(std::move(print)) {}
 
 void Driver::run(const QStringList& w) {
+    // Answers, dumps and tooltips neither close a pop-up menu nor use up the queued answers.
+    struct Command {
+        const char* name;
+        void (Driver::*handler)(const QStringList&);
+        bool transparent;
+    };
+    static const Command commands[] = {
+        {"click", &Driver::click, false},    {"key", &Driver::key, false},
+        {"press", &Driver::press, false},    {"menu", &Driver::menu, false},
+        {"sort", &Driver::sort, false},      {"select", &Driver::select, false},
+        {"popup", &Driver::popup, false},    {"rightclick", &Driver::rightclick, false},
+        {"tooltip", &Driver::tooltip, true}, {"dblclick", &Driver::dblclick, false},
+        {"tab", &Driver::tab, false},        {"gridselect", &Driver::gridselect, false},
+        {"answer", &Driver::answer, true},   {"wait", &Driver::wait, false},
+        {"dump", &Driver::dump, true},
+    };
     const QString& cmd = w.at(0);
-    // Answers and dumps neither close a pop-up menu nor use up the queued answers.
-    const bool transparent = cmd == QLatin1String("answer") || cmd == QLatin1String("dump") ||
-                             cmd == QLatin1String("tooltip");
+    const Command* command = nullptr;
+    for (const Command& c : commands)
+        if (cmd == QLatin1String(c.name))
+            command = &c;
+    const bool transparent = command && command->transparent;
     const bool choosing =
         cmd == QLatin1String("popup") && w.size() == 2 && w.at(1) != QLatin1String("SetsList");
     if (!transparent && !choosing)
         m_user.closePopup();
-
-    if (cmd == QLatin1String("click"))
-        click(w);
-    else if (cmd == QLatin1String("key"))
-        key(w);
-    else if (cmd == QLatin1String("press"))
-        press(w);
-    else if (cmd == QLatin1String("menu"))
-        menu(w);
-    else if (cmd == QLatin1String("sort"))
-        sort(w);
-    else if (cmd == QLatin1String("select"))
-        select(w);
-    else if (cmd == QLatin1String("popup"))
-        popup(w);
-    else if (cmd == QLatin1String("rightclick"))
-        rightclick(w);
-    else if (cmd == QLatin1String("tooltip"))
-        tooltip(w);
-    else if (cmd == QLatin1String("dblclick"))
-        dblclick(w);
-    else if (cmd == QLatin1String("tab"))
-        tab(w);
-    else if (cmd == QLatin1String("gridselect"))
-        gridselect(w);
-    else if (cmd == QLatin1String("answer"))
-        answer(w);
-    else if (cmd == QLatin1String("wait")) {
-        arity(w, 2, 2, "wait MS | wait ready");
-        if (w.at(1) == QLatin1String("ready")) {
-            waitReady();
-            return finish(transparent);
-        }
-        const int ms = number(w.at(1), QStringLiteral("MS"));
-        if (ms < 0)
-            fail(QStringLiteral("MS must not be negative"));
-        QTest::qWait(ms);
-    } else if (cmd == QLatin1String("dump"))
-        dump(w);
-    else
+    if (!command)
         fail(QStringLiteral("unknown command \"%1\"").arg(cmd));
+    (this->*command->handler)(w);
     finish(transparent);
+}
+
+void Driver::wait(const QStringList& w) {
+    arity(w, 2, 2, "wait MS | wait ready");
+    if (w.at(1) == QLatin1String("ready")) {
+        waitReady();
+        return;
+    }
+    const int ms = number(w.at(1), QStringLiteral("MS"));
+    if (ms < 0)
+        fail(QStringLiteral("MS must not be negative"));
+    QTest::qWait(ms);
 }
 
 void Driver::finish(bool transparent) {
@@ -680,317 +614,8 @@ void Driver::answer(const QStringList& w) {
 void Driver::dump(const QStringList& w) {
     if (w.size() < 2)
         fail(QStringLiteral("usage: dump WHAT"));
-    const QString& what = w.at(1);
-    const MainState& st = m_ctx.st;
-    auto only = [&](int n, const char* usage) { arity(w, n, n, usage); };
-    Json out = Json::null();
     waitReady();
-
-    if (what == QLatin1String("boxes")) {
-        only(2, "dump boxes");
-        JsonObject o;
-        for (const GroupDef& d : allGroups()) {
-            std::vector<int> on;
-            for (int i = d.first; i <= d.last; ++i)
-                if (st.boxes.ticked(d.id, i))
-                    on.push_back(i);
-            o.add(d.qname(), Json::integers(on));
-        }
-        out = o;
-    } else if (what == QLatin1String("mapboxes")) {
-        only(2, "dump mapboxes");
-        if (!st.zonemap.open) {
-            out = error(QStringLiteral("the map dialog zonemap is not open"));
-        } else {
-            std::vector<int> regions, zones;
-            for (int i = 0; i < 5; ++i)
-                if (st.zonemap.check2.at(i))
-                    regions.push_back(i);
-            for (int i = 0; i < 6; ++i)
-                if (st.zonemap.Check1.at(i))
-                    zones.push_back(i);
-            out = JsonObject()
-                      .add("check2", Json::integers(regions))
-                      .add("Check1", Json::integers(zones));
-        }
-    } else if (what == QLatin1String("tabs")) {
-        only(2, "dump tabs");
-        QStringList t1, t2;
-        for (int t = 0; t < kCriteriaTabs; ++t)
-            t1 << st.tabCaption(t);
-        for (int t = 0; t < 3; ++t)
-            t2 << st.tab2Caption(t);
-        out = JsonObject()
-                  .add("tab1", Json::texts(t1))
-                  .add("tab1front", Json::integer(st.tab1Front()))
-                  .add("Tab2", Json::texts(t2))
-                  .add("Tab2front", Json::integer(st.tab2Front()));
-    } else if (what == QLatin1String("panel")) {
-        only(2, "dump panel");
-        JsonObject o;
-        for (int b = 0; b < kPanelBoxes; ++b)
-            o.add(panelBoxName(static_cast<PanelBox>(b)),
-                  Json::text(st.panel(static_cast<PanelBox>(b))));
-        out = o;
-    } else if (what == QLatin1String("grid")) {
-        only(3, "dump grid N");
-        const int n = number(w.at(2), QStringLiteral("N"));
-        if (n < 0 || n > 2)
-            fail(QStringLiteral("the grids are 0, 1 and 2"));
-        const Grid& g = st.grid(n);
-        std::vector<Json> rows;
-        for (int r = 0; r < g.rows(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < g.cols(); ++c)
-                cells << g.cell(r, c);
-            rows.push_back(Json::texts(cells));
-        }
-        out = JsonObject().add("grid", Json::integer(n)).add("cells", Json::array(rows));
-    } else if (what == QLatin1String("chart")) {
-        only(3, "dump chart NAME");
-        const ChartModel& c = st.chart(chartId(w.at(2)));
-        QStringList labels, legends;
-        std::vector<int> colours;
-        for (int p = 1; p <= c.pointCount(); ++p) {
-            labels << c.pointLabel(p);
-            legends << c.legendText(p);
-            colours.push_back(c.colour(p));
-        }
-        std::vector<Json> values;
-        for (int s = 1; s <= c.setCount(); ++s) {
-            std::vector<Json> row;
-            for (int p = 1; p <= c.pointCount(); ++p)
-                row.push_back(Json::number(c.value(s, p)));
-            values.push_back(Json::array(row));
-        }
-        out = JsonObject()
-                  .add("name", Json::text(c.name()))
-                  .add("visible", Json::boolean(c.visible()))
-                  .add("kind", Json::integer(c.kind()))
-                  .add("title", Json::text(c.title()))
-                  .add("caption", Json::text(c.caption()))
-                  .add("points", Json::integer(c.pointCount()))
-                  .add("sets", Json::integer(c.setCount()))
-                  .add("labels", Json::texts(labels))
-                  .add("legends", Json::texts(legends))
-                  .add("colours", Json::integers(colours))
-                  .add("values", Json::array(values))
-                  .add("left", Json::integer(c.left()))
-                  .add("width", Json::integer(c.width()))
-                  .add("height", Json::integer(c.height()))
-                  .add("thick", Json::integer(c.thickLines()))
-                  .add("categories", Json::texts(c.categories()))
-                  .add("axis", Json::text(c.axisTitle()));
-    } else if (what == QLatin1String("combos")) {
-        only(2, "dump combos");
-        JsonObject o;
-        for (int n = 0; n < 3; ++n) {
-            const Combo& c = st.combo(n);
-            o.add(QStringLiteral("Combo%1").arg(n + 1),
-                  JsonObject()
-                      .add("entries", Json::texts(c.entries))
-                      .add("selected", Json::integer(c.selected))
-                      .add("visible", Json::boolean(c.visible)));
-        }
-        out = o;
-    } else if (what == QLatin1String("list")) {
-        only(2, "dump list");
-        out = JsonObject()
-                  .add("entries", Json::texts(st.listEntries()))
-                  .add("selected", Json::integer(st.listSelected()))
-                  .add("sortcaption", Json::text(st.sortCaption()))
-                  .add("checked", Json::integer(st.sortChecked()));
-    } else if (what == QLatin1String("clipboard")) {
-        only(2, "dump clipboard");
-        out = JsonObject().add("text", Json::text(QGuiApplication::clipboard()->text()));
-    } else if (what == QLatin1String("messages")) {
-        only(2, "dump messages");
-        std::vector<Json> items;
-        for (const ScriptUser::Record& r : m_user.takeRecords()) {
-            JsonObject item;
-            item.add("kind", Json::text(r.kind))
-                .add("title", Json::text(r.title))
-                .add("text", Json::text(r.text))
-                .add("buttons", Json::text(r.buttons))
-                .add("icon", Json::text(r.icon))
-                .add("default", Json::text(r.dflt))
-                .add("answer", Json::text(r.answer));
-            if (r.kind == QLatin1String("file"))
-                item.add("folder", Json::text(r.folder));
-            items.push_back(item);
-        }
-        out = JsonObject().add("messages", Json::array(items));
-    } else if (what == QLatin1String("state")) {
-        only(2, "dump state");
-        QStringList windows;
-        for (QWidget* win : m_window.openWindows())
-            windows << win->objectName();
-        out = JsonObject()
-                  .add("trash", Json::boolean(st.trashVisible()))
-                  .add("store", Json::boolean(st.storeEnabled()))
-                  .add("pointer", Json::text(st.hourglass() ? QStringLiteral("hourglass")
-                                                            : QStringLiteral("normal")))
-                  .add("gauge", JsonObject()
-                                    .add("open", Json::boolean(st.gauge.open))
-                                    .add("caption", Json::text(st.gauge.caption))
-                                    .add("width", Json::integer(st.gauge.barWidth)))
-                  .add("windows", Json::texts(windows));
-    } else if (what == QLatin1String("envelope")) {
-        only(2, "dump envelope");
-        const EnvelopeState& e = st.envelope;
-        if (!e.loaded || !e.visible)
-            out = error(QStringLiteral("the envelope window is not open"));
-        else
-            out = JsonObject()
-                      .add("thelabel", Json::text(e.thelabel))
-                      .add("Stories", Json::text(e.Stories))
-                      .add("length", Json::text(e.length))
-                      .add("wideness", Json::text(e.wideness))
-                      .add("TotalWall", Json::text(e.TotalWall))
-                      .add("Glass", Json::text(e.Glass))
-                      .add("Roof", Json::text(e.Roof))
-                      .add("Volume", Json::text(e.Volume))
-                      .add("ratio", Json::text(e.ratio));
-    } else if (what == QLatin1String("sql")) {
-        only(3, "dump sql short|long");
-        if (w.at(2) != QLatin1String("short") && w.at(2) != QLatin1String("long"))
-            fail(QStringLiteral("usage: dump sql short|long"));
-        out = JsonObject().add("sql", Json::text(makesql(st, w.at(2))));
-    } else if (what == QLatin1String("screenshot")) {
-        arity(w, 3, 4, "dump screenshot [WINDOW] PATH");
-        const QString name = w.size() == 4 ? w.at(2) : QStringLiteral("bypba2");
-        const QString path = w.back();
-        QWidget* win = openWindow(name);
-        if (!win)
-            out = error(QStringLiteral("the window %1 is not open").arg(name));
-        else if (const QByteArray png = pngOf(win->grab());
-                 png.isEmpty() || !writeFileSafely(path, png).isNull())
-            out = error(QStringLiteral("cannot write %1").arg(path));
-        else
-            out = JsonObject().add("file", Json::text(path));
-    } else if (what == QLatin1String("reliability")) {
-        only(2, "dump reliability");
-        m_window.shading()->flush();
-        waitReady();
-        if (!openWindow(QStringLiteral("reliability"))) {
-            out = error(QStringLiteral("the reliability window is not open"));
-        } else {
-            std::vector<Json> rows;
-            if (const Reliability* r = st.reliability())
-                for (const ReliabilityRow& row : reliabilityRows(st, *r)) {
-                    const Figure& f = row.figure;
-                    rows.push_back(JsonObject()
-                                       .add("figure", Json::text(row.name))
-                                       .add("estimate", Json::number(f.estimate))
-                                       .add("se", Json::number(f.se))
-                                       .add("rse", Json::number(f.rse))
-                                       .add("low", Json::number(f.low))
-                                       .add("high", Json::number(f.high))
-                                       .add("n", Json::integer(f.n))
-                                       .add("deff", Json::number(f.deff))
-                                       .add("df", Json::integer(f.df)));
-                }
-            out = JsonObject().add("rows", Json::array(rows));
-        }
-    } else if (what == QLatin1String("shading")) {
-        arity(w, 4, 4, "dump shading grid N");
-        if (w.at(2) != QLatin1String("grid"))
-            fail(QStringLiteral("usage: dump shading grid N"));
-        const int n = number(w.at(3), QStringLiteral("N"));
-        if (n < 0 || n > 2)
-            fail(QStringLiteral("the grids are 0, 1 and 2"));
-        m_window.shading()->flush();
-        waitReady();
-        if (const Reliability* r = st.reliability()) {
-            const Grid& g = st.grid(n);
-            std::vector<Json> rows;
-            for (int row = 0; row < g.rows(); ++row) {
-                std::vector<int> flags;
-                for (int col = 0; col < g.cols(); ++col)
-                    flags.push_back(cellFlag(*r, n, row, col));
-                rows.push_back(Json::integers(flags));
-            }
-            out = JsonObject().add("grid", Json::integer(n)).add("flags", Json::array(rows));
-        } else {
-            out = error(QStringLiteral("the reliability shading is not shown"));
-        }
-    } else if (what == QLatin1String("status")) {
-        only(2, "dump status");
-        const StatusLine& line = *m_window.status();
-        const std::optional<double> count = line.count();
-        out = JsonObject()
-                  .add("count", count ? Json::number(*count) : Json::null())
-                  .add("weighted", Json::text(line.weighted()))
-                  .add("text", Json::text(line.text()))
-                  .add("stale", Json::boolean(line.stale()))
-                  .add("estimating", Json::boolean(line.estimating()))
-                  .add("message", Json::text(m_window.statusBar()->currentMessage()));
-    } else if (what == QLatin1String("table")) {
-        only(2, "dump table");
-        TableWindow* win = m_window.tablesWindow();
-        if (!win || !win->isVisible()) {
-            out = error(QStringLiteral("the table window is not open"));
-        } else {
-            const TwoWayTable* t = win->table();
-            QStringList dims, measures;
-            for (const TableDimension& d : tableDimensions())
-                dims << d.caption;
-            for (const TableMeasure& m : tableMeasures())
-                measures << m.caption;
-            const TableChoice c = win->choice();
-            JsonObject o;
-            o.add("rowchoices", Json::texts(dims))
-                .add("colchoices", Json::texts(dims))
-                .add("measures", Json::texts(measures))
-                .add("row", Json::integer(c.row))
-                .add("col", Json::integer(c.col))
-                .add("measure", Json::integer(c.measure));
-            if (!t) {
-                o.add("error", Json::text(win->note()));
-            } else {
-                std::vector<Json> cells, n, flags;
-                for (int r = 0; r < t->rows.size(); ++r) {
-                    QStringList texts;
-                    std::vector<long long> counts;
-                    std::vector<int> f;
-                    for (int col = 0; col < t->cols.size(); ++col) {
-                        texts << tableCellText(*t, r, col);
-                        counts.push_back(static_cast<long long>(t->at(r, col).records));
-                        f.push_back(tableCellFlag(*t, r, col));
-                    }
-                    cells.push_back(Json::texts(texts));
-                    n.push_back(Json::integers(counts));
-                    flags.push_back(Json::integers(f));
-                }
-                o.add("set", Json::text(t->set))
-                    .add("rows", Json::texts(t->rows))
-                    .add("cols", Json::texts(t->cols))
-                    .add("cells", Json::array(cells))
-                    .add("values", numberRows(*t, &tableCellValue))
-                    .add("se", numberRows(*t, &tableCellSe))
-                    .add("n", Json::array(n))
-                    .add("flags", Json::array(flags));
-            }
-            out = o;
-        }
-    } else if (what == QLatin1String("compare")) {
-        only(2, "dump compare");
-        const CompareWindow* cmp = m_window.compareWindow();
-        if (!cmp || !cmp->isVisible()) {
-            out = error(QStringLiteral("the compare window is not open"));
-        } else {
-            std::vector<Json> rows;
-            for (const QStringList& row : cmp->tableRows())
-                rows.push_back(Json::texts(row));
-            out = JsonObject()
-                      .add("sets", Json::texts(cmp->tickedSets()))
-                      .add("reference", Json::text(cmp->reference()))
-                      .add("rows", Json::array(rows));
-        }
-    } else {
-        fail(QStringLiteral("nothing to dump named \"%1\"").arg(what));
-    }
-    m_print(out.encoded());
+    m_print(script::dump({m_window, m_ctx, m_user, [this] { waitReady(); }}, w).encoded());
 }
 
 } // namespace kesta::script

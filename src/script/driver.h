@@ -2,10 +2,10 @@
 // The commands of kesta-script, carried out on the real main window as a person would.
 
 #include "core/context.h"
+#include "script/args.h"
 #include "script/script_user.h"
 
 #include <QStringList>
-#include <stdexcept>
 
 class QAbstractButton;
 
@@ -16,13 +16,6 @@ class MainWindow;
 }
 
 namespace kesta::script {
-
-/// A line that cannot be parsed, or a command whose target does not exist (exit status 2).
-class ScriptError : public std::runtime_error {
-public:
-    explicit ScriptError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 /// Splits a line into words: blanks separate them, double quotes hold blanks, with the escapes
 /// \" \\ \t \r \n. A comment or blank line gives no words.
@@ -54,6 +47,7 @@ private:
     void tab(const QStringList& w);
     void gridselect(const QStringList& w);
     void answer(const QStringList& w);
+    void wait(const QStringList& w);
     void dump(const QStringList& w);
 
     /// The row of the first sets-list entry named `name` (the whole name, as `dump list` prints

@@ -1,4 +1,4 @@
-// kesta-script: drives the real main window from a script (see the README).
+// kesta-script: drives the real main window from a script (docs/kesta-script.md).
 #include "app/datafolder.h"
 #include "app/main_window.h"
 #include "app/startup.h"

@@ -1,12 +1,11 @@
 #include "sets/compare.h"
 
+#include "core/database.h"
 #include "core/fields.h"
+#include "core/numfmt.h"
 #include "core/saving.h"
 #include "export/exportfile.h"
-#include "export/workbook.h"
 #include "graphs/comparison.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 #include "results/shading.h"
 #include "sets/record.h"
 #include "sets/restore.h"
@@ -387,10 +386,6 @@ QString compareCopyText(const CompareSheet& sheet) {
 
 User::SaveRequest compareSaveRequest() {
     return tableFileRequest(QStringLiteral("Export Compared Sets"), QStringLiteral("KESTACMP.xls"));
-}
-
-bool compareAsWorkbook(const QString& path) {
-    return workbookName(path);
 }
 
 QString exportCompare(Context& ctx, const CompareSheet& sheet) {

@@ -4,7 +4,7 @@
 // compare window shows: the table with each set's differences from a reference set.
 
 #include "core/context.h"
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 
 #include <QList>
 #include <QString>
@@ -95,8 +95,6 @@ QString compareCopyText(const CompareSheet& sheet);
 
 /// The texts of the save dialog of the compare window's "Export...".
 User::SaveRequest compareSaveRequest();
-/// Whether a chosen file name asks for a workbook rather than tab-separated text.
-bool compareAsWorkbook(const QString& path);
 /// "Export...": asks for a file and writes the sheet to it, as a workbook when the name ends in
 /// ".xlsx", else as the tab-separated text of the copy. A file that cannot be written is
 /// reported and left as it was. Returns the file written, or the empty text.

@@ -1,11 +1,11 @@
 #include "sets/compare_window.h"
 
+#include "core/database.h"
 #include "core/facts.h"
+#include "core/look_view.h"
 #include "core/names.h"
 #include "graphs/chart_view.h"
-#include "results/engine.h"
 #include "results/reliability.h"
-#include "results/results_view.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -190,13 +190,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     auto* keys = new QHBoxLayout(m_legend);
     keys->setContentsMargins(0, 0, 0, 0);
     keys->setSpacing(4);
-    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
-    for (int flag = 1; flag <= 2; ++flag) {
-        keys->addWidget(shadingSwatch(flag, m_legend));
-        keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), m_legend));
-        if (flag == 1)
-            keys->addSpacing(8);
-    }
+    addShadingKey(keys, m_legend, 8);
     m_legend->setToolTip(QStringLiteral("Relative standard error (RSE) of the estimates; rest "
                                         "the pointer on a figure for its sampling error"));
     m_legend->hide();
@@ -223,27 +217,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     tl->addWidget(m_grid, 1);
     right->addWidget(tableBox);
 
-    auto* chartBox = new QWidget(right);
-    auto* cl = new QVBoxLayout(chartBox);
-    cl->setContentsMargins(0, 4, 0, 0);
-    auto* measureRow = new QHBoxLayout;
-    auto* measureLabel = new QLabel(QStringLiteral("Measure:"), chartBox);
-    m_measure = new QComboBox(chartBox);
-    m_measure->setObjectName(QStringLiteral("compareMeasure"));
-    for (const QString& m : compareMeasures())
-        m_measure->addItem(m);
-    measureLabel->setBuddy(m_measure);
-    measureRow->addWidget(measureLabel);
-    measureRow->addWidget(m_measure);
-    measureRow->addStretch(1);
-    cl->addLayout(measureRow);
-    m_chartView = new QChartView(chartBox);
-    m_chartView->setObjectName(QStringLiteral("compareChart"));
-    m_chartView->setRenderHint(QPainter::Antialiasing);
-    m_chartView->setMinimumHeight(240);
-    m_chartView->setFrameShape(QFrame::StyledPanel);
-    cl->addWidget(m_chartView, 1);
-    right->addWidget(chartBox);
+    right->addWidget(makeChartBox(right));
     right->setStretchFactor(0, 1);
     right->setStretchFactor(1, 1);
     split->addWidget(right);
@@ -297,6 +271,31 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
 }
 
 CompareWindow::~CompareWindow() = default;
+
+// The measure list over the chart of the ticked sets.
+QWidget* CompareWindow::makeChartBox(QWidget* parent) {
+    auto* chartBox = new QWidget(parent);
+    auto* cl = new QVBoxLayout(chartBox);
+    cl->setContentsMargins(0, 4, 0, 0);
+    auto* measureRow = new QHBoxLayout;
+    auto* measureLabel = new QLabel(QStringLiteral("Measure:"), chartBox);
+    m_measure = new QComboBox(chartBox);
+    m_measure->setObjectName(QStringLiteral("compareMeasure"));
+    for (const QString& m : compareMeasures())
+        m_measure->addItem(m);
+    measureLabel->setBuddy(m_measure);
+    measureRow->addWidget(measureLabel);
+    measureRow->addWidget(m_measure);
+    measureRow->addStretch(1);
+    cl->addLayout(measureRow);
+    m_chartView = new QChartView(chartBox);
+    m_chartView->setObjectName(QStringLiteral("compareChart"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+    m_chartView->setMinimumHeight(240);
+    m_chartView->setFrameShape(QFrame::StyledPanel);
+    cl->addWidget(m_chartView, 1);
+    return chartBox;
+}
 
 QStringList CompareWindow::tickedSets() const {
     QStringList out;

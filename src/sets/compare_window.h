@@ -75,6 +75,7 @@ private:
     std::vector<ListedSet> ticked() const { return listed(true); }
     /// Lists `sets`, ticking those `ticked` names (up to the limit).
     void fill(const std::vector<ListedSet>& sets, const std::vector<ListedSet>& ticked);
+    QWidget* makeChartBox(QWidget* parent);
     void rebuild();
     void makeSheet();
     void showReferences();

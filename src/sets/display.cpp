@@ -1,9 +1,10 @@
 #include "sets/display.h"
 
+#include "core/database.h"
+#include "core/numfmt.h"
+#include "core/smallsets.h"
 #include "criteria/rules.h"
 #include "graphs/selector.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 #include "sets/record.h"
 #include "sets/restore.h"
 
@@ -148,7 +149,7 @@ void displayStoredSet(Context& ctx) {
 
     silent([&] { redrawSelectedChart(ctx); });
     silent([&] {
-        const bool enough = shownValue(st.panel(PanelBox::bldcount)) > 9;
+        const bool enough = shownValue(st.panel(PanelBox::bldcount)) > kDisplayTooFew;
         st.setTrashVisible(!enough);
         st.setStoreEnabled(enough);
     });

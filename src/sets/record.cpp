@@ -1,8 +1,8 @@
 #include "sets/record.h"
 
+#include "core/database.h"
 #include "core/names.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 #include "sets/setslist.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "sets/restore.h"
 
+#include "core/database.h"
 #include "core/names.h"
-#include "results/engine.h"
 #include "sets/record.h"
 
 #include <optional>

@@ -1,9 +1,9 @@
 #include "sets/setslist.h"
 
+#include "core/database.h"
 #include "core/names.h"
+#include "core/numfmt.h"
 #include "export/text.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 #include "sets/display.h"
 #include "sets/record.h"
 #include "sets/restore.h"

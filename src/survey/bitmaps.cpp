@@ -1,6 +1,6 @@
 #include "survey/bitmaps.h"
 
-#include "criteria/catalogue.h"
+#include "core/catalogue.h"
 #include "survey/scan.h"
 #include "survey/values.h"
 

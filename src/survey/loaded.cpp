@@ -1,6 +1,6 @@
 #include "survey/loaded.h"
 
-#include "results/engine.h"
+#include "core/database.h"
 #include "survey/estimate.h"
 
 #include <algorithm>

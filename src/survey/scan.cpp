@@ -10,6 +10,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kesta::detail {
@@ -118,6 +119,26 @@ std::size_t countRange(const Database& db, qint64 from, qint64 to, const std::st
     }
 }
 
+// Ranges of rowids of nearly equal width from `lo` to `hi`: `wanted` of them, at least one and
+// no more than there are rowids.
+std::pair<std::vector<qint64>, std::vector<qint64>> rowidRanges(qint64 lo, qint64 hi,
+                                                                std::size_t wanted) {
+    // In 128 bits: rowids may lie anywhere in the 64-bit range.
+    const unsigned __int128 span =
+        static_cast<unsigned __int128>(static_cast<__int128>(hi) - static_cast<__int128>(lo)) + 1;
+    const std::size_t ranges = static_cast<std::size_t>(std::min<unsigned __int128>(
+        static_cast<unsigned __int128>(std::max<std::size_t>(wanted, 1)), span));
+    std::vector<qint64> from(ranges), to(ranges);
+    for (std::size_t r = 0; r < ranges; ++r) {
+        from[r] = static_cast<qint64>(static_cast<__int128>(lo) +
+                                      static_cast<__int128>(span * r / ranges));
+        if (r > 0)
+            to[r - 1] = from[r] - 1;
+    }
+    to[ranges - 1] = hi;
+    return {std::move(from), std::move(to)};
+}
+
 } // namespace
 
 std::size_t scanMain(const Scan& scan, const Database& first) {
@@ -136,20 +157,10 @@ std::size_t scanMain(const Scan& scan, const Database& first) {
     const qint64 lo = *low, hi = *high;
     first.exec(QStringLiteral("pragma cache_size = -%1").arg(kScanCacheKiB));
 
-    // Ranges of rowids of nearly equal width.
-    // In 128 bits: rowids may lie anywhere in the 64-bit range.
-    const unsigned __int128 span =
-        static_cast<unsigned __int128>(static_cast<__int128>(hi) - static_cast<__int128>(lo)) + 1;
-    const std::size_t ranges = static_cast<std::size_t>(std::min<unsigned __int128>(
-        static_cast<unsigned __int128>(std::max<std::size_t>(scan.ranges, 1)), span));
-    std::vector<qint64> from(ranges), to(ranges);
-    for (std::size_t r = 0; r < ranges; ++r) {
-        from[r] = static_cast<qint64>(static_cast<__int128>(lo) +
-                                      static_cast<__int128>(span * r / ranges));
-        if (r > 0)
-            to[r - 1] = from[r] - 1;
-    }
-    to[ranges - 1] = hi;
+    const auto bounds = rowidRanges(lo, hi, scan.ranges);
+    const std::vector<qint64>& from = bounds.first;
+    const std::vector<qint64>& to = bounds.second;
+    const std::size_t ranges = from.size();
 
     // Parts [0, ranges) count the records of each range, parts [ranges, 2 ranges) read them.
     // Every range is counted before any is read, which gives each range the position of its

@@ -5,7 +5,7 @@
 // whichever thread reads it. A range is read in batches, each a read of its own, so a
 // writer waits for one batch at most, and a batch that finds the file locked waits its turn.
 
-#include "results/engine.h"
+#include "core/database.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "survey/work.h"
 
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 #include "survey/parallel.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "tools/envelope.h"
 
+#include "core/database.h"
 #include "core/names.h"
+#include "core/numfmt.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 
 #include <cmath>
 #include <cstdint>

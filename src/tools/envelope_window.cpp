@@ -1,6 +1,6 @@
 #include "tools/envelope_window.h"
 
-#include "results/results_view.h"
+#include "core/look_view.h"
 #include "tools/envelope.h"
 
 #include <QCloseEvent>

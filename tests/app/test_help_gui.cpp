@@ -7,7 +7,7 @@
 #include "app/prompts_view.h"
 #include "app/startup.h"
 #include "criteria/criteria_view.h"
-#include "support/fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,19 +30,7 @@ using namespace kesta;
 
 namespace {
 
-void ensureApp() {
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_help_gui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // never destroyed: Qt tears down its own globals at exit
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
+using test::settle;
 
 // The program's folder of a test holds the database; the help pages are copied beside it.
 void copyHelp(const QString& folder) {
@@ -52,13 +40,10 @@ void copyHelp(const QString& folder) {
         QFile::copy(from.filePath(f), folder + QStringLiteral("/help/") + f);
 }
 
-struct Window {
-    Window() : win((ensureApp(), program.ctx)) {
-        copyHelp(program.folder.path());
-        unguarded(program.ctx, [&] { startup(program.ctx); });
-        win.show();
-        settle();
-    }
+struct Window : test::StartedWindow {
+    Window()
+        : StartedWindow(
+              {.beforeStartup = [](StartedWindow& w) { copyHelp(w.program.folder.path()); }}) {}
     HelpWindow* help() const {
         return static_cast<HelpWindow*>(win.window(QStringLiteral("help")));
     }
@@ -70,19 +55,7 @@ struct Window {
             page += QLatin1Char('#') + url.fragment();
         return page.toStdString();
     }
-    test::Program program;
-    MainWindow win;
 };
-
-void trigger(MainWindow& win, const char* caption) {
-    for (QAction* a : win.menuBar()->actions())
-        if (a->text() == QLatin1String(caption)) {
-            a->trigger();
-            settle();
-            return;
-        }
-    ADD_FAILURE() << "no menu command " << caption;
-}
 
 // Every command of the menu bar, submenus' items included.
 QList<QAction*> commands(QMenuBar* bar) {
@@ -147,7 +120,7 @@ TEST(HelpGui, F1OpensThePageOfTheWindowItIsPressedIn) {
         {"Com&pare Sets...", "compare", "compare.html"},
     };
     for (const Opened& o : windows) {
-        trigger(w.win, o.command);
+        w.trigger(o.command);
         QWidget* win = w.win.window(QLatin1String(o.window));
         ASSERT_TRUE(win) << o.window;
         // Pressed in a control of the window or in the window itself.
@@ -211,7 +184,7 @@ TEST(HelpGui, F1InADefinitionsBoxShowsItsPageInFrontOfTheBox) {
 }
 
 TEST(HelpGui, BackForwardAndSearch) {
-    ensureApp();
+    test::application();
     test::ProgramFolder folder;
     copyHelp(folder.path());
     HelpWindow help(folder.path(), nullptr);

@@ -13,7 +13,7 @@
 #include "results/details_view.h"
 #include "results/results_view.h"
 #include "sets/setslist_view.h"
-#include "support/fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -74,7 +74,8 @@ Desk desk() {
     return kDesks[0];
 }
 
-void ensureApp() {
+// The application, on the desk of this process.
+void startApp() {
     if (QApplication::instance())
         return;
     const Desk d = desk();
@@ -91,10 +92,7 @@ void ensureApp() {
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     if (d.scale != 1.0)
         qputenv("QT_SCALE_FACTOR", QByteArray::number(d.scale));
-    static int argc = 1;
-    static char name[] = "test_layout";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv); // never destroyed: Qt tears down its own globals at exit
+    test::application();
 }
 
 QString describe(const QWidget* w) {
@@ -211,19 +209,10 @@ void expectClean(QWidget* win, const std::string& what, const QList<const QWidge
     EXPECT_TRUE(f.isEmpty()) << what << ":\n  " << f.join(QStringLiteral("\n  ")).toStdString();
 }
 
-void settle() {
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
+using test::settle;
 
-struct Window {
-    Window() : win((ensureApp(), program.ctx)) {
-        unguarded(program.ctx, [&] { startup(program.ctx); });
-        win.showMaximized();
-        settle();
-    }
-    test::Program program;
-    MainWindow win;
+struct Window : test::StartedWindow {
+    Window() : StartedWindow((startApp(), test::WindowSetup{.maximized = true})) {}
 };
 
 QWidget* named(const QWidget* in, const char* name) {
@@ -253,26 +242,6 @@ QStringList cutTexts(const ChartView* v) {
             t && t->isVisible() && t->toPlainText().endsWith(QLatin1String("...")))
             out << t->toPlainText();
     return out;
-}
-
-// The menu command of the main window with these captions.
-void trigger(MainWindow& win, const char* caption, const char* item = nullptr) {
-    for (QAction* a : win.menuBar()->actions()) {
-        if (a->text() != QLatin1String(caption))
-            continue;
-        if (!item) {
-            a->trigger();
-            settle();
-            return;
-        }
-        for (QAction* sub : a->menu()->actions())
-            if (sub->text() == QLatin1String(item)) {
-                sub->trigger();
-                settle();
-                return;
-            }
-    }
-    ADD_FAILURE() << "no menu command " << caption;
 }
 
 // The tabs show their captions whole.
@@ -388,7 +357,7 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
             }
             EXPECT_EQ(cutTexts(shown), QStringList()) << what;
             expectClean(&w.win, what);
-            trigger(w.win, "&Zoom Graphic");
+            w.trigger("&Zoom Graphic");
         }
     }
 }
@@ -570,7 +539,7 @@ TEST(LayoutChecks, SizesAreKeptBetweenRunsUntilReset) {
     EXPECT_EQ(upper->sizes().at(0), results);
     expectClean(&again.win, std::string(desk().name) + " with kept sizes");
 
-    trigger(again.win, "&View", "&Reset Layout");
+    again.trigger("&View", "&Reset Layout");
     EXPECT_EQ(main->sizes().at(1), defaultCriteria);
     EXPECT_EQ(upper->sizes().at(0), defaultResults);
     const QSettings reset(file, QSettings::IniFormat);
@@ -613,20 +582,20 @@ TEST(LayoutChecks, SecondaryWindows) {
     static_cast<QPushButton*>(named(&w.win, "Picture2"))->click();
     settle();
     check("zonemap");
-    trigger(w.win, "Export Set &Data");
+    w.trigger("Export Set &Data");
     check("setupexport");
-    trigger(w.win, "Show &Envelope");
+    w.trigger("Show &Envelope");
     check("envelope");
-    trigger(w.win, "Show &Reliability");
+    w.trigger("Show &Reliability");
     check("reliability");
-    trigger(w.win, "Com&pare Sets...");
+    w.trigger("Com&pare Sets...");
     check("compare");
-    trigger(w.win, "&Tables...");
+    w.trigger("&Tables...");
     ASSERT_TRUE(Pending::waitAll(60000));
     check("table");
-    trigger(w.win, "&Help", "About Electronic KESTA...");
+    w.trigger("&Help", "About Electronic KESTA...");
     check("About");
-    trigger(w.win, "&Help", "Contents");
+    w.trigger("&Help", "Contents");
     check("help");
     showgage(w.program.ctx, QStringLiteral("start"), 0);
     showgage(w.program.ctx, QStringLiteral("Scanning Tables"), 50);
@@ -660,7 +629,7 @@ TEST(LayoutAtOtherDesks, EveryCheckPasses) {
 
 TEST(LayoutChecks, ComparisonLabelsStandInOneRow) {
     // As the program opens: one pass of the event loop after the window is shown.
-    ensureApp();
+    startApp();
     test::Program program;
     MainWindow win(program.ctx);
     unguarded(program.ctx, [&] { startup(program.ctx); });

@@ -1,6 +1,7 @@
 // The real save dialog as the window shows it: it opens in the folder it is given, offers the
 // default name, and a name typed without an extension takes the one of the filter shown.
 #include "app/prompts_view.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,13 +16,8 @@ using namespace kesta;
 namespace {
 
 void ensureApp() {
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_prompts";
-    static char* argv[] = {name, nullptr};
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    new QApplication(argc, argv); // never destroyed: Qt tears down its own globals at exit
+    test::application();
 }
 
 User::SaveRequest exportRequest(const QString& folder) {

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 #include "criteria/composer.h"
-#include "sets/setsfixture.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
 
 #include <QDir>

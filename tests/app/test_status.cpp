@@ -1,13 +1,13 @@
 // The status line: the live count of the ticked criteria against SQL, its texts and levels, the
 // stale mark across ticks, Show New Set, the display of stored sets and unticking back, and a
 // superseded count that lands late.
+#include "app/evaluate.h"
 #include "app/startup.h"
 #include "app/status.h"
+#include "core/database.h"
+#include "core/numfmt.h"
 #include "criteria/composer.h"
 #include "criteria/rules.h"
-#include "results/engine.h"
-#include "results/evaluate.h"
-#include "results/numfmt.h"
 #include "sets/setslist.h"
 #include "support/fixture.h"
 #include "survey/loaded.h"

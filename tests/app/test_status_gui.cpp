@@ -14,7 +14,7 @@
 #include "sets/compare.h"
 #include "sets/compare_window.h"
 #include "sets/restore.h"
-#include "support/fixture.h"
+#include "support/gui_fixture.h"
 #include "survey/loaded.h"
 
 #include <QApplication>
@@ -31,33 +31,14 @@ using namespace kesta::test;
 
 namespace {
 
-void ensureApp() {
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_status_gui";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-void waitReady() {
-    ASSERT_TRUE(Pending::waitAll(60000));
-}
-
 /// The program as kesta starts it: the store loading beside the start-up, the window shown.
-struct Started {
-    Started() : win((ensureApp(), p.ctx)) {
-        before = QDir::currentPath();
-        win.loadSurvey();
-        unguarded(p.ctx, [&] { startup(p.ctx); });
-        win.resize(1280, 800);
-        win.show();
+struct Started : StartedWindow {
+    Started()
+        : StartedWindow({.beforeStartup = [](StartedWindow& w) { w.win.loadSurvey(); },
+                         .size = QSize(1280, 800)}) {
         waitReady();
     }
-    ~Started() { QDir::setCurrent(before); }
-    Program p;
-    MainWindow win;
-    QString before;
+    Program& p = program;
     QLabel* line() const {
         return win.statusBar()->findChild<QLabel*>(QStringLiteral("livecount"));
     }

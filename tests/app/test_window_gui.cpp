@@ -13,8 +13,8 @@
 #include "graphs/graphs_view.h"
 #include "results/results_view.h"
 #include "sets/setslist.h"
+#include "support/gui_fixture.h"
 #include "survey/loaded.h"
-#include "support/fixture.h"
 
 #include <QApplication>
 #include <QBarSet>
@@ -43,25 +43,7 @@ using namespace kesta;
 
 namespace {
 
-void ensureApp() {
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_window";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt tears down its own globals at exit.
-    new QApplication(argc, argv);
-}
-
-struct Window {
-    Window() : win((ensureApp(), program.ctx)) {
-        unguarded(program.ctx, [&] { startup(program.ctx); });
-        win.show();
-        QCoreApplication::processEvents();
-    }
-    test::Program program;
-    MainWindow win;
-};
+using Window = test::StartedWindow;
 
 QStringList texts(const QList<QAction*>& actions) {
     QStringList out;
@@ -83,7 +65,7 @@ QStringList strings(std::initializer_list<const char*> l) {
 }
 
 TEST(Window, TheMenuBarsOverflowArrowIsTheStylesOwnReadWhenDrawn) {
-    ensureApp();
+    test::application();
     const QString styleName = QApplication::style()->name();
     const QImage want = QApplication::style()
                             ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
@@ -248,7 +230,7 @@ TEST(Window, SetsListFollowsItsEntries) {
 // the size it has before the platform maximises it and again after, and the criteria's tab
 // widget, laid out again for the maximised size, not in a second frame.
 TEST(Window, OpensInOneFrameAtItsMaximisedSize) {
-    ensureApp();
+    test::application();
     test::Program program;
     MainWindow win(program.ctx);
     unguarded(program.ctx, [&] { startup(program.ctx); });
@@ -287,7 +269,7 @@ TEST(Window, OpensInOneFrameAtItsMaximisedSize) {
 // The store loads beside a window that is on screen: not beside its first frame, which the
 // platform asks for before the window is mapped.
 TEST(Window, TheStoreBeginsToLoadOnceTheWindowsFirstFrameIsPainted) {
-    ensureApp();
+    test::application();
     test::Program program;
     MainWindow win(program.ctx);
     win.loadSurvey();

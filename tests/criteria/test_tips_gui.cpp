@@ -3,7 +3,7 @@
 #include "core/facts.h"
 #include "criteria/criteria_view.h"
 #include "criteria/tips.h"
-#include "support/fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -24,10 +24,7 @@ public:
 };
 
 TEST(BoxTipsOnTheWindow, WordsFirstAndCountsWhenTheyAreKnown) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    test::application();
     Program p;
     Counts counts; // outlives the window that asks it
     MainWindow w(p.ctx);

@@ -1,9 +1,9 @@
 // The criteria and results texts, the export window's routines and file, and the Copy menu.
 
 #include "export/copy.h"
+#include "export/export_fixture.h"
 #include "export/exportfile.h"
 #include "export/text.h"
-#include "sample.h"
 #include "support/fixture.h"
 
 #include <QDir>

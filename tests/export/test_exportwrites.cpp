@@ -3,8 +3,8 @@
 // previous file and the window, a read-only program folder sends the dialog to the documents
 // folder, and a good write is confirmed in the status bar.
 #include "core/saving.h"
+#include "export/export_fixture.h"
 #include "export/exportfile.h"
-#include "sample.h"
 #include "sets/compare.h"
 #include "support/fixture.h"
 #include "support/smallfs.h"

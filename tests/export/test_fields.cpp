@@ -3,13 +3,14 @@
 
 #include "core/fields.h"
 #include "export/copy.h"
+#include "export/export_fixture.h"
 #include "export/exportfile.h"
 #include "export/text.h"
+#include "export/workbook.h"
 #include "results/shading.h"
-#include "results/tables.h"
-#include "sample.h"
 #include "sets/compare.h"
 #include "support/fixture.h"
+#include "tables/tables.h"
 
 #include <QFile>
 #include <QProcess>
@@ -153,7 +154,9 @@ TEST(Fields, TheWorkbookKeepsANameInOneCell) {
             Program p(QString{});
             fillSample(p.st);
             const QString book = dir.filePath(QStringLiteral("book%1.xlsx").arg(sheets.size()));
-            ASSERT_EQ(writeExport(book, mainExport(p, QString::fromLatin1(name)), true), QString());
+            QString error;
+            ASSERT_TRUE(writeWorkbook(book, mainExport(p, QString::fromLatin1(name)), &error))
+                << error.toStdString();
             sheets << part(book, "xl/worksheets/sheet1.xml");
             strings << part(book, "xl/sharedStrings.xml");
         }

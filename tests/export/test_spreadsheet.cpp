@@ -1,8 +1,8 @@
 // An exported file opened by a real spreadsheet program (LibreOffice, headless): the cells it
 // reads are the ones the export meant.
 
+#include "export/export_fixture.h"
 #include "export/exportfile.h"
-#include "sample.h"
 #include "support/fixture.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "export/workbook.h"
 
+#include "core/numfmt.h"
 #include "export/exportfile.h"
 #include "export/text.h"
-#include "results/numfmt.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "sample.h"
+#include "export/export_fixture.h"
 #include "support/fixture.h"
 
 using namespace kesta;

@@ -1,8 +1,8 @@
 // The charts on the database the build ships; skipped while its survey table is empty.
 
+#include "core/database.h"
+#include "graphs/charts_fixture.h"
 #include "graphs/selector.h"
-#include "results/engine.h"
-#include "survey.h"
 
 #include <gtest/gtest.h>
 

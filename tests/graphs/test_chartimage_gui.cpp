@@ -4,7 +4,7 @@
 
 #include "core/saving.h"
 #include "graphs/chart_view.h"
-#include "support/fixture.h"
+#include "support/gui_fixture.h"
 #include "support/smallfs.h"
 
 #include <QApplication>
@@ -27,10 +27,6 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_chartimage_gui";
-char* argv[] = {arg0, nullptr};
-
 // Stands in for a chart: a title and a red bar on white.
 class Painted final : public QWidget {
 public:
@@ -45,11 +41,7 @@ protected:
     }
 };
 
-struct ChartImage : ::testing::Test {
-    static void SetUpTestSuite() {
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+struct ChartImage : GuiTest {
     Program p{QString()};
     QTemporaryDir dir;
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }

@@ -1,10 +1,12 @@
 // Draws each chart kind into views of the normal size and writes PNGs into the build folder.
 
 #include "graphs/chart_view.h"
+#include "graphs/charts_fixture.h"
 #include "graphs/graphs_view.h"
+#include "graphs/pointtip.h"
 #include "graphs/selector.h"
 #include "graphs/zoom.h"
-#include "survey.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -29,16 +31,6 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_charts_gui";
-char* argv[] = {arg0, nullptr};
-
-// Left to the end of the process: destroying it after the tests' statics is not safe.
-QApplication& app() {
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 QImage shoot(ChartView& v, const QString& name) {
     v.show();
     QApplication::processEvents(); // the chart lays out its legend on the event loop
@@ -56,9 +48,8 @@ int colours(const QImage& img) {
     return seen.size();
 }
 
-class ChartsGui : public ::testing::Test {
+class ChartsGui : public GuiTest {
 protected:
-    void SetUp() override { app(); }
     SurveyProgram p;
 };
 

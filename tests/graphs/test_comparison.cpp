@@ -1,7 +1,7 @@
 #include "core/gauge.h"
+#include "graphs/charts_fixture.h"
 #include "graphs/comparison.h"
 #include "graphs/selector.h"
-#include "survey.h"
 
 #include <gtest/gtest.h>
 

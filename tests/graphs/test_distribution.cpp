@@ -1,7 +1,7 @@
+#include "core/numfmt.h"
+#include "graphs/charts_fixture.h"
 #include "graphs/distribution.h"
 #include "graphs/selector.h"
-#include "results/numfmt.h"
-#include "survey.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

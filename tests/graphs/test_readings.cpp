@@ -1,8 +1,9 @@
 // What a reader finds on each chart besides its bars and lines: the texts under the bars, the
 // title of the value axis, the construction-date charts' titles, the classes without buildings
 // and the tips over bars and points.
-#include "graphs/chart.h"
-#include "survey.h"
+#include "core/chart.h"
+#include "graphs/charts_fixture.h"
+#include "graphs/pointtip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "graphs/charts_fixture.h"
 #include "graphs/selector.h"
 #include "graphs/timegraph.h"
 #include "graphs/zoom.h"
-#include "survey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "core/database.h"
+#include "graphs/charts_fixture.h"
 #include "graphs/selector.h"
 #include "graphs/timegraph.h"
-#include "results/engine.h"
-#include "survey.h"
 
 #include <gtest/gtest.h>
 

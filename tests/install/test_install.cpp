@@ -1,7 +1,7 @@
 // Installing the build: into a staging tree (DESTDIR) and under a prefix given at install
 // time, the whole tree lands there and nowhere else, the command links to the program, and
 // the desktop entry names the installed program and passes the desktop-entry validator.
-#include "results/engine.h"
+#include "core/database.h"
 #include "support/fixture.h"
 
 #include <QDir>

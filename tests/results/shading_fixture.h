@@ -2,8 +2,8 @@
 // A small survey with the design columns (strata and sample units) for the tests of the
 // reliability shading.
 
-#include "results/engine.h"
-#include "results/fixture_db.h"
+#include "core/database.h"
+#include "results/results_fixture.h"
 
 namespace kesta::test {
 

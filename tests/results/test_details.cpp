@@ -2,7 +2,7 @@
 // writes it, named as the reliability table names it, with the column it stands in.
 #include "results/details.h"
 
-#include "results/evaluate.h"
+#include "app/evaluate.h"
 #include "results/grids.h"
 #include "results/shading.h"
 #include "results/shading_fixture.h"

@@ -8,6 +8,7 @@
 #include "results/results_view.h"
 #include "results/shading.h"
 #include "results/shading_fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,15 +24,7 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_details_gui";
-char* argv[] = {arg0, nullptr};
-
-struct DetailsGui : ::testing::Test {
-    static void SetUpTestSuite() {
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+struct DetailsGui : GuiTest {
     Program p{QString()};
     std::unique_ptr<MainWindow> w;
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kesta;
 using namespace kesta::test;
@@ -30,65 +31,73 @@ TEST(PrepareGrids, LayoutReportsProgressPerColumnAndRow) {
     EXPECT_TRUE(p.user.prompts.empty());
 }
 
+// The three grids as their preparation leaves them: sizes in twips, the headings of row 0 and of
+// column 0 (their first entry the top-left cell, empty until a set is shown).
+struct Sizes {
+    int rows, cols, firstColumnWidth, valueWidth, firstRowHeight, rowHeight;
+};
+struct Specified {
+    int grid;
+    Sizes size;
+    std::vector<const char*> columnHeadings, rowHeadings;
+};
+
+const Specified kSpecified[] = {
+    {0,
+     {8, 5, 1660, 925, 840, 399},
+     {"", "Total Energy (T_Btus)", "Per Building (M_Btus)", "Per Sq.Ft. (K_Btus)",
+      "Per Worker (M_Btus)"},
+     {"", "Primary Electricity", "Site Electricity", "Natural Gas", "Fuel Oil", "District Steam",
+      "District Hot Water", "Total Main Fuels"}},
+    {1,
+     {8, 5, 1660, 925, 840, 399},
+     {"", "Total Energy ($Million)", "Per Building ($)", "Per Sq.Ft. ($)", "Per Worker ($)"},
+     {"", "", "Site Electricity", "Natural Gas", "Fuel Oil", "District Steam", "District Hot Water",
+      "Total Main Fuels"}},
+    {2,
+     {6, 4, 1660, 1245, 840, 577},
+     {"", "No. Blds with Equipment ('000)", "Total Floorspace Lighted with Equip. (M Sq. Ft.)",
+      "Percent of Total Floorspace Lighted with Equip."},
+     {"", "Incandescent Bulbs", "Fluorescent", "Compact Fluorescent", "High Intensity Discharge",
+      "Other"}},
+};
+
 TEST(PrepareGrids, WidthsHeightsAndAlignments) {
     Program p{QString()};
     prepareGrids(p.ctx);
-    struct Shape {
-        int grid, cols, valueWidth, rows, rowHeight;
-    };
-    for (const Shape& s :
-         {Shape{0, 5, 925, 8, 399}, Shape{1, 5, 925, 8, 399}, Shape{2, 4, 1245, 6, 577}}) {
+    for (const Specified& s : kSpecified) {
         SCOPED_TRACE(s.grid);
         const Grid& g = p.st.grid(s.grid);
-        ASSERT_EQ(g.cols(), s.cols);
-        ASSERT_EQ(g.rows(), s.rows);
-        EXPECT_EQ(g.colWidth(0), 1660);
-        EXPECT_EQ(g.rowHeight(0), 840);
+        ASSERT_EQ(g.rows(), s.size.rows);
+        ASSERT_EQ(g.cols(), s.size.cols);
+        EXPECT_EQ(g.colWidth(0), s.size.firstColumnWidth);
+        EXPECT_EQ(g.rowHeight(0), s.size.firstRowHeight);
         for (int c = 1; c < g.cols(); ++c) {
-            EXPECT_EQ(g.colWidth(c), s.valueWidth);
+            EXPECT_EQ(g.colWidth(c), s.size.valueWidth);
             EXPECT_EQ(g.alignment(c), Grid::Align::Right);
             EXPECT_EQ(g.headingAlignment(c), Grid::Align::Centre);
         }
         for (int r = 1; r < g.rows(); ++r)
-            EXPECT_EQ(g.rowHeight(r), s.rowHeight);
+            EXPECT_EQ(g.rowHeight(r), s.size.rowHeight);
     }
 }
 
 TEST(PrepareGrids, HeadingsInPlaceAndValueCellsEmpty) {
     Program p{QString()};
     prepareGrids(p.ctx);
-    const char* const cons[5] = {"", "Total Energy (T_Btus)", "Per Building (M_Btus)",
-                                 "Per Sq.Ft. (K_Btus)", "Per Worker (M_Btus)"};
-    const char* const exps[5] = {"", "Total Energy ($Million)", "Per Building ($)",
-                                 "Per Sq.Ft. ($)", "Per Worker ($)"};
-    const char* const fuels[8] = {
-        "",         "Primary Electricity", "Site Electricity",   "Natural Gas",
-        "Fuel Oil", "District Steam",      "District Hot Water", "Total Main Fuels"};
-    for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(cell(p.st, 0, 0, c), cons[c]);
-        EXPECT_EQ(cell(p.st, 1, 0, c), exps[c]);
+    for (const Specified& s : kSpecified) {
+        SCOPED_TRACE(s.grid);
+        const Grid& g = p.st.grid(s.grid);
+        ASSERT_EQ(int(s.columnHeadings.size()), g.cols());
+        ASSERT_EQ(int(s.rowHeadings.size()), g.rows());
+        for (int c = 0; c < g.cols(); ++c)
+            EXPECT_EQ(cell(p.st, s.grid, 0, c), s.columnHeadings[c]);
+        for (int r = 0; r < g.rows(); ++r)
+            EXPECT_EQ(cell(p.st, s.grid, r, 0), s.rowHeadings[r]);
+        for (int r = 1; r < g.rows(); ++r)
+            for (int c = 1; c < g.cols(); ++c)
+                EXPECT_EQ(cell(p.st, s.grid, r, c), "") << r << " " << c;
     }
-    for (int r = 1; r < 8; ++r) {
-        EXPECT_EQ(cell(p.st, 0, r, 0), fuels[r]);
-        EXPECT_EQ(cell(p.st, 1, r, 0), r == 1 ? "" : fuels[r]);
-    }
-    const char* const lightCols[4] = {"", "No. Blds with Equipment ('000)",
-                                      "Total Floorspace Lighted with Equip. (M Sq. Ft.)",
-                                      "Percent of Total Floorspace Lighted with Equip."};
-    const char* const lightRows[6] = {"",
-                                      "Incandescent Bulbs",
-                                      "Fluorescent",
-                                      "Compact Fluorescent",
-                                      "High Intensity Discharge",
-                                      "Other"};
-    for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(cell(p.st, 2, 0, c), lightCols[c]);
-    for (int r = 0; r < 6; ++r)
-        EXPECT_EQ(cell(p.st, 2, r, 0), lightRows[r]);
-    for (int g = 0; g < 3; ++g)
-        for (int r = 1; r < p.st.grid(g).rows(); ++r)
-            for (int c = 1; c < p.st.grid(g).cols(); ++c)
-                EXPECT_EQ(cell(p.st, g, r, c), "") << g << " " << r << " " << c;
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "results/results_view.h"
 
+#include "app/evaluate.h"
 #include "core/gauge.h"
-#include "results/evaluate.h"
-#include "results/fixture_db.h"
 #include "results/grids.h"
+#include "results/results_fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -17,15 +18,7 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_results_gui";
-char* argv[] = {arg0, nullptr};
-
-struct ResultsGui : ::testing::Test {
-    static void SetUpTestSuite() {
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+struct ResultsGui : GuiTest {
     Program p{QString()};
 
     void SetUp() override {

@@ -5,6 +5,7 @@
 #include "results/results_view.h"
 #include "results/shading.h"
 #include "results/shading_fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,15 +23,7 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_shading_gui";
-char* argv[] = {arg0, nullptr};
-
-struct ShadingGui : ::testing::Test {
-    static void SetUpTestSuite() {
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+struct ShadingGui : GuiTest {
     Program p{QString()};
     std::unique_ptr<MainWindow> w;
 
@@ -51,13 +44,6 @@ struct ShadingGui : ::testing::Test {
         p.user.answer(QStringLiteral("yes"));
         w->button(QStringLiteral("showblds"))->click();
         settle();
-    }
-
-    QAction* topAction(const QString& caption) const {
-        for (QAction* a : w->menuBar()->actions())
-            if (a->text() == caption)
-                return a;
-        return nullptr;
     }
 
     static void save(const QImage& image, const QString& name) {
@@ -143,7 +129,7 @@ TEST_F(ShadingGui, CellsAndBoxesAreShadedWithTipsAndTheTextsStay) {
 }
 
 TEST_F(ShadingGui, ReliabilityWindowListsEveryFigureAndCopies) {
-    QAction* show = topAction(QStringLiteral("Show &Reliability"));
+    QAction* show = menuCommand(*w, "Show &Reliability");
     ASSERT_NE(show, nullptr);
     // It follows "Show &Envelope" on the menu bar.
     const QList<QAction*> bar = w->menuBar()->actions();

@@ -2,12 +2,12 @@
 // the shading, the copy text, the export, the opening sets and the chart values.
 #include "sets/compare.h"
 
+#include "core/database.h"
 #include "graphs/comparison.h"
-#include "results/engine.h"
 #include "results/reliability.h"
 #include "results/shading.h"
+#include "sets/compare_fixture.h"
 #include "sets/display.h"
-#include "sets/test_compare_fixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,13 +6,14 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/facts.h"
+#include "core/look_view.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
 #include "results/reliability.h"
-#include "results/results_view.h"
 #include "results/shading.h"
+#include "sets/compare_fixture.h"
 #include "sets/setslist.h"
-#include "sets/test_compare_fixture.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -39,15 +40,7 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_compare_gui";
-char* argv[] = {arg0, nullptr};
-
-struct CompareGui : ::testing::Test {
-    static void SetUpTestSuite() {
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+struct CompareGui : GuiTest {
     Program p{QString()};
     QString db() const { return p.folder.file(QStringLiteral("kesta.mdb")); }
 
@@ -264,13 +257,6 @@ TEST_F(CompareGui, ThreeSetsSideBySideFitAndAreReadable) {
     delete main;
 }
 
-QAction* barAction(MainWindow& w, const char* caption) {
-    for (QAction* a : w.menuBar()->actions())
-        if (a->text() == QLatin1String(caption))
-            return a;
-    return nullptr;
-}
-
 // The value columns share the table's width: no empty band right of the last one, and none
 // narrower than its contents; too many to fit, they keep their widths and the table scrolls.
 // The headings stand in the bold cut of the figures' face.
@@ -317,7 +303,7 @@ TEST_F(CompareGui, TheMainWindowsCommandsOpenTheWindowAndSaveTheChartOnScreen) {
     win.show();
     QApplication::processEvents();
 
-    QAction* compare = barAction(win, "Com&pare Sets...");
+    QAction* compare = menuCommand(win, "Com&pare Sets...");
     ASSERT_TRUE(compare);
     EXPECT_FALSE(win.window(QStringLiteral("compare")));
     compare->trigger();
@@ -336,7 +322,7 @@ TEST_F(CompareGui, TheMainWindowsCommandsOpenTheWindowAndSaveTheChartOnScreen) {
     QApplication::processEvents();
     QWidget* graph2 = win.graphs()->chart(ChartId::Graph2);
     EXPECT_EQ(win.visibleChart(), graph2);
-    QAction* save = barAction(win, "Save Chart &Image...");
+    QAction* save = menuCommand(win, "Save Chart &Image...");
     ASSERT_TRUE(save);
     p.user.answer(p.folder.file(QStringLiteral("chart.png")));
     save->trigger();
@@ -527,26 +513,11 @@ TEST_F(CompareGui, TheChartTakesTheMainChartsPaletteAndTheMeasureList) {
     EXPECT_EQ(bars->barSets().at(3)->label(), QStringLiteral("Offices"));
 }
 
-QAction* menuItem(MainWindow& w, const char* top, const char* item = nullptr) {
-    for (QAction* a : w.menuBar()->actions())
-        if (a->text() == QLatin1String(top)) {
-            if (!item)
-                return a;
-            for (QAction* i : a->menu()->actions())
-                if (i->text() == QLatin1String(item))
-                    return i;
-        }
-    return nullptr;
-}
-
 TEST(CompareOpens, WithTheSetOnScreenAndTheBaseTicked) {
-    CompareGui::SetUpTestSuite();
-    Program p;
-    MainWindow win(p.ctx);
-    unguarded(p.ctx, [&] { startup(p.ctx); });
-    win.show();
-    QApplication::processEvents();
-    QAction* compare = menuItem(win, "Com&pare Sets...");
+    StartedWindow started;
+    Program& p = started.program;
+    MainWindow& win = started.win;
+    QAction* compare = menuCommand(win, "Com&pare Sets...");
     ASSERT_TRUE(compare);
     const auto select = [&](const char* name) {
         const int i = int(p.st.listEntries().indexOf(QLatin1String(name)));
@@ -579,7 +550,7 @@ TEST(CompareOpens, WithTheSetOnScreenAndTheBaseTicked) {
     // A new base named as a stored set, in other letters; the first ticked is the reference.
     select("Warehouses, Midwest");
     p.user.answer(QStringLiteral("warehouses, MIDWEST"));
-    menuItem(win, "Set &Base")->trigger();
+    menuCommand(win, "Set &Base")->trigger();
     select("Schools Built Before 1950");
     compare->trigger();
     EXPECT_EQ(w->tickedSets(), (QStringList{QStringLiteral("Schools Built Before 1950"),

@@ -1,6 +1,6 @@
 // A process killed while it stores sets leaves a sound table holding every finished store.
 #include "sets/record.h"
-#include "setsfixture.h"
+#include "sets/sets_fixture.h"
 
 #include <QSet>
 #include <csignal>

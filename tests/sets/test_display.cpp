@@ -1,8 +1,8 @@
+#include "core/numfmt.h"
 #include "criteria/composer.h"
-#include "results/numfmt.h"
 #include "sets/display.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
-#include "setsfixture.h"
 
 #include <QFile>
 #include <functional>

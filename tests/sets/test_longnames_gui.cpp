@@ -7,9 +7,10 @@
 #include "graphs/chartimage_view.h"
 #include "results/results_view.h"
 #include "sets/compare_window.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
 #include "sets/setslist_view.h"
-#include "setsfixture.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QBarSeries>
@@ -31,17 +32,12 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_longnames_gui";
-char* argv[] = {arg0, nullptr};
-
 qsizetype characters(const QString& s) {
     return s.toUcs4().size();
 }
 
 TEST(LongNames, AreDrawnWithinTheBudgetAndKeptWhole) {
-    if (!qApp)
-        new QApplication(argc, argv);
+    application();
     const QString before = QDir::currentPath();
     SetsProgram p;
     QString name;

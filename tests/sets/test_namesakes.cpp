@@ -1,9 +1,9 @@
 // Rows that the engine's comparison of names takes for one (the same name twice, a protected
 // name in other letter case): once listed, each entry is its own row everywhere.
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 #include "sets/compare.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
-#include "setsfixture.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "sets/restore.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
-#include "setsfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The stored sets the generator writes into a new database. The generator's own source is
 // compiled in here, since it belongs to the generator and not to the program's library.
 #include "../../surveydb/samplesets.cpp"
-#include "setsfixture.h"
+#include "sets/sets_fixture.h"
 
 #include <gtest/gtest.h>
 

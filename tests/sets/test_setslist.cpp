@@ -1,5 +1,5 @@
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
-#include "setsfixture.h"
 
 #include <algorithm>
 #include <functional>

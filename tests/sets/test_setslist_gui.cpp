@@ -2,8 +2,9 @@
 // stored-set commands, the Delete key deletes, and each entry's tip tells what the set holds.
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist_view.h"
-#include "setsfixture.h"
+#include "support/gui_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,10 +20,7 @@ using namespace kesta::test;
 namespace {
 
 TEST(SetsListView, ClicksSelectAndShiftOpensTheCommands) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    application();
     SetsProgram p;
     insertSet(p.db(), QStringLiteral("All Buildings"), {{"nblds", 4806.4}, {"bldcount", 6751}});
     insertSet(p.db(), QStringLiteral("Offices"),
@@ -75,10 +73,7 @@ TEST(SetsListView, ClicksSelectAndShiftOpensTheCommands) {
 }
 
 struct Window {
-    int argc = 1;
-    char name[5] = "test";
-    char* argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
+    QApplication& app = application();
     SetsProgram p;
     std::unique_ptr<MainWindow> w;
     QString before = QDir::currentPath();

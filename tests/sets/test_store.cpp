@@ -1,7 +1,7 @@
-#include "results/evaluate.h"
+#include "app/evaluate.h"
 #include "sets/record.h"
+#include "sets/sets_fixture.h"
 #include "sets/setslist.h"
-#include "setsfixture.h"
 
 #include <gtest/gtest.h>
 

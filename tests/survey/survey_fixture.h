@@ -5,7 +5,7 @@
 // without a stratum, a stratum of one unit), optionally without the design columns or with
 // gaps between rowids.
 
-#include "results/engine.h"
+#include "core/database.h"
 #include "support/fixture.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 // in a child process under a real limit).
 #include "survey/parallel.h"
 
+#include "core/catalogue.h"
 #include "core/runner.h"
-#include "criteria/catalogue.h"
 #include "support/fixture.h"
 #include "support/refused_threads.h"
 #include "survey/bitmaps.h"

@@ -1,5 +1,5 @@
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 
 #include "support/fixture.h"
 
@@ -327,6 +327,31 @@ TEST(SurveyDatabase, GeneratorIsDeterministic) {
     EXPECT_EQ(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
         3);
+}
+
+// The table a seed and a record count give, fixed value for value: a rearrangement of the
+// generator's code keeps every draw in its order.
+TEST(SurveyDatabase, SeedAndCountFixEveryValueOfMain) {
+    struct Case {
+        const char* seed;
+        const char* records;
+        const char* sha256;
+    } cases[] = {
+        {"1992", "6751", "6f763e8a6bf7bf5ca25bc1068607630c9f133fccf8e920da828987c3decbfa34"},
+        {"7", "1500", "9c7e87b7fc37215b6e4545c2d48e71c16bed65978255686e8b1d50ae094bf86c"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        const QString path = dir.filePath(
+            QStringLiteral("%1-%2.mdb").arg(QLatin1String(c.seed), QLatin1String(c.records)));
+        ASSERT_EQ(
+            makedb({QStringLiteral("--output"), path, QStringLiteral("--seed"),
+                    QLatin1String(c.seed), QStringLiteral("--records"), QLatin1String(c.records)})
+                .code,
+            0);
+        EXPECT_EQ(mainHash(path).toHex().toStdString(), c.sha256);
+    }
 }
 
 TEST(SurveyDatabase, CsvImport) {

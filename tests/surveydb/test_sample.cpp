@@ -1,7 +1,7 @@
 // The bundled synthetic sample as a user meets it: every criteria box selects buildings, and the
 // program's own estimator finds the sampling errors a survey of this size has.
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 #include "results/reliability.h"
 
 #include "support/fixture.h"

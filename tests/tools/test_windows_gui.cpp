@@ -6,7 +6,7 @@
 #include "criteria/map_dialog.h"
 #include "criteria/zonemap.h"
 #include "export/exportfile.h"
-#include "support/fixture.h"
+#include "support/gui_fixture.h"
 #include "tools/envelope.h"
 
 #include <QApplication>
@@ -25,15 +25,6 @@ using namespace kesta;
 using namespace kesta::test;
 
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_windows_gui";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing it down after the other statics of Qt are gone crashes at exit.
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 void screenshot(QWidget* w, const QString& name) {
     QDir().mkpath(buildDir() + QStringLiteral("/screenshots"));
@@ -77,7 +68,7 @@ QString databaseWithEnvelope(const QTemporaryDir& dir) {
 }
 
 TEST(Windows, ExportDialog) {
-    app();
+    application();
     Program p(QString{});
     MainWindow mw(p.ctx);
     showExport(p.ctx);
@@ -115,7 +106,7 @@ TEST(Windows, ExportDialog) {
 }
 
 TEST(Windows, Envelope) {
-    app();
+    application();
     QTemporaryDir dir;
     Program p(databaseWithEnvelope(dir));
     MainWindow mw(p.ctx);
@@ -151,7 +142,7 @@ TEST(Windows, Envelope) {
 }
 
 TEST(Windows, MapDialogWritesThroughAndCloses) {
-    app();
+    application();
     Program p(QString{});
     MainWindow mw(p.ctx);
     p.st.boxes.set(G::zone, 0, 0);
@@ -208,7 +199,7 @@ TEST(Windows, MapDialogWritesThroughAndCloses) {
 }
 
 TEST(Windows, Help) {
-    app();
+    application();
     HelpWindow help(buildDir(), nullptr);
     help.showContents();
     QApplication::processEvents();

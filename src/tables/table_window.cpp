@@ -1,13 +1,13 @@
-#include "results/table_window.h"
+#include "tables/table_window.h"
 
+#include "core/database.h"
+#include "core/look_view.h"
 #include "core/names.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
-#include "results/results_view.h"
 #include "results/shading.h"
-#include "results/tablerunner.h"
 #include "sets/record.h"
 #include "sets/restore.h"
+#include "tables/tablerunner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -117,6 +117,25 @@ private:
     QSize m_size{400, 120};
 };
 
+// The key of the shading and of the mark.
+QWidget* makeLegend(QWidget* parent) {
+    auto* legend = new QWidget(parent);
+    legend->setObjectName(QStringLiteral("tableLegend"));
+    auto* keys = new QHBoxLayout(legend);
+    keys->setContentsMargins(0, 0, 0, 0);
+    keys->setSpacing(4);
+    addShadingKey(keys, legend, 10);
+    keys->addSpacing(10);
+    keys->addWidget(new QLabel(
+        kMark + QStringLiteral(" fewer than %1 surveyed buildings").arg(kFewSurveyed), legend));
+    keys->addSpacing(10);
+    keys->addWidget(new QLabel(QStringLiteral("Empty: no surveyed buildings"), legend));
+    keys->addStretch(1);
+    legend->setToolTip(tableLegend() + QStringLiteral(" Rest the pointer on a figure for its "
+                                                      "sampling error."));
+    return legend;
+}
+
 } // namespace
 
 TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Window), m_ctx(ctx) {
@@ -195,26 +214,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     outer->addWidget(m_grid, 0, Qt::AlignLeft);
 
-    // The key of the shading and of the mark.
-    auto* legend = new QWidget(this);
-    legend->setObjectName(QStringLiteral("tableLegend"));
-    auto* keys = new QHBoxLayout(legend);
-    keys->setContentsMargins(0, 0, 0, 0);
-    keys->setSpacing(4);
-    const char* const words[2] = {"RSE 25-50%", "RSE over 50%: use with caution"};
-    for (int flag = 1; flag <= 2; ++flag) {
-        keys->addWidget(shadingSwatch(flag, legend));
-        keys->addWidget(new QLabel(QLatin1String(words[flag - 1]), legend));
-        keys->addSpacing(10);
-    }
-    keys->addWidget(new QLabel(
-        kMark + QStringLiteral(" fewer than %1 surveyed buildings").arg(kFewSurveyed), legend));
-    keys->addSpacing(10);
-    keys->addWidget(new QLabel(QStringLiteral("Empty: no surveyed buildings"), legend));
-    keys->addStretch(1);
-    legend->setToolTip(tableLegend() + QStringLiteral(" Rest the pointer on a figure for its "
-                                                      "sampling error."));
-    outer->addWidget(legend);
+    outer->addWidget(makeLegend(this));
     m_design = new QLabel(this);
     m_design->setObjectName(QStringLiteral("tableDesign"));
     m_design->hide();

@@ -1,4 +1,4 @@
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 
 #include <gtest/gtest.h>
 #include <limits>

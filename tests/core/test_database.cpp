@@ -1,4 +1,4 @@
-#include "results/engine.h"
+#include "core/database.h"
 
 #include "support/fixture.h"
 

@@ -1,10 +1,10 @@
-#include "results/evaluate.h"
+#include "app/evaluate.h"
 
+#include "core/database.h"
 #include "core/gauge.h"
-#include "results/engine.h"
-#include "results/fixture_db.h"
+#include "core/numfmt.h"
 #include "results/grids.h"
-#include "results/numfmt.h"
+#include "results/results_fixture.h"
 
 #include <QFile>
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "core/context.h"
 #include "core/runner.h"
-#include "results/tables.h"
+#include "tables/tables.h"
 
 #include <QWidget>
 #include <memory>

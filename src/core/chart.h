@@ -25,9 +25,7 @@ public:
     void setSetCount(int n);
     int setCount() const { return m_sets; }
     void setCurrentSet(int s);
-    int currentSet() const { return m_set; }
     void setCurrentPoint(int p);
-    int currentPoint() const { return m_point; }
 
     void setValue(double v); // current set, current point
     /// Sets the current point of the current set to 0 and marks it as holding no data: a
@@ -63,7 +61,6 @@ public:
     QString caption() const { return m_caption; }
     int kind() const { return m_kind; }
     int style() const { return m_style; }
-    int textElement() const { return m_element; }
     int textSize(int element) const;
     int textStyle(int element) const;
     int drawCount() const { return m_draws; }
@@ -103,11 +100,5 @@ private:
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0, m_thick = 0;
     QString m_axisTitle;
 };
-
-/// The text of the tip over point `point` of set `set`: its category, the series' name where
-/// there are several, and the value with its unit.
-QString pointTip(const ChartModel& m, int set, int point);
-/// A chart value as the tips and axes show it: thousands grouped, decimals by its size.
-QString chartNumber(double v);
 
 } // namespace kesta

@@ -5,7 +5,7 @@
 // the first request, and no later request stops that read.
 
 #include "core/taskpool.h"
-#include "results/tables.h"
+#include "tables/tables.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "results/numfmt.h"
+#include "core/numfmt.h"
 
 #include <cmath>
 #include <cstdio>

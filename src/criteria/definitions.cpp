@@ -1,6 +1,6 @@
-#include "tools/definitions.h"
+#include "criteria/definitions.h"
 
-#include "criteria/catalogue.h"
+#include "core/catalogue.h"
 
 namespace kesta {
 namespace {

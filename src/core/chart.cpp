@@ -1,7 +1,5 @@
-#include "graphs/chart.h"
+#include "core/chart.h"
 
-#include <QLocale>
-#include <cmath>
 #include <stdexcept>
 
 namespace kesta {
@@ -156,28 +154,6 @@ QString ChartModel::legendText(int point) const {
 }
 int ChartModel::colour(int point) const {
     return get(m_colours, point, 0);
-}
-
-QString chartNumber(double v) {
-    const double a = std::abs(v);
-    const int decimals = a >= 1000 ? 0 : a >= 10 ? 1 : a >= 0.1 || a == 0 ? 2 : 3;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(v, 'f', decimals);
-}
-
-QString pointTip(const ChartModel& m, int set, int point) {
-    const QStringList cats = m.categories();
-    QString tip = point >= 1 && point <= cats.size() ? cats.at(point - 1) : QString();
-    // Bars are one series; lines and areas name theirs in the legend by the set's number.
-    if (m.kind() != 3 && m.setCount() > 1 && !m.legendText(set).isEmpty())
-        tip = m.legendText(set) + QStringLiteral(", ") + tip;
-    if (!tip.isEmpty())
-        tip += QStringLiteral(": ");
-    if (!m.hasValue(set, point))
-        return tip + QStringLiteral("no buildings");
-    tip += chartNumber(m.value(set, point));
-    if (!m.axisTitle().isEmpty())
-        tip += QLatin1Char(' ') + m.axisTitle();
-    return tip;
 }
 
 } // namespace kesta

@@ -1,4 +1,4 @@
-#include "criteria/catalogue.h"
+#include "core/catalogue.h"
 
 #include <array>
 #include <iterator>

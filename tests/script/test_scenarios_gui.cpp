@@ -9,7 +9,7 @@
 // change the copy of the database before the script runs, for rows only another program writes.
 // The program folder's path prints as "<program folder>" in the golden .out files.
 // KESTA_UPDATE_GOLDEN=1 writes the golden files instead of comparing.
-#include "results/engine.h"
+#include "core/database.h"
 #include "support/fixture.h"
 
 #include <QCoreApplication>

@@ -1,14 +1,14 @@
 // The two-way table window: opening from the main window, following the criteria and the set
 // on screen, swapping, the cells as they show, copying, and a burst of changes giving one table.
-#include "results/table_window.h"
+#include "tables/table_window.h"
 
 #include "app/main_window.h"
-#include "app/startup.h"
-#include "results/results_view.h"
-#include "results/tablerunner.h"
+#include "core/look_view.h"
 #include "sets/setslist.h"
 #include "support/fixture.h"
+#include "support/gui_fixture.h"
 #include "support/refused_threads.h"
+#include "tables/tablerunner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,25 +30,11 @@ using namespace kesta::test;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "test_tables_gui";
-char* argv[] = {arg0, nullptr};
-
 /// The program at start-up, its main window shown with the alphabetically first set.
-struct TablesGui : ::testing::Test {
-    static void SetUpTestSuite() {
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
-    void SetUp() override {
-        unguarded(p.ctx, [&] { startup(p.ctx); });
-        win.show();
-        QApplication::processEvents();
-    }
+struct TablesGui : GuiTest {
     TableWindow* open() {
-        for (QAction* a : win.menuBar()->actions())
-            if (a->text() == QLatin1String("&Tables..."))
-                a->trigger();
+        if (QAction* a = menuCommand(win, "&Tables..."))
+            a->trigger();
         TableWindow* w = win.tablesWindow();
         if (w)
             w->flush();
@@ -75,8 +61,9 @@ struct TablesGui : ::testing::Test {
         }
     }
 
-    Program p;
-    MainWindow win{p.ctx};
+    StartedWindow started;
+    Program& p = started.program;
+    MainWindow& win = started.win;
 };
 
 TEST_F(TablesGui, OpensOnTheSetOnScreenAndFollowsTheCriteriaAndTheSetsShown) {

@@ -3,16 +3,10 @@
 // as numbers must hold numbers or no value, and the weight no infinity and nothing negative.
 
 #include <QString>
-#include <span>
 
 namespace kesta {
 
 class Database;
-
-/// The columns of `main` the program reads as numbers: the weight and the count, the weighted
-/// measures, the lighting percentages, the envelope measures, the number codes and the design
-/// columns of the sampling errors.
-std::span<const char* const> surveyNumberColumns();
 
 /// The refusal of the survey table in `db`: the text that names each number column holding
 /// text or binary values and how many it holds, and the weight column with the count of its

@@ -1,6 +1,6 @@
-#include "results/surveyschema.h"
+#include "core/surveyschema.h"
 
-#include "results/engine.h"
+#include "core/database.h"
 
 #include <QHash>
 #include <QStringList>
@@ -98,10 +98,6 @@ QString surveyNumbersRefusal(const Database& db) {
                                    "in the table main: %2.")
                         .arg(db.path(), columnCount(QLatin1String(kWeight), badWeights));
     return refusals.join(QLatin1Char(' '));
-}
-
-std::span<const char* const> surveyNumberColumns() {
-    return kNumberColumns;
 }
 
 void requireSurveyNumbers(const Database& db) {

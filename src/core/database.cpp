@@ -1,7 +1,7 @@
-#include "results/engine.h"
+#include "core/database.h"
 
-#include "results/numfmt.h"
-#include "results/surveyschema.h"
+#include "core/numfmt.h"
+#include "core/surveyschema.h"
 
 #include <QDateTime>
 #include <QFile>

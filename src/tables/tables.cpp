@@ -1,4 +1,4 @@
-#include "results/tables.h"
+#include "tables/tables.h"
 
 #include "survey/loaded.h"
 
@@ -294,7 +294,7 @@ int tableCellFlag(const TwoWayTable& t, int r, int c) {
 
 bool tableCellFew(const TwoWayTable& t, int r, int c) {
     const std::size_t n = t.at(r, c).records;
-    return n > 0 && n < kFewSurveyed;
+    return n > 0 && n < std::size_t(kFewSurveyed);
 }
 
 QString tableCellTip(const TwoWayTable& t, int r, int c) {

@@ -11,7 +11,8 @@
 //     tableText(t);                            // what Copy and Export write
 
 #include "core/context.h"
-#include "results/numfmt.h"
+#include "core/numfmt.h"
+#include "core/smallsets.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 
@@ -127,9 +128,6 @@ struct TwoWayTable {
 /// options.stop is requested.
 TwoWayTable twoWayTable(const TableSurvey& survey, const Criteria& boxes, const TableChoice& choice,
                         const WorkOptions& options = {});
-
-/// Surveyed buildings below which a cell is marked.
-inline constexpr std::size_t kFewSurveyed = 20;
 
 /// The cell as the grids format its figure; empty for a cell without buildings or without a
 /// figure (a ratio whose divisor is 0).

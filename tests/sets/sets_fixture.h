@@ -2,7 +2,7 @@
 // A small survey database for the stored-set suites: a `main` with the columns the aggregate
 // statement sums, and a `sets` table with every column the program writes.
 
-#include "results/engine.h"
+#include "core/database.h"
 #include "sets/record.h"
 #include "support/fixture.h"
 

@@ -1,4 +1,4 @@
-#include "results/tablerunner.h"
+#include "tables/tablerunner.h"
 
 #include <QCoreApplication>
 

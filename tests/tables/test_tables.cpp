@@ -1,7 +1,7 @@
 // Two-way tables: cells and margins against SQLite's own weighted sums by group, their sampling
 // errors against the SQL estimator's figures for the domains they are, empty cells and
 // categories, the copy text byte for byte, and the export.
-#include "results/tables.h"
+#include "tables/tables.h"
 
 #include "criteria/composer.h"
 #include "export/text.h"

@@ -1,10 +1,11 @@
-#include "results/evaluate.h"
+#include "app/evaluate.h"
 
+#include "core/database.h"
 #include "core/gauge.h"
+#include "core/numfmt.h"
+#include "core/smallsets.h"
 #include "criteria/composer.h"
 #include "graphs/selector.h"
-#include "results/engine.h"
-#include "results/numfmt.h"
 #include "sets/record.h"
 
 #include <cmath>
@@ -108,7 +109,7 @@ void showResult(Context& ctx, const Snapshot& s) {
         return;
     }
     const QString count = s.text(u"nblds");
-    if (*nblds < 20) {
+    if (*nblds < kFewSurveyed) {
         const User::Reply r = ctx.user.message(
             QStringLiteral("Insufficient Buildings"), smallSetMessage(count, *nblds == 1),
             User::Buttons::YesNoCancel, User::Icon::Warning, User::Reply::Yes);

@@ -1,8 +1,8 @@
 // The activity definitions shown on a right-button release over an activity box.
 
+#include "criteria/definitions.h"
 #include "criteria/rules.h"
 #include "support/fixture.h"
-#include "tools/definitions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,16 @@
+#pragma once
+// What a chart says of one of its points when the pointer rests on it.
+
+#include "core/chart.h"
+
+#include <QString>
+
+namespace kesta {
+
+/// The text of the tip over point `point` of set `set`: its category, the series' name where
+/// there are several, and the value with its unit.
+QString pointTip(const ChartModel& m, int set, int point);
+/// A chart value as the tips and axes show it: thousands grouped, decimals by its size.
+QString chartNumber(double v);
+
+} // namespace kesta
