@@ -1,6 +1,6 @@
 #include "survey/percentiles.h"
 
-#include "results/engine.h"
+#include "core/database.h"
 #include "support/same_figures.h"
 #include "survey/interval.h"
 #include "survey/survey_fixture.h"
