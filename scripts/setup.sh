@@ -16,7 +16,7 @@ build=${KESTA_BUILD:-$here/build}
 packages=(
   g++ clang libclang-rt-14-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-svg-dev
-  libsqlite3-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
+  libsqlite3-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev libboost-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth imagemagick libreoffice-calc-nogui desktop-file-utils
 )

@@ -58,13 +58,12 @@ std::optional<FigureDetails> figureDetails(const MainState& st, const Reliabilit
     d.rse = readablePercent(f->rse);
     d.low = readableNumber(f->low);
     d.high = readableNumber(f->high);
+    d.interval = intervalText(*f);
     d.df = english().toString(f->df);
     d.n = english().toString(f->n);
     d.deff = std::isnan(f->deff) ? QStringLiteral("n/a") : QString::number(f->deff, 'f', 2);
     d.flag = f->flag;
-    d.reliability = f->flag == 2   ? QStringLiteral("RSE over 50%: use with caution")
-                    : f->flag == 1 ? QStringLiteral("RSE 25-50%")
-                                   : QStringLiteral("RSE under 25%");
+    d.reliability = f->flag > 0 ? flagText(*f) : QStringLiteral("RSE under 25%");
     d.estimateValue = f->estimate;
     d.lowValue = f->low;
     d.highValue = f->high;

@@ -32,6 +32,7 @@ struct FigureDetails {
     /// "Per Building ($)"; a panel figure's name over its words.
     QString heading, subheading;
     QString estimate, se, rse, low, high, df, n, deff;
+    QString interval;    // "387.6 to 2,081", or "-" and the reason where there is none
     QString reliability; // "RSE under 25%", "RSE 25-50%", "RSE over 50%: use with caution"
     int flag = 0;
     double estimateValue = 0, lowValue = 0, highValue = 0;

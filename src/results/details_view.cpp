@@ -486,8 +486,7 @@ void DetailsView::sync() {
             v->labels.at(QStringLiteral("estimate"))->setText(d.estimate);
             v->labels.at(QStringLiteral("se"))->setText(d.se);
             v->labels.at(QStringLiteral("rse"))->setText(d.rse);
-            v->labels.at(QStringLiteral("interval"))
-                ->setText(d.low + QStringLiteral(" to ") + d.high);
+            v->labels.at(QStringLiteral("interval"))->setText(d.interval);
             v->labels.at(QStringLiteral("df"))->setText(d.df);
             v->labels.at(QStringLiteral("n"))->setText(d.n);
             v->labels.at(QStringLiteral("deff"))->setText(d.deff);

@@ -224,22 +224,44 @@ QString readablePercent(double v) {
     return QString::number(v, 'f', 1) + QLatin1Char('%');
 }
 
+QString noIntervalReason(int df) {
+    return df < 1 ? QStringLiteral("the set lies in one sampling unit") : QString();
+}
+
+QString intervalText(const Figure& f) {
+    if (!std::isnan(f.low) && !std::isnan(f.high))
+        return readableNumber(f.low) + QStringLiteral(" to ") + readableNumber(f.high);
+    const QString reason = noIntervalReason(f.df);
+    return reason.isEmpty() ? QStringLiteral("-")
+                            : QStringLiteral("- (") + reason + QLatin1Char(')');
+}
+
+QString flagText(const Figure& f) {
+    if (f.flag == 1)
+        return QStringLiteral("RSE 25-50%");
+    if (f.flag != 2)
+        return {};
+    const QString reason = noIntervalReason(f.df);
+    return f.rse > 50 || reason.isEmpty() ? QStringLiteral("RSE over 50%: use with caution")
+                                          : QStringLiteral("Use with caution: ") + reason;
+}
+
 QString figureTip(const Figure& f) {
     QString tip = capitalised(f.label) + QLatin1Char('\n');
     tip += QStringLiteral("Estimate: ") + readableNumber(f.estimate) + QLatin1Char('\n');
     tip += QStringLiteral("Standard error: ") + readableNumber(f.se) + QStringLiteral(" (RSE ") +
            readablePercent(f.rse) + QStringLiteral(")\n");
-    tip += QStringLiteral("95% interval: ") + readableNumber(f.low) + QStringLiteral(" to ") +
-           readableNumber(f.high) + QStringLiteral(" (t with ") + english().toString(f.df) +
-           (f.df == 1 ? QStringLiteral(" degree of freedom)\n")
-                      : QStringLiteral(" degrees of freedom)\n"));
+    tip += QStringLiteral("95% interval: ") + intervalText(f);
+    if (!std::isnan(f.low) && !std::isnan(f.high))
+        tip += QStringLiteral(" (t with ") + english().toString(f.df) +
+               (f.df == 1 ? QStringLiteral(" degree of freedom)")
+                          : QStringLiteral(" degrees of freedom)"));
+    tip += QLatin1Char('\n');
     tip += QStringLiteral("Surveyed buildings: ") + english().toString(f.n) + QLatin1Char('\n');
     tip += QStringLiteral("Design effect against a simple random sample of all records: ") +
            (std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2));
-    if (f.flag == 2)
-        tip += QStringLiteral("\nRSE over 50%: use with caution");
-    else if (f.flag == 1)
-        tip += QStringLiteral("\nRSE 25-50%");
+    if (const QString flag = flagText(f); !flag.isEmpty())
+        tip += QLatin1Char('\n') + flag;
     return tip;
 }
 

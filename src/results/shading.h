@@ -77,7 +77,18 @@ int cellFlag(const Reliability& r, int grid, int row, int col);
 QString readableNumber(double v);
 /// An RSE in percent with one decimal ("1.3%"), "n/a" for NaN.
 QString readablePercent(double v);
-/// The tooltip of a figure: estimate, SE, RSE, 95% interval, surveyed buildings, design effect.
+/// Why a figure or a difference with `df` degrees of freedom has no 95% interval: "the set
+/// lies in one sampling unit" below one degree of freedom, else the empty text.
+QString noIntervalReason(int df);
+/// A figure's 95% interval in words: "387.6 to 2,081", or "-" where there is none, followed by
+/// the reason in parentheses where there is one.
+QString intervalText(const Figure& f);
+/// What a figure's flag says: "RSE 25-50%", "RSE over 50%: use with caution", for a set inside
+/// one sampling unit (flagged whatever its RSE) "Use with caution: " and the reason; empty for
+/// a figure not flagged.
+QString flagText(const Figure& f);
+/// The tooltip of a figure: estimate, SE, RSE, 95% interval ("-" where there is none, with the
+/// reason where there is one), surveyed buildings, design effect.
 QString figureTip(const Figure& f);
 /// What the figures rest on, in one short sentence; empty for the full design.
 QString designNote(const DesignNote& d);

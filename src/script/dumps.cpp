@@ -273,6 +273,7 @@ Json dumpReliability(const DumpSource& src, const QStringList& w) {
                                .add("low", Json::number(f.low))
                                .add("high", Json::number(f.high))
                                .add("n", Json::integer(f.n))
+                               .add("reporting", Json::integer(f.reporting))
                                .add("deff", Json::number(f.deff))
                                .add("df", Json::integer(f.df)));
         }

@@ -51,8 +51,9 @@ LiveCount liveCount(const SurveyStore& store, const RecordSet& domain);
 /// One cell, margin or total of a two-way table: a domain of its own, estimated over the whole
 /// design.
 struct CellEstimate {
-    /// estimate, SE, RSE, 95% interval (normal), design effect, n (records with a non-zero
-    /// numerator; all records for a count of buildings) and the RSE flag, as for every figure.
+    /// estimate, SE, RSE, 95% interval, design effect, n (the cell's records), reporting
+    /// (those with a non-zero numerator; all of them for a count of buildings), df and the
+    /// flag, as for every figure.
     Figure figure;
     std::size_t records = 0; // surveyed buildings (records) in the cell
     /// The degrees of freedom's inputs: sample units and strata holding records of the cell

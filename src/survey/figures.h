@@ -18,13 +18,17 @@ struct Figure {
     QString label; // what the figure is, in words (for bars: the grouped column's value)
     double estimate = 0;
     double se = 0;
-    double rse = 0;  // 100 x SE / estimate
-    double low = 0;  // the 95% interval: Student's t with `df` degrees of freedom, on the log
-    double high = 0; // scale, so that it never reaches below zero (survey/interval.h)
-    double deff = 0; // design variance over the variance of a simple random sample of all records
-    int n = 0;       // surveyed buildings behind the figure
-    int df = 1;      // degrees of freedom: units holding records of the domain less their strata
-    int flag = 0;    // 0 reliable, 1 RSE from 25 to 50 %, 2 RSE over 50 %
+    double rse = 0;    // 100 x SE / estimate
+    double low = 0;    // the 95% interval: Student's t with `df` degrees of freedom, on the log
+    double high = 0;   // scale, so that it never reaches below zero, or for a share on the logit
+                       // scale, so that it stays within its whole (survey/interval.h); NaN at
+                       // both ends where there is none (below one degree of freedom)
+    double deff = 0;   // design variance over the variance of a simple random sample of all records
+    int n = 0;         // surveyed buildings (records) of the domain
+    int reporting = 0; // of those, the buildings with a non-zero value of the figure's numerator
+    int df = 1;   // degrees of freedom: units holding records of the domain less their strata, as
+                  // computed (0 for a domain inside one unit)
+    int flag = 0; // 0 reliable, 1 RSE from 25 to 50 %, 2 RSE over 50 % or no interval
 };
 
 /// What the figures of one evaluation rest on.

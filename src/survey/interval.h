@@ -1,7 +1,8 @@
 #pragma once
 // Confidence intervals of design-based estimates: Student's t with the degrees of freedom of the
-// design, and for figures that cannot be negative an interval on the log scale, which stays
-// above zero however large the standard error.
+// design, for figures that cannot be negative an interval on the log scale, which stays above
+// zero however large the standard error, and for shares one on the logit scale, which stays
+// within 0 and the whole. Below one degree of freedom there is no interval.
 
 #include <cstdint>
 #include <limits>
@@ -12,7 +13,8 @@ namespace kesta {
 
 /// The quantile of Student's t distribution with `df` degrees of freedom at probability `p`:
 /// the t with P(T <= t) = p. `df` may be fractional and may be infinite (the standard normal
-/// quantile). NaN when p lies outside (0, 1), when df < 1 or when an argument is NaN.
+/// quantile), from Boost.Math. NaN when p lies outside (0, 1), when df < 1 or when an argument is
+/// NaN.
 double studentQuantile(double p, double df);
 
 /// The multiplier of a two-sided 95% interval with `df` degrees of freedom: the 0.975 quantile
@@ -21,12 +23,12 @@ double t95(double df);
 
 /// The degrees of freedom of a domain's estimates under a stratified design with primary units
 /// drawn with replacement: the primary units that hold records of the domain less the strata
-/// that hold records of the domain, and at least 1.
+/// that hold records of the domain (0 for a domain inside one unit, or no records at all).
 int designDf(std::int64_t units, std::int64_t strata);
 
 /// The same, counted from the (stratum, unit) pair of every record of the domain, in any order
 /// and with repeats. A unit is known by its stratum and its own number, as units of different
-/// strata may share numbers. No records give 1.
+/// strata may share numbers. No records give 0.
 int designDf(std::span<const std::pair<std::int64_t, std::int64_t>> recordUnits);
 
 struct Interval {
@@ -45,9 +47,16 @@ enum class IntervalScale {
 
 /// The two-sided interval at `level` (0.95 by default) of an estimate with standard error `se`
 /// and `df` degrees of freedom (infinite: the normal interval). NaN in any argument, a negative
-/// SE or a level outside (0, 1) give NaN ends. An SE of 0 gives the estimate at both ends. On
-/// the log scale an estimate that is not above zero has no log; its interval is the linear one
-/// with the lower end raised to 0.
+/// SE, fewer than one degree of freedom or a level outside (0, 1) give NaN ends: no interval.
+/// An SE of 0 gives the estimate at both ends. On the log scale an estimate that is not above
+/// zero has no log; its interval is the linear one with the lower end raised to 0.
 Interval interval(double estimate, double se, double df, IntervalScale scale, double level = 0.95);
+
+/// The interval of a share of `whole` (1 for a proportion, 100 for a percentage) with standard
+/// error `se`, on the logit scale: for p = share / whole in (0, 1) and s = se / whole,
+/// logit(p) +- t x s / (p (1 - p)) transformed back, so that both ends lie within 0 and the
+/// whole. A share of exactly 0 or the whole, or outside them, has no interval (NaN ends), and so
+/// have the cases interval() gives none; an SE of 0 gives the share at both ends.
+Interval shareInterval(double share, double se, double df, double whole = 1, double level = 0.95);
 
 } // namespace kesta

@@ -148,7 +148,7 @@ std::vector<FigureDef> makeReliabilityFigures() {
                        2});
         out.push_back({cellId("lighting", row, 3),
                        QStringLiteral("percent of floorspace lit with ") + words,
-                       {lit, Var::sqft5, 1},
+                       {lit, Var::sqft5, 1, 100},
                        2,
                        row,
                        3});

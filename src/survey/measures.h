@@ -59,11 +59,13 @@ QString varColumn(Var v);
 QString varExpression(Var v);
 
 /// What a figure estimates: scale x the total of `num` over the domain, or scale x the ratio of
-/// the totals of `num` and `den`.
+/// the totals of `num` and `den`. A figure that is a share of a whole (a percentage: 100) says
+/// so in `whole`, and its interval is then taken on the logit scale.
 struct Measure {
     Var num = Var::adjwt5;
     std::optional<Var> den;
     double scale = 1;
+    double whole = 0; // 0: no share
 };
 
 /// One figure of the results panel or of a grid, or one bar of the fuel split.

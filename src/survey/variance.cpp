@@ -10,6 +10,12 @@ namespace kesta {
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+/// A count of records; clamped so that no file can make the conversion undefined.
+int recordCount(double n) {
+    return static_cast<int>(std::clamp(n, 0.0, double(std::numeric_limits<int>::max())));
+}
+
 } // namespace
 
 int FigurePlan::add(const QString& id, const QString& label, const Measure& m) {
@@ -17,6 +23,7 @@ int FigurePlan::add(const QString& id, const QString& label, const Measure& m) {
     it.id = id;
     it.label = label;
     it.scale = m.scale;
+    it.whole = m.whole;
     it.a = variable(m.num);
     it.aa = pair(it.a, it.a);
     if (m.den) {
@@ -119,16 +126,18 @@ Figure computeFigure(const FigurePlan::Item& it, const DomainSums& d, const Samp
     f.estimate = it.scale * r;
     f.se = std::abs(it.scale) * std::sqrt(v);
     f.rse = f.estimate != 0 ? 100 * f.se / std::abs(f.estimate) : kNone;
-    // Every figure is a total or a ratio of sums that are never negative.
+    // Every figure is a total or a ratio of sums that are never negative, or a share.
     f.df = domainDf(d);
-    const Interval ci = interval(f.estimate, f.se, f.df, IntervalScale::Log);
+    const Interval ci = it.whole > 0 ? shareInterval(f.estimate, f.se, f.df, it.whole)
+                                     : interval(f.estimate, f.se, f.df, IntervalScale::Log);
     f.low = ci.low;
     f.high = ci.high;
     f.deff = srs > 0 ? v / srs : kNone;
-    // A count of records; clamped so that no file can make the conversion undefined.
-    f.n =
-        static_cast<int>(std::clamp(d.nonZero[it.a], 0.0, double(std::numeric_limits<int>::max())));
-    f.flag = f.rse > 50 ? 2 : f.rse >= 25 ? 1 : 0;
+    f.n = recordCount(d.records);
+    f.reporting = recordCount(d.nonZero[it.a]);
+    // A domain inside one unit gives no measure of its own variance, whatever the arithmetic
+    // says.
+    f.flag = (d.records > 0 && f.df < 1) || f.rse > 50 ? 2 : f.rse >= 25 ? 1 : 0;
     return f;
 }
 

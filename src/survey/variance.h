@@ -22,6 +22,7 @@ public:
     struct Item {
         QString id, label;
         double scale = 1;
+        double whole = 0;           // a share of this whole; 0: no share
         int a = 0, b = -1;          // variables of numerator and denominator (-1: a total)
         int aa = 0, ab = 0, bb = 0; // their pairs
     };
@@ -81,7 +82,7 @@ Figure computeFigure(const FigurePlan::Item& item, const DomainSums& d, const Sa
 int singleUnitStrata(const DomainSums& d);
 
 /// The degrees of freedom of the domain's figures: the units holding records of the domain less
-/// the strata holding them, at least 1.
+/// the strata holding them (0 for a domain inside one unit).
 int domainDf(const DomainSums& d);
 
 } // namespace kesta

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -86,10 +87,14 @@ TEST_F(FoodSales, EveryFigureInTheWordsOfItsTooltip) {
         EXPECT_EQ(lines.value(1), QStringLiteral("Estimate: ") + d->estimate);
         EXPECT_EQ(lines.value(2), QStringLiteral("Standard error: ") + d->se +
                                       QStringLiteral(" (RSE ") + d->rse + QLatin1Char(')'));
-        EXPECT_TRUE(lines.value(3).startsWith(
-            QStringLiteral("95% interval: ") + d->low + QStringLiteral(" to ") + d->high +
-            QStringLiteral(" (t with ") + d->df + QLatin1Char(' ')))
-            << lines.value(3).toStdString();
+        if (std::isnan(f->low))
+            EXPECT_EQ(lines.value(3), QStringLiteral("95% interval: ") + d->interval);
+        else
+            EXPECT_TRUE(lines.value(3).startsWith(
+                QStringLiteral("95% interval: ") + d->low + QStringLiteral(" to ") + d->high +
+                QStringLiteral(" (t with ") + d->df + QLatin1Char(' ')))
+                << lines.value(3).toStdString();
+        EXPECT_TRUE(lines.value(3).startsWith(QStringLiteral("95% interval: ") + d->interval));
         EXPECT_EQ(lines.value(4), QStringLiteral("Surveyed buildings: ") + d->n);
         EXPECT_TRUE(lines.value(5).endsWith(QStringLiteral(": ") + d->deff))
             << lines.value(5).toStdString();
@@ -105,8 +110,9 @@ TEST_F(FoodSales, EveryFigureInTheWordsOfItsTooltip) {
         else
             EXPECT_EQ(d->heading + QStringLiteral(", ") + d->subheading, d->name);
         EXPECT_DOUBLE_EQ(d->estimateValue, f->estimate);
-        EXPECT_DOUBLE_EQ(d->lowValue, f->low);
-        EXPECT_DOUBLE_EQ(d->highValue, f->high);
+        for (const auto& [shown, figure] :
+             {std::pair{d->lowValue, f->low}, {d->highValue, f->high}})
+            EXPECT_TRUE(shown == figure || (std::isnan(shown) && std::isnan(figure)));
     }
     EXPECT_EQ(shown, 5 + 28 + 24 + 15); // the panel less the count, row 1 of expenditures empty
     EXPECT_EQ(flags, (std::set<int>{0, 1, 2})) << "the fixture shows every kind of figure";

@@ -188,11 +188,18 @@ TEST(Reliability, HandWorkedRatioInADomainWithOneUnitPerStratum) {
     const Figure& pb = byId(r, QStringLiteral("floorspaceperbld"));
     expectClose(pb.estimate, 700.0 / 3 * 1e-3, "F/B");
     expectClose(pb.se, std::sqrt(8e6 / 2025) * 1e-3, "SE F/B");
-    EXPECT_EQ(pb.flag, 1);
+    // RSE 26.9% would flag it 1, but two units in two strata leave no degree of freedom: no
+    // interval, and flagged as unreliable whatever the RSE.
+    EXPECT_EQ(pb.df, 0);
+    EXPECT_TRUE(std::isnan(pb.low) && std::isnan(pb.high));
+    EXPECT_EQ(pb.flag, 2);
     EXPECT_EQ(pb.n, 2);
+    EXPECT_EQ(pb.reporting, 2);
 
-    // Workers: b 40, d 0; one record behind the figure, and floorspace per worker divides by 40.
-    EXPECT_EQ(byId(r, QStringLiteral("nworkers")).n, 1);
+    // Workers: b 40, d 0; both records are the set's, one reports workers, and floorspace per
+    // worker divides by 40.
+    EXPECT_EQ(byId(r, QStringLiteral("nworkers")).n, 2);
+    EXPECT_EQ(byId(r, QStringLiteral("nworkers")).reporting, 1);
     expectClose(byId(r, QStringLiteral("floorspaceperworker")).estimate, 3500.0 / 40, "F/W");
 
     // A domain inside the single-unit stratum: estimated, without variance, and flagged.
@@ -221,8 +228,9 @@ Value column(const char* c) {
 
 struct Truth {
     double estimate, se, deff;
-    int n;
-    int df; // units holding records of the domain less their strata, at least 1
+    int n;         // records of the domain
+    int reporting; // of those, records with a non-zero numerator
+    int df;        // units holding records of the domain less their strata
 };
 
 /// v = sum_h n_h / (n_h - 1) sum_i (z_hi - zbar_h)^2 over every unit of the design (or every
@@ -231,7 +239,7 @@ struct Truth {
 Truth textbook(const std::vector<Rec>& recs, const Domain& dom, const Value& num, const Value& den,
                double scale, bool approximate, bool countAll = false) {
     double y = 0, x = 0, nw = 0;
-    int n = 0;
+    int n = 0, reporting = 0;
     std::set<std::pair<int, int>> domainUnits;
     std::set<int> domainStrata;
     for (size_t k = 0; k < recs.size(); ++k) {
@@ -245,8 +253,9 @@ Truth textbook(const std::vector<Rec>& recs, const Domain& dom, const Value& num
         y += num(r);
         if (den)
             x += den(r);
+        ++n;
         if (countAll || num(r) != 0)
-            ++n;
+            ++reporting;
     }
     const double ratio = den ? y / x : 0;
     auto z = [&](const Rec& r) {
@@ -285,8 +294,8 @@ Truth textbook(const std::vector<Rec>& recs, const Domain& dom, const Value& num
     // Nothing but rounding is left when every record has the same own value.
     const double s2 = m2 - m1 * m1 > 1e-12 * m2 ? nrec / (nrec - 1) * (m2 - m1 * m1) : NAN;
     const double srs = nw * nw * s2 / nrec;
-    const int df = std::max(1, static_cast<int>(domainUnits.size() - domainStrata.size()));
-    return {scale * (den ? ratio : y), std::abs(scale) * std::sqrt(v), v / srs, n, df};
+    const int df = static_cast<int>(domainUnits.size() - domainStrata.size());
+    return {scale * (den ? ratio : y), std::abs(scale) * std::sqrt(v), v / srs, n, reporting, df};
 }
 
 /// A pseudo-random design: 6 strata of 1 to 4 units of 1 to 4 records; stratum 6 has one unit.
@@ -341,6 +350,7 @@ struct Expected {
     Value num, den;
     double scale;
     bool countAll = false;
+    double whole = 0; // a share of this whole (the lighting percentages: 100)
 };
 
 std::vector<Expected> allFigures() {
@@ -380,7 +390,7 @@ std::vector<Expected> allFigures() {
         const QString p = QStringLiteral("lighting:%1:").arg(row);
         out.push_back({p + QLatin1Char('1'), column(kinds[row - 1][0]), {}, 1e-3});
         out.push_back({p + QLatin1Char('2'), column(kinds[row - 1][1]), {}, 1e-8});
-        out.push_back({p + QLatin1Char('3'), column(kinds[row - 1][1]), sq, 1});
+        out.push_back({p + QLatin1Char('3'), column(kinds[row - 1][1]), sq, 1, false, 100});
     }
     return out;
 }
@@ -400,19 +410,21 @@ const DomainCase kDomains[] = {
      }},
 };
 
-void expectFigure(const Figure& f, const Truth& t, const std::string& what) {
+void expectFigure(const Figure& f, const Truth& t, const std::string& what, double whole = 0) {
     expectClose(f.estimate, t.estimate, what + " estimate");
     expectClose(f.se, t.se, what + " SE");
     expectClose(f.deff, t.deff, what + " deff");
-    // The interval is Student's t with the domain's degrees of freedom, on the log scale (its
-    // arithmetic has tests of its own).
+    // The interval is Student's t with the domain's degrees of freedom, on the log scale, or
+    // for a share on the logit scale (their arithmetic has tests of its own).
     EXPECT_EQ(f.df, t.df) << what;
-    const Interval ci = interval(t.estimate, t.se, t.df, IntervalScale::Log);
+    const Interval ci = whole > 0 ? shareInterval(t.estimate, t.se, t.df, whole)
+                                  : interval(t.estimate, t.se, t.df, IntervalScale::Log);
     expectClose(f.low, ci.low, what + " low");
     expectClose(f.high, ci.high, what + " high");
     EXPECT_EQ(f.n, t.n) << what;
+    EXPECT_EQ(f.reporting, t.reporting) << what;
     const double rse = t.estimate != 0 ? 100 * t.se / std::abs(t.estimate) : NAN;
-    EXPECT_EQ(f.flag, rse > 50 ? 2 : rse >= 25 ? 1 : 0) << what;
+    EXPECT_EQ(f.flag, (t.n > 0 && t.df < 1) || rse > 50 ? 2 : rse >= 25 ? 1 : 0) << what;
 }
 
 TEST(Reliability, EveryFigureMatchesTheTextbookFormulas) {
@@ -427,7 +439,8 @@ TEST(Reliability, EveryFigureMatchesTheTextbookFormulas) {
                 const Truth t = textbook(recs, dc.dom, e.num, e.den, e.scale, !design, e.countAll);
                 expectFigure(byId(r, e.id), t,
                              std::string(dc.name) + (design ? "" : " approx") + " " +
-                                 e.id.toStdString());
+                                 e.id.toStdString(),
+                             e.whole);
                 ++figures;
             }
             EXPECT_EQ(figures, 5 + 28 + 24 + 15);

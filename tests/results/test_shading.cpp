@@ -311,6 +311,54 @@ TEST(Shading, ReadableNumbersAndTips) {
                                                       "RSE 25-50%"));
 }
 
+// Where a figure has no interval its tooltip says "-" and why; a set inside one sampling unit is
+// flagged whatever its RSE, in words that do not claim an RSE it does not have.
+TEST(Shading, TipsOfFiguresWithoutAnInterval) {
+    struct Case {
+        const char* what;
+        double rse, low, high;
+        int df, flag;
+        const char* interval; // the tooltip's fourth line
+        const char* flagLine; // its last line, "" for none
+    };
+    const Case cases[] = {
+        {"one sampling unit, small RSE", 10, NAN, NAN, 0, 2,
+         "95% interval: - (the set lies in one sampling unit)",
+         "Use with caution: the set lies in one sampling unit"},
+        {"one sampling unit, large RSE", 80, NAN, NAN, 0, 2,
+         "95% interval: - (the set lies in one sampling unit)", "RSE over 50%: use with caution"},
+        {"one sampling unit, no RSE", NAN, NAN, NAN, 0, 2,
+         "95% interval: - (the set lies in one sampling unit)",
+         "Use with caution: the set lies in one sampling unit"},
+        {"a share of 0: no interval, no reason", NAN, NAN, NAN, 4, 0, "95% interval: -", ""},
+        {"with an interval", 30, 2, 9, 1, 1,
+         "95% interval: 2.000 to 9.000 (t with 1 degree of freedom)", "RSE 25-50%"},
+    };
+    for (const Case& c : cases) {
+        Figure f;
+        f.label = QStringLiteral("percent of floorspace lit with other lighting");
+        f.estimate = 5;
+        f.se = 0.5;
+        f.rse = c.rse;
+        f.low = c.low;
+        f.high = c.high;
+        f.n = 3;
+        f.df = c.df;
+        f.deff = NAN;
+        f.flag = c.flag;
+        const QStringList lines = figureTip(f).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.value(3), QLatin1String(c.interval)) << c.what;
+        EXPECT_EQ(lines.value(4), QStringLiteral("Surveyed buildings: 3")) << c.what;
+        EXPECT_EQ(lines.size(), *c.flagLine ? 7 : 6) << c.what;
+        if (*c.flagLine) {
+            EXPECT_EQ(lines.back(), QLatin1String(c.flagLine)) << c.what;
+        }
+        EXPECT_EQ(flagText(f), QLatin1String(c.flagLine)) << c.what;
+    }
+    EXPECT_EQ(noIntervalReason(0), QStringLiteral("the set lies in one sampling unit"));
+    EXPECT_TRUE(noIntervalReason(1).isEmpty());
+}
+
 // ---- the bundled survey ----
 
 namespace {

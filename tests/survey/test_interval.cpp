@@ -102,6 +102,64 @@ TEST(Interval, HandWorkedIntervals) {
     EXPECT_GT(i.high, 2 + 3 * t95(10));
 }
 
+// Shares on the logit scale: logit(p) +- t s / (p (1 - p)) and back, worked out with R's qt,
+// qlogis and plogis. The ends stay inside 0 and the whole however large the SE.
+TEST(Interval, SharesOnTheLogitScale) {
+    const struct {
+        const char* what;
+        double share, se, df, whole;
+        double low, high; // NaN: no interval
+    } cases[] = {
+        {"a large percentage, one degree of freedom", 88.3, 5.1, 1, 100, 1.4045180030437947,
+         99.974995855097831},
+        {"a small percentage, a large SE", 12.6, 9.0, 1, 100, 0.0004456785893769083,
+         99.978560613115846},
+        {"a half: symmetric", 0.5, 0.1, 12, 1, 0.29493705291147004, 0.7050629470885299},
+        {"tiny", 1e-6, 1e-6, 10, 1, 1.0772859889649424e-07, 9.2825175485654396e-06},
+        {"tinier still", 1e-12, 5e-13, 30, 1, 3.6018545472944363e-13, 2.7763475367155522e-12},
+        {"near 1", 0.999999, 2e-7, 5, 1, 0.99999832783999121, 0.9999994019712678},
+        {"near 100%, the normal quantile", 99.99, 0.02, kInf, 100, 99.498313407784082,
+         99.999801633090897},
+        {"an SE near the share", 40, 30, 3, 100, 1.2327446868952394, 97.268416271093443},
+        {"no spread", 25, 0, 4, 100, 25, 25},
+        {"exactly 0", 0, 0, 10, 100, kNaN, kNaN},
+        {"exactly 0 with an SE", 0, 1, 10, 1, kNaN, kNaN},
+        {"exactly the whole", 100, 3, 10, 100, kNaN, kNaN},
+        {"above the whole", 1.2, 0.1, 10, 1, kNaN, kNaN},
+        {"below 0", -0.1, 0.1, 10, 1, kNaN, kNaN},
+        {"no degrees of freedom", 0.4, 0.1, 0, 1, kNaN, kNaN},
+        {"missing SE", 0.4, kNaN, 10, 1, kNaN, kNaN},
+        {"missing share", kNaN, 0.1, 10, 1, kNaN, kNaN},
+        {"no whole", 0.4, 0.1, 10, 0, kNaN, kNaN},
+        {"infinite SE: the whole range", 0.4, kInf, 10, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const Interval i = shareInterval(c.share, c.se, c.df, c.whole);
+        for (const auto& [got, want] : {std::pair{i.low, c.low}, std::pair{i.high, c.high}}) {
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got)) << c.what << ": " << got;
+            else
+                EXPECT_LE(std::abs(got - want), 1e-12 * std::abs(want))
+                    << c.what << ": got " << got << ", want " << want;
+        }
+        if (!std::isnan(c.low)) {
+            EXPECT_GE(i.low, 0) << c.what;
+            EXPECT_LE(i.high, c.whole) << c.what;
+            EXPECT_LE(i.low, c.share) << c.what;
+            EXPECT_GE(i.high, c.share) << c.what;
+        }
+    }
+    // Near 1 the distance to the whole keeps its digits.
+    const Interval near = shareInterval(0.999999, 2e-7, 5);
+    expectRelative(1 - near.high, 5.9802873208011129e-07, 1e-9, "near 1, the whole less high");
+    // The log scale would take the same percentage beyond 100.
+    EXPECT_GT(interval(88.3, 5.1, 1, IntervalScale::Log).high, 100);
+    // The 90% interval is narrower.
+    const Interval ninety = shareInterval(0.5, 0.1, 12, 1, 0.90);
+    EXPECT_GT(ninety.low, 0.29493705291147004);
+    EXPECT_LT(ninety.high, 0.7050629470885299);
+}
+
 TEST(Interval, EdgesAndMissingNumbers) {
     const struct {
         const char* what;
@@ -110,7 +168,9 @@ TEST(Interval, EdgesAndMissingNumbers) {
         double low, high; // NaN: no interval
     } cases[] = {
         {"no spread", 7, 0, 3, IntervalScale::Log, 7, 7},
-        {"no spread, no degrees of freedom", 7, 0, 0, IntervalScale::Linear, 7, 7},
+        {"no spread, no degrees of freedom: no interval", 7, 0, 0, IntervalScale::Linear, kNaN,
+         kNaN},
+        {"no degrees of freedom", 7, 2, 0, IntervalScale::Log, kNaN, kNaN},
         {"zero estimate on the log scale", 0, 0, 5, IntervalScale::Log, 0, 0},
         {"zero estimate with an SE: the linear end raised to 0", 0, 2, kInf, IntervalScale::Log, 0,
          2 * 1.9599639845400536},
@@ -180,11 +240,13 @@ TEST(Interval, DesignDegreesOfFreedomAsTheSurveyPackageCountsThem) {
     EXPECT_EQ(designDf(unitsOf(
                   [](const Record& r) { return r.stratum == 3 && (r.psu == 2 || r.psu == 4); })),
               1);
-    // One unit: the package says 0; an interval needs at least one degree of freedom.
-    EXPECT_EQ(designDf(unitsOf([](const Record& r) { return r.stratum == 2 && r.psu == 1; })), 1);
-    EXPECT_EQ(designDf({}), 1);
+    // One unit: 0, as the package says, and no interval.
+    EXPECT_EQ(designDf(unitsOf([](const Record& r) { return r.stratum == 2 && r.psu == 1; })), 0);
+    // One unit in each of two strata: 0 as well.
+    EXPECT_EQ(designDf(unitsOf([](const Record& r) { return r.psu == 1 && r.stratum < 3; })), 0);
+    EXPECT_EQ(designDf({}), 0);
     EXPECT_EQ(designDf(9, 3), 6);
-    EXPECT_EQ(designDf(4, 4), 1);
+    EXPECT_EQ(designDf(4, 4), 0);
 }
 
 TEST(Interval, TIntervalsAsTheSurveyPackageGivesThem) {
