@@ -1,0 +1,98 @@
+// Tests of differences on the column store: every figure of the panel and the grids for a set
+// against a reference, one pass over the records of either set, on the bundled database and on
+// the large one named by KESTA_BENCH_BIGDB. Beside it, the reliability of the union alone, the
+// estimate a window showing the set would make anyway.
+#include "criteria/composer.h"
+#include "databases.h"
+#include "survey/bitmaps.h"
+#include "survey/difference.h"
+#include "survey/estimate.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace kesta;
+
+namespace {
+
+struct Loaded {
+    QString path;
+    std::shared_ptr<const SurveyStore> store;
+    std::shared_ptr<const BoxBitmaps> bitmaps;
+    void ensure() {
+        if (!store) {
+            store = SurveyStore::load(path);
+            bitmaps = BoxBitmaps::build(*store);
+        }
+    }
+};
+
+struct Pair {
+    const char* name;
+    Criteria set, reference;
+};
+
+std::vector<Pair> pairs() {
+    Criteria office;
+    office.set(G::PBA, 0, 0);
+    office.set(G::PBA, 7, 1);
+    Criteria south;
+    south.set(G::theRegion, 0, 0);
+    south.set(G::theRegion, 3, 1);
+    Criteria recentSouthOffices = office;
+    recentSouthOffices.set(G::theRegion, 0, 0);
+    recentSouthOffices.set(G::theRegion, 3, 1);
+    recentSouthOffices.set(G::Theyr, 0, 0);
+    recentSouthOffices.set(G::Theyr, 10, 1);
+    recentSouthOffices.set(G::Theyr, 11, 1);
+    return {{"recent-south-offices-vs-all", recentSouthOffices, Criteria()},
+            {"offices-vs-south", office, south},
+            {"all-vs-all", Criteria(), Criteria()}};
+}
+
+void registerFor(const std::string& name, const QString& path) {
+    auto loaded = std::make_shared<Loaded>();
+    loaded->path = path;
+    for (const Pair& p : pairs()) {
+        const std::string suffix = name + "/" + p.name;
+        const Criteria set = p.set, reference = p.reference;
+        benchmark::RegisterBenchmark(("survey-differences/" + suffix).c_str(),
+                                     [loaded, set, reference](benchmark::State& state) {
+                                         loaded->ensure();
+                                         const RecordSet a = *loaded->bitmaps->select(set);
+                                         const RecordSet b = *loaded->bitmaps->select(reference);
+                                         Differences d;
+                                         for (auto _ : state) {
+                                             d = estimateDifferences(*loaded->store, a, b);
+                                             benchmark::DoNotOptimize(d);
+                                         }
+                                         RecordSet either = a;
+                                         either |= b;
+                                         state.counters["records"] =
+                                             static_cast<double>(either.count());
+                                         state.counters["figures"] =
+                                             static_cast<double>(d.figures.size());
+                                         state.counters["df"] = d.df;
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("survey-reliability-of-either/" + suffix).c_str(),
+                                     [loaded, set, reference](benchmark::State& state) {
+                                         loaded->ensure();
+                                         RecordSet either = *loaded->bitmaps->select(set);
+                                         either |= *loaded->bitmaps->select(reference);
+                                         WorkOptions one;
+                                         one.threads = 1;
+                                         for (auto _ : state)
+                                             benchmark::DoNotOptimize(
+                                                 estimateReliability(*loaded->store, either, one));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return benchdb::runOnDatabases(argc, argv, false, registerFor);
+}
