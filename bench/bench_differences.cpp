@@ -14,18 +14,6 @@ using namespace kesta;
 
 namespace {
 
-struct Loaded {
-    QString path;
-    std::shared_ptr<const SurveyStore> store;
-    std::shared_ptr<const BoxBitmaps> bitmaps;
-    void ensure() {
-        if (!store) {
-            store = SurveyStore::load(path);
-            bitmaps = BoxBitmaps::build(*store);
-        }
-    }
-};
-
 struct Pair {
     const char* name;
     Criteria set, reference;
@@ -50,7 +38,7 @@ std::vector<Pair> pairs() {
 }
 
 void registerFor(const std::string& name, const QString& path) {
-    auto loaded = std::make_shared<Loaded>();
+    auto loaded = std::make_shared<benchdb::LoadedStore>();
     loaded->path = path;
     for (const Pair& p : pairs()) {
         const std::string suffix = name + "/" + p.name;

@@ -53,21 +53,8 @@ Memory measureMemory(const QString& path) {
     return m;
 }
 
-/// What the benchmarks of one database share, loaded on first use.
-struct Loaded {
-    QString path;
-    std::shared_ptr<const SurveyStore> store;
-    std::shared_ptr<const BoxBitmaps> bitmaps;
-    void ensure() {
-        if (!store) {
-            store = SurveyStore::load(path);
-            bitmaps = BoxBitmaps::build(*store);
-        }
-    }
-};
-
 void registerFor(const std::string& name, const QString& path) {
-    auto loaded = std::make_shared<Loaded>();
+    auto loaded = std::make_shared<benchdb::LoadedStore>();
     loaded->path = path;
     const auto memory = std::make_shared<Memory>(measureMemory(path));
 

@@ -5,12 +5,15 @@
 #include "core/context.h"
 #include "core/database.h"
 #include "core/state.h"
+#include "survey/bitmaps.h"
+#include "survey/store.h"
 
 #include <QFileInfo>
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +38,20 @@ inline std::vector<Domain> officeDomains() {
     narrow.set(G::thesize, 3, 1);
     return {{"all", kesta::Criteria()}, {"office", office}, {"office-midwest-size3", narrow}};
 }
+
+/// The column store of one database and its box bitmaps, loaded on first use, so that a
+/// benchmark left out by a filter costs nothing.
+struct LoadedStore {
+    QString path;
+    std::shared_ptr<const kesta::SurveyStore> store;
+    std::shared_ptr<const kesta::BoxBitmaps> bitmaps;
+    void ensure() {
+        if (!store) {
+            store = kesta::SurveyStore::load(path);
+            bitmaps = kesta::BoxBitmaps::build(*store);
+        }
+    }
+};
 
 /// Why a database cannot be measured, or the empty text. `design`: the benchmark also needs
 /// the design columns stratum5 and psu5.

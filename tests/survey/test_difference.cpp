@@ -6,7 +6,7 @@
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 #include "survey/interval.h"
-#include "survey/survey_fixture.h"
+#include "survey/survey_sources.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -16,7 +16,7 @@
 #include <set>
 
 using namespace kesta;
-using kesta::test::SurveyFixture;
+using namespace kesta::test;
 
 namespace {
 
@@ -158,24 +158,9 @@ Plain plainDifference(const Table& t, const Measure& m, const RecordSet& a, cons
     return p;
 }
 
-using Ticks = std::vector<std::tuple<G, int, int>>;
-
-Criteria criteria(const Ticks& ticks) {
-    Criteria c;
-    for (auto [g, i, s] : ticks)
-        c.set(g, i, s);
-    return c;
-}
-
 const Ticks kAll = {};
-const Ticks kOffice = {{G::PBA, 0, 0}, {G::PBA, 7, 1}};
-const Ticks kNarrow = {{G::PBA, 0, 0},       {G::PBA, 7, 1},     {G::theRegion, 0, 0},
-                       {G::theRegion, 2, 1}, {G::thesize, 0, 0}, {G::thesize, 3, 1}};
 const Ticks kWarehouse = {{G::PBA, 0, 0}, {G::PBA, 12, 1}};
-const Ticks kWest = {{G::theRegion, 0, 0}, {G::theRegion, 4, 1}};
 const Ticks kMidwest = {{G::theRegion, 0, 0}, {G::theRegion, 2, 1}};
-const Ticks kFuels = {
-    {G::Fuels, 0, 0}, {G::Electricity, 0, 1}, {G::Electricity, 2, 1}, {G::Gas, 3, 1}};
 
 struct PairCase {
     const char* name;
@@ -193,38 +178,24 @@ const PairCase kPairs[] = {
     {"the same set", kFuels, kFuels},
 };
 
-struct Source {
-    const char* name;
-    SurveyFixture::Options options;
-    bool bundled;
-};
-
-const Source kSources[] = {
-    {"bundled", {}, true},
-    {"fixture", {}, false},
-    {"approximate design", {23, false, true, false}, false},
-    {"fixture with gaps between rowids", {19, true, true, true}, false},
-};
-
 class Sources : public ::testing::TestWithParam<Source> {
 protected:
     void SetUp() override {
         if (!GetParam().bundled)
             m_fixture.emplace(GetParam().options);
-        m_path = GetParam().bundled ? test::bundledDatabase() : m_fixture->path();
-        store = SurveyStore::load(m_path);
-        bitmaps = BoxBitmaps::build(*store);
-        table = readTable(m_path, !store->approximateDesign());
+        const QString path = GetParam().bundled ? bundledDatabase() : m_fixture->path();
+        m_loaded.emplace(path);
+        store = m_loaded->store;
+        table = readTable(path, !store->approximateDesign());
     }
-    RecordSet domain(const Ticks& t) const { return *bitmaps->select(criteria(t)); }
+    RecordSet domain(const Ticks& t) const { return m_loaded->domain(criteria(t)); }
 
     std::shared_ptr<const SurveyStore> store;
-    std::shared_ptr<const BoxBitmaps> bitmaps;
     Table table;
 
 private:
     std::optional<SurveyFixture> m_fixture;
-    QString m_path;
+    std::optional<Loaded> m_loaded;
 };
 
 TEST_P(Sources, EveryFigureAsWorkedOutRecordByRecord) {
@@ -320,13 +291,8 @@ TEST_P(Sources, CancelledAndForeignRecords) {
     EXPECT_FALSE(d.find(u"floorspaceperbld")->significant);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, Sources, ::testing::ValuesIn(kSources), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Databases, Sources, ::testing::ValuesIn(kSources),
+                         [](const auto& info) { return sourceTestName(info.param); });
 
 // ---------------------------------------------------------------------------------------------
 // Against R's survey package: svyby(..., covmat = TRUE) over the pair's four groups of records,
@@ -352,15 +318,15 @@ double fromR(const QString& text) {
 }
 
 TEST(Differences, AsTheSurveyPackageGivesThem) {
-    QFile file(test::sourceDir() + QStringLiteral("/tests/survey/differences_r.tsv"));
+    QFile file(sourceDir() + QStringLiteral("/tests/survey/differences_r.tsv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     QTextStream in(&file);
     const QStringList head = in.readLine().split(QLatin1Char('\t'));
     const auto column = [&](const char* name) {
         return static_cast<int>(head.indexOf(QLatin1String(name)));
     };
-    const auto store = SurveyStore::load(test::bundledDatabase());
-    const Database db = Database::openFile(test::bundledDatabase());
+    const auto store = SurveyStore::load(bundledDatabase());
+    const Database db = Database::openFile(bundledDatabase());
     std::map<QString, Differences> byPair;
     int rows = 0, tested = 0, significant = 0;
     while (!in.atEnd()) {
@@ -416,8 +382,8 @@ TEST(Differences, AsTheSurveyPackageGivesThem) {
 // A set inside one sampling unit: no degree of freedom, no interval, flagged whatever its RSE,
 // in the estimator on the store as in the SQL estimator; and a test of it has no interval.
 TEST(Differences, ASetInsideOneUnitHasNoIntervalAndIsFlagged) {
-    const auto store = SurveyStore::load(test::bundledDatabase());
-    const Database db = Database::openFile(test::bundledDatabase());
+    const auto store = SurveyStore::load(bundledDatabase());
+    const Database db = Database::openFile(bundledDatabase());
     const QString inUnit = QStringLiteral("psu5 = 1201 and PBA5 = '02'");
     const RecordSet unit = recordsWhere(db, inUnit, store->records());
     ASSERT_GT(unit.count(), 1u);
@@ -458,8 +424,8 @@ TEST(Differences, ASetInsideOneUnitHasNoIntervalAndIsFlagged) {
 // The lighting percentages' intervals stay within 0 and 100 (on the logit scale), and a
 // percentage of exactly 0 has none.
 TEST(Differences, LightingPercentagesKeepTheirBounds) {
-    const auto store = SurveyStore::load(test::bundledDatabase());
-    const Database db = Database::openFile(test::bundledDatabase());
+    const auto store = SurveyStore::load(bundledDatabase());
+    const Database db = Database::openFile(bundledDatabase());
     int shares = 0, without = 0;
     for (const char* where : {"1", "psu5 = 1201", "PBA5 = '06' and region5 = 1", "region5 = 4"}) {
         const Reliability r = estimateReliability(

@@ -4,14 +4,14 @@
 #include "criteria/composer.h"
 #include "results/reliability.h"
 #include "survey/bitmaps.h"
-#include "survey/survey_fixture.h"
+#include "survey/survey_sources.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
 using namespace kesta;
-using kesta::test::SurveyFixture;
+using namespace kesta::test;
 
 namespace {
 
@@ -70,34 +70,6 @@ void expectSameBars(const BarsReliability& got, const BarsReliability& want,
                          names);
 }
 
-using Ticks = std::vector<std::tuple<G, int, int>>;
-
-Criteria criteria(const Ticks& ticks) {
-    Criteria b;
-    for (auto [g, i, s] : ticks)
-        b.set(g, i, s);
-    return b;
-}
-
-/// A database, its store and bitmaps, and its connection for the SQL estimator.
-struct Loaded {
-    explicit Loaded(const QString& path)
-        : store(SurveyStore::load(path)), bitmaps(BoxBitmaps::build(*store)),
-          db(Database::openFile(path)) {}
-    std::shared_ptr<const SurveyStore> store;
-    std::shared_ptr<const BoxBitmaps> bitmaps;
-    Database db;
-    RecordSet domain(const Criteria& b) const { return *bitmaps->select(b); }
-};
-
-const Ticks kOffice = {{G::PBA, 0, 0}, {G::PBA, 7, 1}};
-const Ticks kNarrow = {{G::PBA, 0, 0},       {G::PBA, 7, 1},     {G::theRegion, 0, 0},
-                       {G::theRegion, 2, 1}, {G::thesize, 0, 0}, {G::thesize, 3, 1}};
-const Ticks kFuels = {
-    {G::Fuels, 0, 0}, {G::Electricity, 0, 1}, {G::Electricity, 2, 1}, {G::Gas, 3, 1}};
-// Region 4 holds the fixtures' strata of one unit.
-const Ticks kWest = {{G::theRegion, 0, 0}, {G::theRegion, 4, 1}};
-
 struct SetCase {
     const char* name;
     Ticks ticks;
@@ -109,19 +81,6 @@ const SetCase kSets[] = {
     {"offices in the Midwest of 10,001-25,000", kNarrow},
     {"fuel uses", kFuels},
     {"the West", kWest},
-};
-
-struct Source {
-    const char* name;
-    SurveyFixture::Options options;
-    bool bundled;
-};
-
-const Source kSources[] = {
-    {"bundled", {}, true},
-    {"fixture", {}, false},
-    {"approximate design", {23, false, true, false}, false},
-    {"fixture with gaps between rowids", {19, true, true, true}, false},
 };
 
 class Sources : public ::testing::TestWithParam<Source> {
@@ -324,13 +283,8 @@ TEST_P(Sources, LiveCountIsWhatTheAggregateStatementSums) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, Sources, ::testing::ValuesIn(kSources), [](const auto& info) {
-    std::string n = info.param.name;
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Databases, Sources, ::testing::ValuesIn(kSources),
+                         [](const auto& info) { return sourceTestName(info.param); });
 
 void expectIdentical(const Figure& a, const Figure& b) {
     for (auto [x, y] :
