@@ -3,8 +3,8 @@
 // run on (the bundled one and the fixtures of survey_fixture.h), each loaded as the program
 // loads it beside a connection for the SQL estimator.
 
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 #include "survey/bitmaps.h"
 #include "survey/store.h"
 #include "survey/survey_fixture.h"

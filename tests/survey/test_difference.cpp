@@ -1,7 +1,7 @@
 #include "survey/difference.h"
 
+#include "core/database.h"
 #include "criteria/composer.h"
-#include "results/engine.h"
 #include "results/reliability.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
