@@ -24,6 +24,7 @@ const Pair kWindowPages[] = {
     {u"zonemap", u"tools.html#map"},
     {u"definitions", u"tools.html#definitions"},
     {u"table", u"tables.html"},
+    {u"percentiles", u"percentiles.html"},
 };
 
 // Every menu command and the page that tells what it does.
@@ -54,6 +55,7 @@ const Pair kCommandPages[] = {
     {u"Com&pare Sets...", u"compare.html"},
     {u"Save Chart &Image...", u"images.html"},
     {u"&Tables...", u"tables.html"},
+    {u"Perce&ntiles...", u"percentiles.html"},
     {u"&Reset Layout", u"window.html"},
     {u"Contents", u"index.html"},
     {u"About Electronic KESTA...", u"index.html"},
@@ -81,6 +83,7 @@ const QList<HelpPage>& helpPages() {
         {QStringLiteral("sets.html"), QStringLiteral("Storing and listing sets")},
         {QStringLiteral("compare.html"), QStringLiteral("Comparing sets")},
         {QStringLiteral("tables.html"), QStringLiteral("Two-way tables")},
+        {QStringLiteral("percentiles.html"), QStringLiteral("Percentiles")},
         {QStringLiteral("export.html"), QStringLiteral("Export and copy")},
         {QStringLiteral("workbook.html"), QStringLiteral("Workbook export")},
         {QStringLiteral("tools.html"), QStringLiteral("Envelope, map and definitions")},

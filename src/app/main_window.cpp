@@ -29,6 +29,7 @@
 #include "sets/setslist.h"
 #include "sets/setslist_view.h"
 #include "survey/loaded.h"
+#include "tables/percentiles_window.h"
 #include "tables/table_window.h"
 #include "tools/envelope.h"
 #include "tools/envelope_window.h"
@@ -429,6 +430,8 @@ void MainWindow::buildMenus() {
             &MainWindow::showCompare);
     connect(bar->addAction(QStringLiteral("&Tables...")), &QAction::triggered, this,
             &MainWindow::showTables);
+    connect(bar->addAction(QStringLiteral("Perce&ntiles...")), &QAction::triggered, this,
+            &MainWindow::showPercentiles);
     connect(bar->addAction(QStringLiteral("Save Chart &Image...")), &QAction::triggered, this,
             [this] {
                 if (QWidget* chart = visibleChart())
@@ -537,6 +540,18 @@ TableWindow* MainWindow::tablesWindow() const {
     return m_tables;
 }
 
+void MainWindow::showPercentiles() {
+    if (!m_percentiles)
+        m_percentiles = new PercentilesWindow(m_ctx, this);
+    m_percentiles->show();
+    m_percentiles->raise();
+    m_percentiles->activateWindow();
+}
+
+PercentilesWindow* MainWindow::percentilesWindow() const {
+    return m_percentiles;
+}
+
 QWidget* MainWindow::visibleChart() const {
     for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph})
         if (m_ctx.st.chart(id).visible())
@@ -563,6 +578,8 @@ QList<QWidget*> MainWindow::openWindows() const {
         out << m_compare;
     if (m_tables && m_tables->isVisible())
         out << m_tables;
+    if (m_percentiles && m_percentiles->isVisible())
+        out << m_percentiles;
     return out;
 }
 

@@ -38,6 +38,7 @@ class StatusLineView;
 class SurveyFacts;
 class LoadedSurvey;
 class TableWindow;
+class PercentilesWindow;
 
 /// A splitter that tells of its new size before it lays out its areas, so that a handler
 /// giving them their sizes has them laid out once, not twice.
@@ -89,7 +90,7 @@ public:
     void showReliability();
 
     /// The secondary windows that are open now (About, setupexport, envelope, zonemap,
-    /// reliability, compare, table).
+    /// reliability, compare, table, percentiles).
     QList<QWidget*> openWindows() const;
     QWidget* window(const QString& name) const;
 
@@ -112,6 +113,9 @@ public:
     /// "&Tables...": opens the two-way table window, or brings it to the front.
     void showTables();
     TableWindow* tablesWindow() const;
+    /// "Perce&ntiles...": opens the percentiles window, or brings it to the front.
+    void showPercentiles();
+    PercentilesWindow* percentilesWindow() const;
     /// What the windows know of the survey beyond their statements (box counts, sampling
     /// errors of stored sets): the loaded survey unless other facts were put in place.
     SurveyFacts* facts() const { return m_facts; }
@@ -173,6 +177,7 @@ private:
     QPointer<ReliabilityWindow> m_reliability;
     QPointer<CompareWindow> m_compare;
     QPointer<TableWindow> m_tables;
+    QPointer<PercentilesWindow> m_percentiles;
     SurveyFacts* m_facts = nullptr;
     LoadedSurvey* m_survey = nullptr;
     StatusLine* m_status = nullptr;

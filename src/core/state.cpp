@@ -234,6 +234,12 @@ void MainState::markShown(qint64 row, const QString& name) {
     emit shownChanged();
 }
 
+void MainState::setBaseBoxes(const Criteria& boxes) {
+    m_base = boxes;
+    m_base.changed = nullptr;
+    emit baseChanged();
+}
+
 void MainState::setSortMenu(const QString& caption, int checked) {
     m_sortCaption = caption;
     m_sortChecked = checked;

@@ -232,6 +232,11 @@ public:
     qint64 shownRow() const { return m_shownRow; }
     const QString& shownName() const { return m_shownName; }
 
+    /// The box states of the base set: those of the set shown when "Set &Base" took it, and
+    /// the starting states (all buildings) before.
+    const Criteria& baseBoxes() const { return m_base; }
+    void setBaseBoxes(const Criteria& boxes);
+
 signals:
     void boxChanged(int group, int index);
     void tabCaptionChanged(int tab);
@@ -250,6 +255,7 @@ signals:
     void reliabilityChanged();
     void estimatingChanged();
     void shownChanged();
+    void baseChanged();
     void noteChanged();
 
 private:
@@ -272,6 +278,7 @@ private:
     Criteria m_shown;
     qint64 m_shownRow = -1;
     QString m_shownName;
+    Criteria m_base;
     StatusNote m_note;
 };
 

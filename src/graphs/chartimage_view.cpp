@@ -87,6 +87,10 @@ QString chartImageCaption(const MainState& st) {
 }
 
 void saveChartImage(Context& ctx, QWidget& chart) {
+    saveChartImage(ctx, chart, chartImageCaption(ctx.st));
+}
+
+void saveChartImage(Context& ctx, QWidget& chart, const QString& caption) {
     const QString dialog = QStringLiteral("chart");
     User::SaveRequest request;
     request.title = QStringLiteral("Save Chart Image");
@@ -110,7 +114,7 @@ void saveChartImage(Context& ctx, QWidget& chart) {
 
     QString why;
     try {
-        why = saveBytes(ctx, dialog, path, widgetImage(chart, kind, chartImageCaption(ctx.st)));
+        why = saveBytes(ctx, dialog, path, widgetImage(chart, kind, caption));
     } catch (const std::exception& e) {
         why = errorText(e);
     }

@@ -24,5 +24,7 @@ QString chartImageCaption(const MainState& st);
 /// "Save Chart Image...": asks where to save `chart` and writes it there, captioned with the
 /// set shown; a failed write is told in a message box naming the file.
 void saveChartImage(Context& ctx, QWidget& chart);
+/// The same with a caption of the caller's (a window's chart of sets other than the one shown).
+void saveChartImage(Context& ctx, QWidget& chart, const QString& caption);
 
 } // namespace kesta

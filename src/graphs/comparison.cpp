@@ -55,6 +55,7 @@ void writePoints(ChartModel& g, const std::array<double, 4>& base,
 void resetBase(Context& ctx) {
     ctx.st.base = kAllBuildings;
     setBaseCaption(ctx.st.chart(ChartId::Graph1), QStringLiteral("Base = All Buildings"));
+    ctx.st.setBaseBoxes(Criteria());
 }
 
 void prepareComparisonChart(Context& ctx) {
@@ -139,6 +140,8 @@ void setBaseCommand(Context& ctx) {
         m = st.combo(2).selected;
     writePoints(g, st.base[m], st.base[m]);
     g.drawRequest(2);
+    // The base is the set the grids show, whatever the boxes on screen say now.
+    st.setBaseBoxes(st.shownBoxes());
 }
 
 } // namespace kesta

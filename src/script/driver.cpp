@@ -10,10 +10,12 @@
 #include "script/json.h"
 #include "sets/compare_window.h"
 #include "sets/setslist_view.h"
+#include "tables/percentiles_window.h"
 #include "tables/table_window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLayout>
@@ -36,6 +38,16 @@ QAbstractButton* mapBox(QWidget* map, const QString& group, int index) {
             return b;
     fail(QStringLiteral("the map dialog has no box %1(%2)").arg(group).arg(index));
 }
+
+// The drop-down lists of secondary windows, by name, and the window each is in.
+struct WindowList {
+    const char* list;
+    const char* window;
+};
+const WindowList kWindowLists[] = {
+    {"tablerows", "table"},        {"tablecols", "table"},       {"tablemeasure", "table"},
+    {"pctmeasure", "percentiles"}, {"pctweight", "percentiles"},
+};
 
 // Opens the drop-down, moves to the entry and presses Enter: the list's activated path.
 void chooseEntry(QComboBox* combo, int n) {
@@ -133,8 +145,8 @@ void Driver::run(const QStringList& w) {
         {"popup", &Driver::popup, false},    {"rightclick", &Driver::rightclick, false},
         {"tooltip", &Driver::tooltip, true}, {"dblclick", &Driver::dblclick, false},
         {"tab", &Driver::tab, false},        {"gridselect", &Driver::gridselect, false},
-        {"answer", &Driver::answer, true},   {"wait", &Driver::wait, false},
-        {"dump", &Driver::dump, true},
+        {"check", &Driver::check, false},    {"answer", &Driver::answer, true},
+        {"wait", &Driver::wait, false},      {"dump", &Driver::dump, true},
     };
     const QString& cmd = w.at(0);
     const Command* command = nullptr;
@@ -170,6 +182,8 @@ void Driver::finish(bool transparent) {
         // A copy or export asked while a table computes is made when the table lands: the
         // answers queued for the command are for the prompts it shows then.
         if (const TableWindow* tables = m_window.tablesWindow(); tables && tables->pending())
+            waitReady();
+        else if (const PercentilesWindow* pct = m_window.percentilesWindow(); pct && pct->pending())
             waitReady();
         m_user.dropAnswers();
     }
@@ -377,16 +391,20 @@ void Driver::select(const QStringList& w) {
         chooseEntry(combo, n);
         return;
     }
-    if (what == QLatin1String("tablerows") || what == QLatin1String("tablecols") ||
-        what == QLatin1String("tablemeasure")) {
-        arity(w, 3, 3, "select tablerows|tablecols|tablemeasure N");
-        const TableWindow* win = m_window.tablesWindow();
-        if (!win || !win->isVisible())
-            fail(QStringLiteral("the table window is not open"));
+    for (const WindowList& l : kWindowLists) {
+        if (what != QLatin1String(l.list))
+            continue;
+        arity(w, 3, 3, "select LIST N");
+        const QWidget* win = openWindow(QLatin1String(l.window));
+        if (!win)
+            fail(QStringLiteral("the %1 window is not open").arg(QLatin1String(l.window)));
         auto* combo = win->findChild<QComboBox*>(what);
         const int n = number(w.at(2), QStringLiteral("N"));
         if (n < 0 || n >= combo->count())
             fail(QStringLiteral("%1 has no entry %2").arg(what).arg(n));
+        const QModelIndex entry = combo->model()->index(n, combo->modelColumn());
+        if (!combo->isEnabled() || !(combo->model()->flags(entry) & Qt::ItemIsEnabled))
+            fail(QStringLiteral("entry %2 of %1 is greyed").arg(what).arg(n));
         chooseEntry(combo, n);
         return;
     }
@@ -452,6 +470,25 @@ void Driver::selectCompare(const QStringList& w) {
             if ((pass == 0 && on && !want) || (pass == 1 && !on && want))
                 toggle(row);
         }
+}
+
+void Driver::check(const QStringList& w) {
+    arity(w, 4, 4, "check WINDOW BOX on|off");
+    QWidget* win = openWindow(w.at(1));
+    if (!win)
+        fail(QStringLiteral("the window %1 is not open").arg(w.at(1)));
+    auto* box = win->findChild<QCheckBox*>(w.at(2));
+    if (!box)
+        fail(QStringLiteral("the window %1 has no box %2").arg(w.at(1), w.at(2)));
+    bool on = false;
+    if (w.at(3) == QLatin1String("on"))
+        on = true;
+    else if (w.at(3) != QLatin1String("off"))
+        fail(QStringLiteral("usage: check WINDOW BOX on|off"));
+    if (!box->isEnabled() || !box->isVisible())
+        fail(QStringLiteral("the box %1 of %2 is greyed").arg(w.at(2), w.at(1)));
+    if (box->isChecked() != on)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
 }
 
 void Driver::popup(const QStringList& w) {

@@ -46,6 +46,7 @@ private:
     void dblclick(const QStringList& w);
     void tab(const QStringList& w);
     void gridselect(const QStringList& w);
+    void check(const QStringList& w);
     void answer(const QStringList& w);
     void wait(const QStringList& w);
     void dump(const QStringList& w);

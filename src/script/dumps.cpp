@@ -8,6 +8,7 @@
 #include "script/args.h"
 #include "script/script_user.h"
 #include "sets/compare_window.h"
+#include "tables/percentiles_window.h"
 #include "tables/table_window.h"
 #include "tables/tables.h"
 
@@ -379,6 +380,61 @@ Json dumpCompare(const DumpSource& src, const QStringList& w) {
         .add("rows", Json::array(rows));
 }
 
+Json dumpPercentiles(const DumpSource& src, const QStringList& w) {
+    arity(w, 2, 2, "dump percentiles");
+    const PercentilesWindow* win = src.window.percentilesWindow();
+    if (!win || !win->isVisible())
+        return error(QStringLiteral("the percentiles window is not open"));
+    QStringList measures, weights;
+    for (const PercentileMeasure& m : percentileMeasures())
+        measures << m.caption;
+    for (const QString& c : percentileWeightCaptions())
+        weights << c;
+    const PercentileChoice c = win->choice();
+    JsonObject o;
+    o.add("measures", Json::texts(measures))
+        .add("measure", Json::integer(c.measure))
+        .add("weights", Json::texts(weights))
+        .add("weight", Json::integer(static_cast<int>(c.weight)))
+        .add("usersonly", Json::boolean(c.usersOnly));
+    const PercentileFigures* f = win->figures();
+    if (!f) {
+        o.add("error", Json::text(win->note()));
+        return o;
+    }
+    QStringList sets;
+    std::vector<Json> values, low, high, mean, meanLow, meanHigh, n, reporting, df;
+    for (const PercentileSetFigures& s : f->sets) {
+        sets << s.name;
+        std::vector<Json> v, l, h;
+        for (const PercentilePoint& p : s.summary.points) {
+            v.push_back(Json::number(p.value));
+            l.push_back(Json::number(p.low));
+            h.push_back(Json::number(p.high));
+        }
+        values.push_back(Json::array(v));
+        low.push_back(Json::array(l));
+        high.push_back(Json::array(h));
+        mean.push_back(Json::number(s.summary.mean));
+        meanLow.push_back(Json::number(s.summary.meanLow));
+        meanHigh.push_back(Json::number(s.summary.meanHigh));
+        n.push_back(Json::integer(static_cast<long long>(s.summary.records)));
+        reporting.push_back(Json::integer(static_cast<long long>(s.summary.reporting)));
+        df.push_back(Json::integer(s.summary.df));
+    }
+    return o.add("sets", Json::texts(sets))
+        .add("percentiles", Json::integers(kPercentileLevels))
+        .add("values", Json::array(values))
+        .add("low", Json::array(low))
+        .add("high", Json::array(high))
+        .add("mean", Json::array(mean))
+        .add("meanlow", Json::array(meanLow))
+        .add("meanhigh", Json::array(meanHigh))
+        .add("n", Json::array(n))
+        .add("reporting", Json::array(reporting))
+        .add("df", Json::array(df));
+}
+
 struct DumpKey {
     const char* name;
     Json (*make)(const DumpSource&, const QStringList&);
@@ -404,6 +460,7 @@ const DumpKey kDumps[] = {
     {"status", &dumpStatus},
     {"table", &dumpTable},
     {"compare", &dumpCompare},
+    {"percentiles", &dumpPercentiles},
 };
 
 } // namespace

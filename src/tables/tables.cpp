@@ -1,6 +1,7 @@
 #include "tables/tables.h"
 
 #include "survey/loaded.h"
+#include "survey/percentiles.h"
 
 #include "core/fields.h"
 #include "core/saving.h"
@@ -65,6 +66,15 @@ const Measures& measures() {
             }
             if (f.id == QLatin1String("consumption:7:3"))
                 out.energyPerSqft = static_cast<int>(out.list.size());
+            out.list.push_back(std::move(t));
+        }
+        // Last, so that the figures above keep their indices.
+        const auto pm = percentileMeasures();
+        for (std::size_t i = 0; i < pm.size(); ++i) {
+            TableMeasure t;
+            t.caption = QStringLiteral("Median: ") + pm[i].caption;
+            t.format = Fmt::Two;
+            t.median = static_cast<int>(i);
             out.list.push_back(std::move(t));
         }
         return out;
@@ -237,9 +247,13 @@ TwoWayTable twoWayTable(const TableSurvey& survey, const Criteria& boxes, const 
     const auto colCodes = survey.codes(choice.col);
     const int nr = static_cast<int>(rowCodes->labels.size());
     const int nc = static_cast<int>(colCodes->labels.size());
+    const TableMeasure& m = tableMeasures()[choice.measure];
     const CrossTable x =
-        crossTable(survey.store(), *domain, tableMeasures()[choice.measure].measure,
-                   rowCodes->codes, nr, colCodes->codes, nc, options);
+        m.median >= 0
+            ? medianTable(survey.store(), *domain, {m.median, PercentileWeight::Buildings, false},
+                          rowCodes->codes, nr, colCodes->codes, nc, options)
+            : crossTable(survey.store(), *domain, m.measure, rowCodes->codes, nr, colCodes->codes,
+                         nc, options);
 
     // The categories that hold buildings of the set; "(none)" has only the margin.
     auto kept = [&](int d, const std::vector<CellEstimate>& margins, const QStringList& labels,

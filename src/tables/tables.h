@@ -45,10 +45,15 @@ struct TableMeasure {
     Measure measure;
     Fmt format;          // the format of the panel box or grid cell that shows the figure
     bool tenths = false; // rounded to tenths before formatting, as the panel's building count
+    /// Not -1: the cells are medians of this per-building figure (an index into
+    /// percentileMeasures()) weighted by buildings, each with its Woodruff interval and half
+    /// its width over t as its SE, instead of `measure`.
+    int median = -1;
 };
 
 /// The panel's figures, then the grids' value cells row by row (the expenditures grid's empty
-/// first row left out), named as the reliability table names them.
+/// first row left out), named as the reliability table names them; then "Median: " and each
+/// per-building figure of the percentiles.
 std::span<const TableMeasure> tableMeasures();
 /// Energy per square foot of all main fuels: what a table shows first.
 int defaultTableMeasure();

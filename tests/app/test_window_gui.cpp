@@ -316,11 +316,12 @@ TEST(Window, CaptionsOfTabsMenusAndButtons) {
 
     // The menu bar, left to right; the sort menu's caption is set by start-up.
     QStringList bar = texts(w.win.menuBar()->actions());
-    ASSERT_EQ(bar.size(), 13);
+    ASSERT_EQ(bar.size(), 14);
     bar[6] = QStringLiteral("<sort>");
-    EXPECT_EQ(bar, strings({"&File", "&Copy", "Export Set &Data", "&Zoom Graphic", "Show &Envelope",
-                            "Show &Reliability", "<sort>", "Set &Base", "Com&pare Sets...",
-                            "&Tables...", "Save Chart &Image...", "&View", "&Help"}));
+    EXPECT_EQ(bar,
+              strings({"&File", "&Copy", "Export Set &Data", "&Zoom Graphic", "Show &Envelope",
+                       "Show &Reliability", "<sort>", "Set &Base", "Com&pare Sets...", "&Tables...",
+                       "Perce&ntiles...", "Save Chart &Image...", "&View", "&Help"}));
     EXPECT_EQ(w.win.menuBar()->actions().at(6)->menu(), w.win.sortMenu());
     ASSERT_TRUE(menuNamed(w.win, "file"));
     EXPECT_EQ(texts(menuNamed(w.win, "file")->actions()), strings({"E&xit"}));

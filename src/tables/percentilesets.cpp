@@ -1,0 +1,292 @@
+#include "tables/percentilesets.h"
+
+#include "core/fields.h"
+#include "core/numfmt.h"
+#include "core/saving.h"
+#include "criteria/composer.h"
+#include "export/exportfile.h"
+#include "export/text.h"
+#include "graphs/comparison.h"
+#include "results/shading.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kesta {
+namespace {
+
+const QString kNotShown = QStringLiteral("current criteria (not yet shown)");
+// About this many bins across the axis; the width is rounded to 1, 2, 2.5 or 5 times a power of
+// ten.
+constexpr double kBinsWanted = 30;
+
+double niceStep(double rough) {
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (rough <= m * power * (1 + 1e-9))
+            return m * power;
+    return 10 * power;
+}
+
+QString number(double v, Fmt f) {
+    return std::isfinite(v) ? format(v, f) : QString();
+}
+
+// What a building's figure is made of, in words.
+QString varWords(Var v) {
+    switch (v) {
+    case Var::mfbtu5:
+        return QStringLiteral("energy of all main fuels");
+    case Var::elbtu5:
+        return QStringLiteral("electricity");
+    case Var::ngbtu5:
+        return QStringLiteral("natural gas");
+    case Var::fkbtu5:
+        return QStringLiteral("fuel oil");
+    case Var::stbtu5:
+        return QStringLiteral("district steam");
+    case Var::sqft5:
+        return QStringLiteral("floorspace");
+    case Var::nwker5:
+        return QStringLiteral("workers");
+    default:
+        return QStringLiteral("figure");
+    }
+}
+
+QString weightWords(PercentileWeight w) {
+    return w == PercentileWeight::Floorspace ? QStringLiteral("floorspace")
+                                             : QStringLiteral("buildings");
+}
+
+} // namespace
+
+QString criteriaSetName(const MainState& st) {
+    const QString name = st.grid(0).cell(0, 0);
+    bool same = false;
+    silent([&] { same = makesql(st, u"short") == makesql(st.shownBoxes(), u"short"); });
+    return name.isEmpty() || !same ? kNotShown : name;
+}
+
+std::vector<NamedSet> percentileSets(const MainState& st) {
+    QString base = baseName(st);
+    if (base.isEmpty())
+        base = QStringLiteral("Base");
+    return {{criteriaSetName(st), st.boxes}, {base, st.baseBoxes()}};
+}
+
+QString percentileCaption(int level) {
+    if (level == 50)
+        return QStringLiteral("Median");
+    return QString::number(level) + QStringLiteral("th percentile");
+}
+
+Fmt percentileFormat(int) {
+    return Fmt::Two;
+}
+
+PercentileHistogram percentileHistogram(const std::vector<const PercentileSample*>& samples,
+                                        const std::vector<const PercentileSummary*>& summaries) {
+    PercentileHistogram h;
+    const std::size_t sets = samples.size();
+    h.shares.assign(sets, {});
+    h.below.assign(sets, 0.0);
+    h.above.assign(sets, 0.0);
+    double least = INFINITY, most = -INFINITY;
+    auto take = [&](double v) {
+        if (std::isfinite(v)) {
+            least = std::min(least, v);
+            most = std::max(most, v);
+        }
+    };
+    for (const PercentileSummary* s : summaries) {
+        for (const PercentilePoint& p : s->points)
+            if (p.level >= 5 && p.level <= 95) {
+                take(p.value);
+                if (p.level == 50) {
+                    take(p.low);
+                    take(p.high);
+                }
+            }
+    }
+    if (!(least <= most))
+        return h;
+    // Intensities are not negative: their axis starts at 0.
+    double from = std::min(least, 0.0);
+    double to = most;
+    if (!(to > from))
+        to = from + (from != 0 ? std::abs(from) : 1.0);
+    h.width = niceStep((to - from) / kBinsWanted);
+    h.low = std::floor(from / h.width) * h.width;
+    h.bins = std::max(1, static_cast<int>(std::ceil((to - h.low) / h.width - 1e-9)));
+    h.high = h.low + h.bins * h.width;
+    for (std::size_t i = 0; i < sets; ++i) {
+        std::vector<double>& share = h.shares[i];
+        share.assign(static_cast<std::size_t>(h.bins), 0.0);
+        const PercentileSample& s = *samples[i];
+        if (s.empty() || !(s.total > 0))
+            continue;
+        for (std::size_t k = 0; k < s.size(); ++k) {
+            const double v = s.values[k], w = s.weights[k] / s.total;
+            if (v < h.low) {
+                h.below[i] += w;
+            } else if (v > h.high) {
+                h.above[i] += w;
+            } else {
+                const int bin = std::min(h.bins - 1, static_cast<int>((v - h.low) / h.width));
+                share[static_cast<std::size_t>(bin)] += w;
+            }
+        }
+    }
+    return h;
+}
+
+PercentileFigures percentileFigures(const TableSurvey& survey, const std::vector<NamedSet>& sets,
+                                    const PercentileChoice& choice, const WorkOptions& options) {
+    if (choice.measure < 0 || choice.measure >= static_cast<int>(percentileMeasures().size()))
+        throw Error(QStringLiteral("There is no such measure of percentiles."));
+    const SurveyStore& store = survey.store();
+    PercentileFigures out;
+    out.choice = choice;
+    out.design.approximateDesign = store.approximateDesign();
+    std::vector<PercentileSample> samples(sets.size());
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        PercentileSetFigures f;
+        f.name = sets[i].name;
+        f.criteria = criteriaText(sets[i].boxes);
+        if (const std::optional<RecordSet> domain = survey.bitmaps().select(sets[i].boxes))
+            samples[i] = percentileSample(store, *domain, choice, options);
+        else
+            f.valid = false;
+        f.summary = summarizePercentiles(store, samples[i], kPercentileLevels, options);
+        out.design.singleUnitStrata =
+            std::max(out.design.singleUnitStrata, f.summary.singleUnitStrata);
+        out.sets.push_back(std::move(f));
+    }
+    std::vector<const PercentileSample*> s;
+    std::vector<const PercentileSummary*> sums;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        s.push_back(&samples[i]);
+        sums.push_back(&out.sets[i].summary);
+    }
+    out.histogram = percentileHistogram(s, sums);
+    return out;
+}
+
+QStringList percentileDefinitions(const PercentileFigures& f) {
+    const PercentileMeasure& m = f.measure();
+    const QString weight = weightWords(f.choice.weight);
+    QStringList out;
+    QString num = varWords(m.num);
+    if (m.scale == 3.02)
+        num = QStringLiteral("electricity at the site times 3.02 (primary electricity)");
+    if (m.den == Var::adjwt5)
+        out << QStringLiteral("Each building's value is its own %1, in %2.").arg(num, m.unit);
+    else
+        out << QStringLiteral("Each building's value is its own %1 divided by its own %2, in %3.")
+                   .arg(num, varWords(m.den), m.unit);
+    out << QStringLiteral("Buildings whose value is not defined (no floorspace, no workers, a "
+                          "weight of 0) are left out.");
+    if (m.fuel) {
+        const QString fuel = varWords(*m.fuel);
+        out << (f.usersOnly()
+                    ? QStringLiteral("Users of the fuel only: buildings that use no %1 are left "
+                                     "out.")
+                          .arg(fuel)
+                    : QStringLiteral("Buildings that use no %1 count with the value 0.").arg(fuel));
+    }
+    if (f.choice.weight == PercentileWeight::Floorspace)
+        out << QStringLiteral("Weighted by floorspace: each surveyed building counts with its "
+                              "weight times its floorspace, so that the percentiles divide the "
+                              "floorspace rather than the buildings.");
+    else
+        out << QStringLiteral("Weighted by buildings: each surveyed building counts with its "
+                              "weight, the number of buildings it stands for.");
+    out << QStringLiteral("The Pth percentile is the smallest value at which the weighted share "
+                          "of %1 at or below it reaches P%; the median is the 50th.")
+               .arg(weight);
+    out << QStringLiteral("Its 95% interval (Woodruff's) runs from the percentile at the share F "
+                          "- t s to that at the share F + t s (kept within 0 and 1), where F is "
+                          "the estimated share at or below the percentile, s the standard error "
+                          "of that share over the survey's strata and sample units, and t "
+                          "Student's t for 95% with the set's degrees of freedom.");
+    out << QStringLiteral("The mean is the weighted mean of the buildings' values; its 95% "
+                          "interval is taken on the log scale.");
+    out << QStringLiteral("Surveyed buildings: those of the set in the sample; with values: those "
+                          "whose values enter. Degrees of freedom: the sample units holding "
+                          "buildings with values, less their strata; without any there is no "
+                          "interval.");
+    if (const QString note = designNote(f.design); !note.isEmpty())
+        out << note + QLatin1Char('.');
+    return out;
+}
+
+QString percentileText(const PercentileFigures& f) {
+    const PercentileMeasure& m = f.measure();
+    const Fmt fmt = percentileFormat(f.choice.measure);
+    QString out = QStringLiteral("Percentiles: ") + m.caption + kNL;
+    out += joinFields({QStringLiteral("Weighted by:"), weightWords(f.choice.weight)}) + kNL;
+    out += joinFields({QStringLiteral("Users of the fuel only:"),
+                       !usersOnlyApplies(f.choice.measure) ? QStringLiteral("does not apply")
+                       : f.usersOnly()                     ? QStringLiteral("yes")
+                                                           : QStringLiteral("no")}) +
+           kNL + kNL;
+    for (std::size_t i = 0; i < f.sets.size(); ++i) {
+        const PercentileSetFigures& s = f.sets[i];
+        out +=
+            joinFields({i == 0 ? QStringLiteral("Set:") : QStringLiteral("Base:"), s.name}) + kNL;
+        if (!s.valid)
+            out += QStringLiteral("The criteria make no valid selection.") + kNL;
+        out += s.criteria;
+    }
+
+    out += QStringLiteral("Figures (") + m.unit + QStringLiteral("):") + kNL;
+    QStringList heading{QString()};
+    for (const PercentileSetFigures& s : f.sets)
+        heading << s.name << QStringLiteral("95% low") << QStringLiteral("95% high");
+    out += joinFields(heading) + kNL;
+    for (std::size_t p = 0; p < kPercentileLevels.size(); ++p) {
+        QStringList line{percentileCaption(kPercentileLevels[p])};
+        for (const PercentileSetFigures& s : f.sets) {
+            const PercentilePoint& pt = s.summary.points[p];
+            line << number(pt.value, fmt) << number(pt.low, fmt) << number(pt.high, fmt);
+        }
+        out += joinFields(line) + kNL;
+    }
+    QStringList mean{QStringLiteral("Mean")}, n{QStringLiteral("Surveyed buildings")},
+        reporting{QStringLiteral("Buildings with values")},
+        df{QStringLiteral("Degrees of freedom")};
+    for (const PercentileSetFigures& s : f.sets) {
+        const PercentileSummary& x = s.summary;
+        mean << number(x.mean, fmt) << number(x.meanLow, fmt) << number(x.meanHigh, fmt);
+        n << QString::number(x.records) << QString() << QString();
+        reporting << QString::number(x.reporting) << QString() << QString();
+        df << QString::number(x.df) << QString() << QString();
+    }
+    for (const QStringList& line : {mean, n, reporting, df})
+        out += joinFields(line) + kNL;
+    out += kNL + QStringLiteral("Definitions:") + kNL;
+    for (const QString& line : percentileDefinitions(f))
+        out += asField(line) + kNL;
+    return out;
+}
+
+User::SaveRequest percentileSaveRequest() {
+    return tableFileRequest(QStringLiteral("Export Percentiles"), QStringLiteral("KESTAPCT.xls"));
+}
+
+QString exportPercentiles(Context& ctx, const PercentileFigures& f) {
+    const QString dialog = QStringLiteral("percentiles");
+    const std::optional<User::SaveAnswer> chosen =
+        askSavePath(ctx, dialog, percentileSaveRequest());
+    if (!chosen)
+        return {};
+    const QString why = saveExport(ctx, dialog, chosen->path, percentileText(f));
+    if (!why.isNull()) {
+        reportUnwritten(ctx, chosen->path, why);
+        return {};
+    }
+    return chosen->path;
+}
+
+} // namespace kesta
