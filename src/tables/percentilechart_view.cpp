@@ -136,7 +136,7 @@ void PercentileChartView::paintEvent(QPaintEvent*) {
     p.setFont(font);
 
     // Ticks down both areas.
-    const double tick = niceStep((h.high - h.low) / std::max(3.0, fr.plot.width() / 90.0));
+    const double tick = niceStep((h.high - h.low) / std::max(3.0, fr.plot.width() / 70.0));
     p.setPen(QPen(kGridLine, 1));
     for (double t = std::ceil(h.low / tick - 1e-9) * tick; t <= h.high + tick * 1e-9; t += tick)
         p.drawLine(QPointF(x(t), fr.boxes.top()), QPointF(x(t), fr.bars.bottom()));

@@ -247,7 +247,7 @@ QStringList PercentilesWindow::setNames() const {
 }
 
 bool PercentilesWindow::pending() const {
-    return (m_dirty && isVisible()) || m_copyAsked || m_exportAsked;
+    return (m_dirty && isVisible()) || m_copyAsked || m_exportAsked || m_imageAsked;
 }
 
 void PercentilesWindow::showEvent(QShowEvent* e) {
@@ -259,7 +259,7 @@ void PercentilesWindow::showEvent(QShowEvent* e) {
 void PercentilesWindow::closeEvent(QCloseEvent* e) {
     // A closed window follows nothing; what it was working out is of no use to anyone.
     m_runner.cancel();
-    m_copyAsked = m_exportAsked = false;
+    m_copyAsked = m_exportAsked = m_imageAsked = false;
     m_dirty = true;
     m_status->clear();
     QWidget::closeEvent(e);
@@ -418,18 +418,12 @@ void PercentilesWindow::exportFigures() {
 }
 
 void PercentilesWindow::saveImage() {
-    if (!m_figures)
-        return;
-    QStringList names;
-    for (const PercentileSetFigures& s : m_figures->sets)
-        names << displayName(s.name);
-    const QString caption =
-        QStringLiteral("Set: ") + names.value(0) + QStringLiteral("; base: ") + names.value(1);
-    unguarded(m_ctx, [&] { saveChartImage(m_ctx, *m_chart, caption); });
+    m_imageAsked = true;
+    writeAsked();
 }
 
 void PercentilesWindow::writeAsked() {
-    if (!m_copyAsked && !m_exportAsked)
+    if (!m_copyAsked && !m_exportAsked && !m_imageAsked)
         return;
     // What is written is what the window shows once the figures of the latest choices land.
     if (m_dirty)
@@ -438,6 +432,7 @@ void PercentilesWindow::writeAsked() {
         return;
     const bool copy = std::exchange(m_copyAsked, false);
     const bool save = std::exchange(m_exportAsked, false);
+    const bool image = std::exchange(m_imageAsked, false);
     // Held here: newer figures may land while the save dialog is open.
     const std::shared_ptr<const PercentileFigures> figures = m_figures;
     if (!figures)
@@ -446,6 +441,14 @@ void PercentilesWindow::writeAsked() {
         m_ctx.user.setClipboard(percentileText(*figures));
     if (save)
         unguarded(m_ctx, [&] { exportPercentiles(m_ctx, *figures); });
+    if (image) {
+        QStringList names;
+        for (const PercentileSetFigures& s : figures->sets)
+            names << displayName(s.name);
+        const QString caption =
+            QStringLiteral("Set: ") + names.value(0) + QStringLiteral("; base: ") + names.value(1);
+        unguarded(m_ctx, [&] { saveChartImage(m_ctx, *m_chart, caption); });
+    }
 }
 
 } // namespace kesta

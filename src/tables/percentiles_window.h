@@ -48,9 +48,10 @@ public:
     /// "Export...": the figures into a file the user chooses; while figures are under way, as
     /// "Copy" does, once they have landed.
     void exportFigures();
-    /// "Save Image...": the picture as PNG or SVG.
+    /// "Save Image...": the picture as PNG or SVG; while figures are under way, as "Copy" does,
+    /// once they have landed.
     void saveImage();
-    /// Changes to show, a copy or an export waiting for figures to land.
+    /// Changes to show, or a copy, an export or an image waiting for figures to land.
     bool pending() const override;
 
     QComboBox* measureList() const { return m_measure; }
@@ -84,6 +85,7 @@ private:
     bool m_filling = false;
     bool m_copyAsked = false;
     bool m_exportAsked = false;
+    bool m_imageAsked = false;
     bool m_usersWanted = false; // the box's tick while it is greyed
     QComboBox* m_measure = nullptr;
     QComboBox* m_weight = nullptr;

@@ -118,6 +118,7 @@ TEST(HelpGui, F1OpensThePageOfTheWindowItIsPressedIn) {
         {"Show &Envelope", "envelope", "tools.html#envelope"},
         {"Show &Reliability", "reliability", "reliability.html"},
         {"Com&pare Sets...", "compare", "compare.html"},
+        {"Perce&ntiles...", "percentiles", "percentiles.html"},
     };
     for (const Opened& o : windows) {
         w.trigger(o.command);
