@@ -1,10 +1,15 @@
 // Percentiles of a per-building figure with their intervals for two sets side by side, a set of
 // criteria and the base set of all buildings, on the bundled database and on the large one named
-// by KESTA_BENCH_BIGDB; and a table of medians by activity and region.
+// by KESTA_BENCH_BIGDB; a table of medians by activity and region; and what the percentiles
+// window asks for: both sets' figures with their histogram, alone and as a request handed to a
+// runner's thread and landed back.
+#include "core/runner.h"
 #include "databases.h"
 #include "survey/bitmaps.h"
 #include "survey/percentiles.h"
+#include "tables/percentilesets.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace kesta;
@@ -45,6 +50,50 @@ void registerFor(const std::string& name, const QString& path) {
                 ->UseRealTime();
         }
     }
+    // The window's run: the set and the base, each sampled, summarised and counted into the
+    // histogram.
+    const auto survey = std::make_shared<const TableSurvey>(store, bitmaps);
+    for (const benchdb::Domain& d : benchdb::officeDomains()) {
+        for (const auto& c : choices) {
+            const std::vector<NamedSet> sets = {{QStringLiteral("set"), d.boxes},
+                                                {QStringLiteral("base"), Criteria()}};
+            const PercentileChoice choice = c.choice;
+            benchmark::RegisterBenchmark(
+                ("percentiles-window-figures/" + name + "/" + d.name + "/" + c.name).c_str(),
+                [survey, sets, choice](benchmark::State& state) {
+                    PercentileFigures f;
+                    for (auto _ : state) {
+                        f = percentileFigures(*survey, sets, choice);
+                        benchmark::DoNotOptimize(f);
+                    }
+                    state.counters["bins"] = f.histogram.bins;
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::RegisterBenchmark(
+        ("percentiles-window-request/" + name + "/office").c_str(),
+        [survey](benchmark::State& state) {
+            const std::vector<NamedSet> sets = {
+                {QStringLiteral("set"), benchdb::officeDomains()[1].boxes},
+                {QStringLiteral("base"), Criteria()}};
+            Runner runner;
+            int landed = 0;
+            for (auto _ : state) {
+                runner.request(
+                    [survey, sets](const std::stop_token& stop) {
+                        return std::make_shared<const PercentileFigures>(
+                            percentileFigures(*survey, sets, {}, {stop}));
+                    },
+                    [&](std::shared_ptr<const PercentileFigures>) { ++landed; });
+                Pending::waitAll();
+            }
+            state.counters["landed"] = landed;
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+
     benchmark::RegisterBenchmark(
         ("percentiles-median-table-14x4/" + name + "/all").c_str(),
         [store](benchmark::State& state) {
@@ -62,5 +111,6 @@ void registerFor(const std::string& name, const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     return benchdb::runOnDatabases(argc, argv, false, registerFor);
 }
