@@ -26,16 +26,6 @@ QFont chartFont(const QWidget& w) {
     return f;
 }
 
-double niceStep(double rough) {
-    if (!(rough > 0))
-        return 1;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double m : {1.0, 2.0, 2.5, 5.0})
-        if (rough <= m * power * (1 + 1e-9))
-            return m * power;
-    return 10 * power;
-}
-
 /// A tick's text with as many decimals as the step between ticks needs.
 QString tickText(double v, double step) {
     const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
@@ -136,7 +126,7 @@ void PercentileChartView::paintEvent(QPaintEvent*) {
     p.setFont(font);
 
     // Ticks down both areas.
-    const double tick = niceStep((h.high - h.low) / std::max(3.0, fr.plot.width() / 70.0));
+    const double tick = roundStep((h.high - h.low) / std::max(3.0, fr.plot.width() / 70.0));
     p.setPen(QPen(kGridLine, 1));
     for (double t = std::ceil(h.low / tick - 1e-9) * tick; t <= h.high + tick * 1e-9; t += tick)
         p.drawLine(QPointF(x(t), fr.boxes.top()), QPointF(x(t), fr.bars.bottom()));
@@ -201,7 +191,7 @@ void PercentileChartView::paintEvent(QPaintEvent*) {
         for (double v : shares)
             most = std::max(most, v);
     // Room at the top for the captions over the bars.
-    const double yStep = niceStep(most * 1.1 * 100 / 4) / 100;
+    const double yStep = roundStep(most * 1.1 * 100 / 4) / 100;
     const double yTop = std::max(yStep, std::ceil(most * 1.1 / yStep - 1e-9) * yStep);
     auto y = [&](double share) { return fr.bars.bottom() - share / yTop * fr.bars.height(); };
     p.setPen(QPen(kGridLine, 1));

@@ -28,7 +28,7 @@ public:
     double xOf(double v) const;
 
     QSize sizeHint() const override { return {720, 400}; }
-    QSize minimumSizeHint() const override { return {420, 300}; }
+    QSize minimumSizeHint() const override { return {340, 280}; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -20,14 +20,6 @@ const QString kNotShown = QStringLiteral("current criteria (not yet shown)");
 // ten.
 constexpr double kBinsWanted = 30;
 
-double niceStep(double rough) {
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (double m : {1.0, 2.0, 2.5, 5.0})
-        if (rough <= m * power * (1 + 1e-9))
-            return m * power;
-    return 10 * power;
-}
-
 QString number(double v, Fmt f) {
     return std::isfinite(v) ? format(v, f) : QString();
 }
@@ -75,6 +67,16 @@ std::vector<NamedSet> percentileSets(const MainState& st) {
     return {{criteriaSetName(st), st.boxes}, {base, st.baseBoxes()}};
 }
 
+double roundStep(double rough) {
+    if (!(rough > 0) || !std::isfinite(rough))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (rough <= m * power * (1 + 1e-9))
+            return m * power;
+    return 10 * power;
+}
+
 QString percentileCaption(int level) {
     if (level == 50)
         return QStringLiteral("Median");
@@ -116,7 +118,7 @@ PercentileHistogram percentileHistogram(const std::vector<const PercentileSample
     double to = most;
     if (!(to > from))
         to = from + (from != 0 ? std::abs(from) : 1.0);
-    h.width = niceStep((to - from) / kBinsWanted);
+    h.width = roundStep((to - from) / kBinsWanted);
     h.low = std::floor(from / h.width) * h.width;
     h.bins = std::max(1, static_cast<int>(std::ceil((to - h.low) / h.width - 1e-9)));
     h.high = h.low + h.bins * h.width;
@@ -276,17 +278,8 @@ User::SaveRequest percentileSaveRequest() {
 }
 
 QString exportPercentiles(Context& ctx, const PercentileFigures& f) {
-    const QString dialog = QStringLiteral("percentiles");
-    const std::optional<User::SaveAnswer> chosen =
-        askSavePath(ctx, dialog, percentileSaveRequest());
-    if (!chosen)
-        return {};
-    const QString why = saveExport(ctx, dialog, chosen->path, percentileText(f));
-    if (!why.isNull()) {
-        reportUnwritten(ctx, chosen->path, why);
-        return {};
-    }
-    return chosen->path;
+    return exportToChosenFile(ctx, QStringLiteral("percentiles"), percentileSaveRequest(),
+                              percentileText(f));
 }
 
 } // namespace kesta

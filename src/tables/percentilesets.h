@@ -79,6 +79,10 @@ PercentileFigures percentileFigures(const TableSurvey& survey, const std::vector
 PercentileHistogram percentileHistogram(const std::vector<const PercentileSample*>& samples,
                                         const std::vector<const PercentileSummary*>& summaries);
 
+/// The step of a scale near `rough`: 1, 2, 2.5 or 5 times a power of ten, not below it; 1 for
+/// a step that is not positive.
+double roundStep(double rough);
+
 /// "5th percentile", ..., "Median", ..., "95th percentile".
 QString percentileCaption(int level);
 /// How the figures of a measure are written: in the type of the grids' per-unit figures.

@@ -319,8 +319,9 @@ TEST_F(PercentilesGui, MediansInTheTableAreTheWindows) {
     const TwoWayTable& t = *table->table();
     ASSERT_EQ(t.rows, (QStringList{QStringLiteral("Office"), marginCaption()}));
     ASSERT_EQ(t.cols, (QStringList{QStringLiteral("South"), marginCaption()}));
-    const PercentileSummary& set = pct->figures()->sets[0].summary;
-    const PercentilePoint& m = set.points[3];
+    // Copies: the figures are replaced as the criteria change below.
+    const PercentileSummary set = pct->figures()->sets[0].summary;
+    const PercentilePoint m = set.points[3];
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) {
             const Figure& cell = t.at(r, c).figure;
