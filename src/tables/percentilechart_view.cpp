@@ -199,6 +199,9 @@ void PercentileChartView::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(fr.bars.left(), y(t)), QPointF(fr.bars.right(), y(t)));
     for (int i = static_cast<int>(h.shares.size()) - 1; i >= 0; --i) {
         const QColor c = setColour(i);
+        if (static_cast<std::size_t>(i) >= f->sets.size() ||
+            f->sets[static_cast<std::size_t>(i)].summary.reporting == 0)
+            continue;
         const std::vector<double>& shares = h.shares[static_cast<std::size_t>(i)];
         QPainterPath outline;
         outline.moveTo(x(h.low), y(0));
