@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLayout>
@@ -134,7 +135,7 @@ void Driver::run(const QStringList& w) {
         {"tooltip", &Driver::tooltip, true}, {"dblclick", &Driver::dblclick, false},
         {"tab", &Driver::tab, false},        {"gridselect", &Driver::gridselect, false},
         {"answer", &Driver::answer, true},   {"wait", &Driver::wait, false},
-        {"dump", &Driver::dump, true},
+        {"dump", &Driver::dump, true},       {"check", &Driver::check, false},
     };
     const QString& cmd = w.at(0);
     const Command* command = nullptr;
@@ -294,8 +295,32 @@ void Driver::press(const QStringList& w) {
         button = win->findChild<QAbstractButton*>(w.at(2));
         if (!button)
             fail(QStringLiteral("the window %1 has no button %2").arg(w.at(1), w.at(2)));
+        // The compare window copies and exports what it shows: its estimates and tests, which
+        // land a moment after a change of the ticks, first.
+        if (w.at(1) == QLatin1String("compare"))
+            waitReady();
     }
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Driver::check(const QStringList& w) {
+    arity(w, 4, 4, "check WINDOW BOX on|off");
+    const bool on = w.at(3) == QLatin1String("on");
+    if (!on && w.at(3) != QLatin1String("off"))
+        fail(QStringLiteral("usage: check WINDOW BOX on|off"));
+    QWidget* win = openWindow(w.at(1));
+    if (!win)
+        fail(QStringLiteral("the window %1 is not open").arg(w.at(1)));
+    auto* box = win->findChild<QCheckBox*>(w.at(2));
+    if (!box || !box->isVisible())
+        fail(QStringLiteral("the window %1 has no check box %2").arg(w.at(1), w.at(2)));
+    if (!box->isEnabled())
+        fail(QStringLiteral("the check box %1 of %2 is greyed").arg(w.at(2), w.at(1)));
+    // Near the indicator: the centre of a wide box can lie outside its hit area.
+    if (box->isChecked() != on)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    if (box->isChecked() != on)
+        fail(QStringLiteral("the check box %1 of %2 did not change").arg(w.at(2), w.at(1)));
 }
 
 void Driver::menu(const QStringList& w) {

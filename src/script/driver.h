@@ -49,6 +49,8 @@ private:
     void answer(const QStringList& w);
     void wait(const QStringList& w);
     void dump(const QStringList& w);
+    /// Sets a check box of an open window, found by its name, as a click on it would.
+    void check(const QStringList& w);
 
     /// The row of the first sets-list entry named `name` (the whole name, as `dump list` prints
     /// it, not the entry's drawn text); fails when there is none.

@@ -174,7 +174,7 @@ TEST(StatusGui, TheCompareWindowShadesWhatTheEstimatorFlags) {
         sql.push_back(
             std::make_shared<const Reliability>(estimateReliability(db, makesql(*c, u"short"))));
     }
-    const CompareSheet want = compareSheet(cmp->table(), cmp->reference(), sql);
+    const CompareSheet want = compareSheet(cmp->table(), cmp->reference(), sql, cmp->tests());
     EXPECT_EQ(cmp->sheet().flags, want.flags);
     EXPECT_EQ(cmp->sheet().tips, want.tips);
     int flagged = 0;

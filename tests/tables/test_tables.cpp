@@ -498,6 +498,7 @@ TwoWayTable handMade() {
         c.figure.low = estimate / 2; // as a log-scale interval is: above zero, wider above
         c.figure.high = estimate * 2;
         c.figure.df = static_cast<int>(records) - 1;
+        c.figure.reporting = static_cast<int>(records) - 2;
         c.figure.flag = c.figure.rse > 50 ? 2 : c.figure.rse >= 25 ? 1 : 0;
         c.records = records;
         return c;
@@ -532,11 +533,12 @@ TEST(TableText, CopyAndExportWriteTheseBytes) {
     EXPECT_TRUE(tableCellFew(t, 1, 0));
     EXPECT_FALSE(tableCellFew(t, 0, 0));
     EXPECT_EQ(tableCellTip(t, 1, 0),
-              QStringLiteral("South\nFloorspace (MSqFt)\nEstimate: 0.4000\nStandard error: 0.3000 "
-                             "(RSE 75.0%)\n95% interval: 0.2000 to 0.8000 (t with 6 degrees of "
-                             "freedom)\nSurveyed buildings: 7\nDesign effect against a simple "
-                             "random sample of all records: 0.00\nRSE over 50%: use with "
-                             "caution\nFewer than 20 surveyed buildings"));
+              QStringLiteral(
+                  "South\nFloorspace (MSqFt)\nEstimate: 0.4000\nStandard error: 0.3000 "
+                  "(RSE 75.0%)\n95% interval: 0.2000 to 0.8000 (t with 6 degrees of "
+                  "freedom)\nSurveyed buildings: 7 (5 reporting)\nDesign effect against a simple "
+                  "random sample of all records: 0.00\nRSE over 50%: use with "
+                  "caution\nFewer than 20 surveyed buildings"));
     EXPECT_EQ(tableTitle(t), QStringLiteral("Floorspace (MSqFt) by Census Region"));
 
     // The export writes the same bytes, or a workbook by the name.
