@@ -546,7 +546,7 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
                     flag = e->flag;
                     tip = figureTip(*e, true) + QLatin1Char('\n');
                 }
-                tip += estimated(s) && figure[size_t(s)]
+                tip += estimated(s) && f && !f->isCount()
                            ? QStringLiteral("Shown: the estimate from the survey's records, at "
                                             "full precision")
                        : readable(s) || (f && f->isCount())
