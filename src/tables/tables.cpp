@@ -285,24 +285,28 @@ bool tableCellWithheld(const TwoWayTable& t, int r, int c) {
     return shows(e) && withheld(e.figure.rse, static_cast<double>(e.records));
 }
 
-double tableCellValue(const TwoWayTable& t, int r, int c) {
+namespace {
+/// One number of a cell's figure; NaN where the cell shows none.
+double cellNumber(const TwoWayTable& t, int r, int c, double Figure::*number) {
     const CellEstimate& e = t.at(r, c);
-    return shows(e) ? e.figure.estimate : kNone;
+    return shows(e) ? e.figure.*number : kNone;
+}
+} // namespace
+
+double tableCellValue(const TwoWayTable& t, int r, int c) {
+    return cellNumber(t, r, c, &Figure::estimate);
 }
 
 double tableCellSe(const TwoWayTable& t, int r, int c) {
-    const CellEstimate& e = t.at(r, c);
-    return shows(e) ? e.figure.se : kNone;
+    return cellNumber(t, r, c, &Figure::se);
 }
 
 double tableCellLow(const TwoWayTable& t, int r, int c) {
-    const CellEstimate& e = t.at(r, c);
-    return shows(e) ? e.figure.low : kNone;
+    return cellNumber(t, r, c, &Figure::low);
 }
 
 double tableCellHigh(const TwoWayTable& t, int r, int c) {
-    const CellEstimate& e = t.at(r, c);
-    return shows(e) ? e.figure.high : kNone;
+    return cellNumber(t, r, c, &Figure::high);
 }
 
 int tableCellFlag(const TwoWayTable& t, int r, int c) {

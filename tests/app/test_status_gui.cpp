@@ -43,13 +43,7 @@ struct Started : StartedWindow {
         return win.statusBar()->findChild<QLabel*>(QStringLiteral("livecount"));
     }
     QLabel* bar() const { return win.findChild<QLabel*>(QStringLiteral("stalebar")); }
-    void click(G g, int index) {
-        CriteriaBox* b = win.criteria()->box(g, index);
-        win.criteria()->setCurrentIndex(groupDef(g).tab);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2));
-        waitReady();
-    }
+    void click(G g, int index) { clickBox(win, g, index); }
 };
 
 TEST(StatusGui, TheCountShowsBesideTheStatusBarsNotesAndTheBarOverTheGridsFollowsTheCriteria) {

@@ -3,7 +3,6 @@
 // tooltips), the note on sets shown as stored, withheld figures; and the reliability window's
 // missing intervals and its note on strata of one unit.
 #include "app/main_window.h"
-#include "criteria/criteria_view.h"
 #include "results/reliability_window.h"
 #include "results/shading.h"
 #include "sets/compare.h"
@@ -40,13 +39,6 @@ struct Started : StartedWindow {
         waitReady();
     }
     Program& p = program;
-    void click(G g, int index) {
-        CriteriaBox* b = win.criteria()->box(g, index);
-        win.criteria()->setCurrentIndex(groupDef(g).tab);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2));
-        waitReady();
-    }
     CompareWindow* compare() {
         win.showCompare();
         waitReady();
@@ -109,7 +101,7 @@ void expectTestsOfTheSets(const CompareWindow& cmp, const SurveyFacts* facts) {
 TEST(CompareTestsGui, OfficesInTheSouthBuilt1980To1992AreWithinNoiseOfAllBuildings) {
     Started s;
     for (auto [g, i] : {std::pair{G::PBA, 7}, {G::theRegion, 3}, {G::Theyr, 10}, {G::Theyr, 11}})
-        s.click(g, i);
+        clickBox(s.win, g, i);
     s.win.button(QStringLiteral("showblds"))->click();
     waitReady();
     s.p.user.answer(kAnalystSet);
