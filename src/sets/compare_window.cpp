@@ -357,10 +357,6 @@ bool CompareWindow::withholding() const {
     return m_withhold->isChecked();
 }
 
-void CompareWindow::setWithholding(bool on) {
-    m_withhold->setChecked(on);
-}
-
 void CompareWindow::setNote(const QString& text) {
     m_note->setText(text);
     m_note->setVisible(!text.isEmpty());
@@ -523,7 +519,8 @@ void CompareWindow::startTests() {
     const int ref = compareReferenceIndex(m_stored, m_chosenReference);
     const auto& criteria = m_stored.criteria;
     if (ref < 0 || size_t(ref) >= criteria.size() || !criteria[size_t(ref)] ||
-        std::count_if(criteria.begin(), criteria.end(), [](const auto& c) { return c; }) < 2)
+        std::count_if(criteria.begin(), criteria.end(),
+                      [](const auto& c) { return c.has_value(); }) < 2)
         return;
     const SurveyData survey = compareSurvey(m_facts);
     if (!survey.store) {
@@ -602,7 +599,10 @@ void CompareWindow::showTable() {
     m_grid->setVerticalHeaderLabels(headings);
     m_columns->refit();
     m_grid->setUpdatesEnabled(true);
-    m_boldNote->setVisible(sh.sets.size() > 1);
+    // The line explains the bold differences once there are tests to make any bold.
+    m_boldNote->setVisible(std::any_of(sh.tests.begin(), sh.tests.end(), [](const auto& row) {
+        return std::any_of(row.begin(), row.end(), [](const auto& t) { return t.has_value(); });
+    }));
     const QString stored = compareStoredNote(m_table);
     m_storedNote->setText(stored);
     m_storedNote->setVisible(!stored.isEmpty());

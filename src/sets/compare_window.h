@@ -55,7 +55,6 @@ public:
     QString storedNote() const;
     /// Whether "Withhold unreliable figures" is ticked.
     bool withholding() const;
-    void setWithholding(bool on);
     /// Puts the table on the clipboard as tab-separated text.
     void copy();
     /// "Export...": writes the table to a file the user chooses.
@@ -76,7 +75,7 @@ public:
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* exportButton() const { return m_export; }
     QCheckBox* withholdBox() const { return m_withhold; }
-    /// The line under the table that explains the bold differences.
+    /// The line under the table that explains the bold differences, shown once there are tests.
     QLabel* boldNote() const { return m_boldNote; }
     /// The tests of the differences are worked out here, away from the window's thread.
     Runner& testRunner() { return m_testRunner; }
