@@ -1,9 +1,11 @@
 // Tests of differences on the column store: every figure of the panel and the grids for a set
 // against a reference, one pass over the records of either set, on the bundled database and on
 // the large one named by KESTA_BENCH_BIGDB. Beside it, the reliability of the union alone, the
-// estimate a window showing the set would make anyway.
+// estimate a window showing the set would make anyway, and what the compare window works out
+// away from its thread when twelve sets are ticked: eleven sets' tests against the reference.
 #include "criteria/composer.h"
 #include "databases.h"
+#include "sets/compare.h"
 #include "survey/bitmaps.h"
 #include "survey/difference.h"
 #include "survey/estimate.h"
@@ -77,6 +79,32 @@ void registerFor(const std::string& name, const QString& path) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    // Twelve sets as a person ticks them: all buildings, activities, regions, and the pairs'.
+    std::vector<std::optional<Criteria>> twelve = {Criteria()};
+    for (const Pair& p : pairs())
+        twelve.emplace_back(p.set);
+    for (int region = 1; twelve.size() < 8; ++region) {
+        Criteria c;
+        c.set(G::theRegion, 0, 0);
+        c.set(G::theRegion, region, 1);
+        twelve.emplace_back(c);
+    }
+    for (int pba : {2, 5, 13, 14}) {
+        Criteria c;
+        c.set(G::PBA, 0, 0);
+        c.set(G::PBA, pba, 1);
+        twelve.emplace_back(c);
+    }
+    benchmark::RegisterBenchmark(("compare-tests/" + name + "/twelve-sets").c_str(),
+                                 [loaded, twelve](benchmark::State& state) {
+                                     loaded->ensure();
+                                     const SurveyData survey{loaded->store, loaded->bitmaps};
+                                     for (auto _ : state)
+                                         benchmark::DoNotOptimize(compareTests(survey, twelve, 0));
+                                     state.counters["sets"] = static_cast<double>(twelve.size());
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 } // namespace

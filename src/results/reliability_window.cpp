@@ -13,8 +13,30 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace kesta {
+namespace {
+
+// The columns of the interval's ends (reliabilityHeadings()).
+constexpr int kLowColumn = 4;
+constexpr int kHighColumn = 5;
+
+// What the ends of an interval rest on, or why there is none.
+QString intervalTip(const Figure& f) {
+    if (!std::isnan(f.low) && !std::isnan(f.high))
+        return QStringLiteral("95% interval: ") + intervalText(f);
+    // Below one degree of freedom; else a figure without a value (a divisor of 0), or a share of
+    // exactly 0 or the whole, which has no logit.
+    QString reason = noIntervalReason(f.df);
+    if (reason.isEmpty())
+        reason = std::isnan(f.estimate) || std::isnan(f.se)
+                     ? QStringLiteral("the figure has no value")
+                     : QStringLiteral("a share of exactly 0 or 100% has none");
+    return QStringLiteral("No 95% interval: ") + reason;
+}
+
+} // namespace
 
 ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     : QWidget(parent, Qt::Window), m_ctx(ctx) {
@@ -24,8 +46,9 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
 
     QStringList headings = reliabilityHeadings();
     // The long headings wrap, so that the columns stay as narrow as their numbers.
-    headings.replace(headings.size() - 3, QStringLiteral("Degrees of\nFreedom"));
-    headings.replace(headings.size() - 2, QStringLiteral("Surveyed\nBuildings"));
+    headings.replace(headings.size() - 4, QStringLiteral("Degrees of\nFreedom"));
+    headings.replace(headings.size() - 3, QStringLiteral("Surveyed\nBuildings"));
+    headings.replace(headings.size() - 2, QStringLiteral("Reporting\n(non-zero)"));
     headings.last() =
         QStringLiteral("Design Effect against a\nsimple random sample\nof all records");
     m_table = new QTableWidget(0, static_cast<int>(headings.size()), this);
@@ -99,7 +122,9 @@ void ReliabilityWindow::sync() {
             if (shade.isValid())
                 item->setBackground(shade);
             if (c == 0)
-                item->setToolTip(figureTip(rows[i].figure));
+                item->setToolTip(figureTip(rows[i].figure, true));
+            else if (c == kLowColumn || c == kHighColumn)
+                item->setToolTip(intervalTip(rows[i].figure));
             m_table->setItem(i, c, item);
         }
     }

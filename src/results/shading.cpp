@@ -246,7 +246,7 @@ QString flagText(const Figure& f) {
                                           : QStringLiteral("Use with caution: ") + reason;
 }
 
-QString figureTip(const Figure& f) {
+QString figureTip(const Figure& f, bool withReporting) {
     QString tip = capitalised(f.label) + QLatin1Char('\n');
     tip += QStringLiteral("Estimate: ") + readableNumber(f.estimate) + QLatin1Char('\n');
     tip += QStringLiteral("Standard error: ") + readableNumber(f.se) + QStringLiteral(" (RSE ") +
@@ -257,7 +257,11 @@ QString figureTip(const Figure& f) {
                (f.df == 1 ? QStringLiteral(" degree of freedom)")
                           : QStringLiteral(" degrees of freedom)"));
     tip += QLatin1Char('\n');
-    tip += QStringLiteral("Surveyed buildings: ") + english().toString(f.n) + QLatin1Char('\n');
+    tip += QStringLiteral("Surveyed buildings: ") + english().toString(f.n);
+    if (withReporting)
+        tip +=
+            QStringLiteral(" (") + english().toString(f.reporting) + QStringLiteral(" reporting)");
+    tip += QLatin1Char('\n');
     tip += QStringLiteral("Design effect against a simple random sample of all records: ") +
            (std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2));
     if (const QString flag = flagText(f); !flag.isEmpty())
@@ -321,8 +325,16 @@ QStringList reliabilityHeadings() {
             QStringLiteral("95% High"),
             QStringLiteral("Degrees of Freedom"),
             QStringLiteral("Surveyed Buildings"),
+            QStringLiteral("Reporting"),
             kDeffHeading};
 }
+
+namespace {
+// An end of a figure's interval; "-" where the figure has none.
+QString intervalEnd(const Figure& f, double end, QString (*number)(double)) {
+    return std::isnan(f.low) || std::isnan(f.high) ? QStringLiteral("-") : number(end);
+}
+} // namespace
 
 QStringList reliabilityCells(const ReliabilityRow& row) {
     const Figure& f = row.figure;
@@ -330,10 +342,11 @@ QStringList reliabilityCells(const ReliabilityRow& row) {
             readableNumber(f.estimate),
             readableNumber(f.se),
             std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 1),
-            readableNumber(f.low),
-            readableNumber(f.high),
+            intervalEnd(f, f.low, &readableNumber),
+            intervalEnd(f, f.high, &readableNumber),
             QString::number(f.df),
             QString::number(f.n),
+            QString::number(f.reporting),
             std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2)};
 }
 
@@ -346,10 +359,11 @@ QString reliabilityText(const MainState& st, const Reliability& r, const QString
             plain(f.estimate),
             plain(f.se),
             std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 2),
-            plain(f.low),
-            plain(f.high),
+            intervalEnd(f, f.low, &plain),
+            intervalEnd(f, f.high, &plain),
             QString::number(f.df),
             QString::number(f.n),
+            QString::number(f.reporting),
             std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 3)};
         text += joinFields(cells) + lineBreak;
     }

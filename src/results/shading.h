@@ -88,8 +88,9 @@ QString intervalText(const Figure& f);
 /// a figure not flagged.
 QString flagText(const Figure& f);
 /// The tooltip of a figure: estimate, SE, RSE, 95% interval ("-" where there is none, with the
-/// reason where there is one), surveyed buildings, design effect.
-QString figureTip(const Figure& f);
+/// reason where there is one), surveyed buildings (`withReporting`: and those of them reporting
+/// a non-zero value, "(753 reporting)"), design effect.
+QString figureTip(const Figure& f, bool withReporting = false);
 /// What the figures rest on, in one short sentence; empty for the full design.
 QString designNote(const DesignNote& d);
 
@@ -108,7 +109,8 @@ std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliabili
 
 /// The column headings of the reliability table.
 QStringList reliabilityHeadings();
-/// The cells of one row, as the reliability window shows them.
+/// The cells of one row, as the reliability window shows them: an interval's ends "-" where the
+/// figure has none.
 QStringList reliabilityCells(const ReliabilityRow& row);
 
 /// The table as tab-separated text: a heading row, then one line per figure, every line ended

@@ -308,8 +308,32 @@ void Driver::press(const QStringList& w) {
         button = win->findChild<QAbstractButton*>(w.at(2));
         if (!button)
             fail(QStringLiteral("the window %1 has no button %2").arg(w.at(1), w.at(2)));
+        // The compare window copies and exports what it shows: its estimates and tests, which
+        // land a moment after a change of the ticks, first.
+        if (w.at(1) == QLatin1String("compare"))
+            waitReady();
     }
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Driver::check(const QStringList& w) {
+    arity(w, 4, 4, "check WINDOW BOX on|off");
+    const bool on = w.at(3) == QLatin1String("on");
+    if (!on && w.at(3) != QLatin1String("off"))
+        fail(QStringLiteral("usage: check WINDOW BOX on|off"));
+    QWidget* win = openWindow(w.at(1));
+    if (!win)
+        fail(QStringLiteral("the window %1 is not open").arg(w.at(1)));
+    auto* box = win->findChild<QCheckBox*>(w.at(2));
+    if (!box || !box->isVisible())
+        fail(QStringLiteral("the window %1 has no check box %2").arg(w.at(1), w.at(2)));
+    if (!box->isEnabled())
+        fail(QStringLiteral("the check box %1 of %2 is greyed").arg(w.at(2), w.at(1)));
+    // Near the indicator: the centre of a wide box can lie outside its hit area.
+    if (box->isChecked() != on)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    if (box->isChecked() != on)
+        fail(QStringLiteral("the check box %1 of %2 did not change").arg(w.at(2), w.at(1)));
 }
 
 void Driver::menu(const QStringList& w) {
@@ -470,25 +494,6 @@ void Driver::selectCompare(const QStringList& w) {
             if ((pass == 0 && on && !want) || (pass == 1 && !on && want))
                 toggle(row);
         }
-}
-
-void Driver::check(const QStringList& w) {
-    arity(w, 4, 4, "check WINDOW BOX on|off");
-    QWidget* win = openWindow(w.at(1));
-    if (!win)
-        fail(QStringLiteral("the window %1 is not open").arg(w.at(1)));
-    auto* box = win->findChild<QCheckBox*>(w.at(2));
-    if (!box)
-        fail(QStringLiteral("the window %1 has no box %2").arg(w.at(1), w.at(2)));
-    bool on = false;
-    if (w.at(3) == QLatin1String("on"))
-        on = true;
-    else if (w.at(3) != QLatin1String("off"))
-        fail(QStringLiteral("usage: check WINDOW BOX on|off"));
-    if (!box->isEnabled() || !box->isVisible())
-        fail(QStringLiteral("the box %1 of %2 is greyed").arg(w.at(2), w.at(1)));
-    if (box->isChecked() != on)
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
 }
 
 void Driver::popup(const QStringList& w) {

@@ -340,19 +340,24 @@ Json dumpTable(const DumpSource& src, const QStringList& w) {
     if (!t) {
         o.add("error", Json::text(win->note()));
     } else {
-        std::vector<Json> cells, n, flags;
+        std::vector<Json> cells, n, flags, reporting, df;
         for (int r = 0; r < t->rows.size(); ++r) {
             QStringList texts;
-            std::vector<long long> counts;
-            std::vector<int> f;
+            std::vector<long long> counts, reports;
+            std::vector<int> f, freedom;
             for (int col = 0; col < t->cols.size(); ++col) {
-                texts << tableCellText(*t, r, col);
-                counts.push_back(static_cast<long long>(t->at(r, col).records));
+                const CellEstimate& e = t->at(r, col);
+                texts << tableCellText(*t, r, col, win->withholding());
+                counts.push_back(static_cast<long long>(e.records));
                 f.push_back(tableCellFlag(*t, r, col));
+                reports.push_back(e.records > 0 ? e.figure.reporting : 0);
+                freedom.push_back(e.records > 0 ? e.figure.df : 0);
             }
             cells.push_back(Json::texts(texts));
             n.push_back(Json::integers(counts));
             flags.push_back(Json::integers(f));
+            reporting.push_back(Json::integers(reports));
+            df.push_back(Json::integers(freedom));
         }
         o.add("set", Json::text(t->set))
             .add("rows", Json::texts(t->rows))
@@ -361,7 +366,11 @@ Json dumpTable(const DumpSource& src, const QStringList& w) {
             .add("values", numberRows(*t, &tableCellValue))
             .add("se", numberRows(*t, &tableCellSe))
             .add("n", Json::array(n))
-            .add("flags", Json::array(flags));
+            .add("flags", Json::array(flags))
+            .add("reporting", Json::array(reporting))
+            .add("low", numberRows(*t, &tableCellLow))
+            .add("high", numberRows(*t, &tableCellHigh))
+            .add("df", Json::array(df));
     }
     return o;
 }
@@ -374,10 +383,25 @@ Json dumpCompare(const DumpSource& src, const QStringList& w) {
     std::vector<Json> rows;
     for (const QStringList& row : cmp->tableRows())
         rows.push_back(Json::texts(row));
+    std::vector<Json> tests;
+    for (const auto& row : cmp->sheet().tests) {
+        std::vector<Json> sets;
+        for (const std::optional<Difference>& t : row)
+            sets.push_back(t ? Json(JsonObject()
+                                        .add("diff", Json::number(t->diff))
+                                        .add("se", Json::number(t->se))
+                                        .add("low", Json::number(t->low))
+                                        .add("high", Json::number(t->high))
+                                        .add("df", Json::integer(t->df))
+                                        .add("significant", Json::boolean(t->significant)))
+                             : Json::null());
+        tests.push_back(Json::array(sets));
+    }
     return JsonObject()
         .add("sets", Json::texts(cmp->tickedSets()))
         .add("reference", Json::text(cmp->reference()))
-        .add("rows", Json::array(rows));
+        .add("rows", Json::array(rows))
+        .add("tests", Json::array(tests));
 }
 
 Json dumpPercentiles(const DumpSource& src, const QStringList& w) {

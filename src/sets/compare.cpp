@@ -4,14 +4,20 @@
 #include "core/fields.h"
 #include "core/numfmt.h"
 #include "core/saving.h"
+#include "core/smallsets.h"
+#include "criteria/composer.h"
 #include "export/exportfile.h"
 #include "graphs/comparison.h"
 #include "results/shading.h"
+#include "results/withhold.h"
 #include "sets/record.h"
 #include "sets/restore.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace kesta {
@@ -34,6 +40,11 @@ struct Row {
     int grid = -1; // -1: the panel
     int cell = 0;  // the panel box, or the grid row
     int col = 0;
+    // How an estimate of a figure shown as stored (no `fmt`) is formatted: as its grid cell.
+    Fmt estimateFmt = Fmt::Two;
+
+    bool isCount() const { return grid < 0 && cell == static_cast<int>(PanelBox::bldcount); }
+    Fmt shownFmt() const { return fmt.value_or(estimateFmt); }
 };
 
 struct GridColumn {
@@ -150,6 +161,7 @@ std::vector<Row> makeFigures() {
             f.grid = 2;
             f.cell = row;
             f.col = c + 1;
+            f.estimateFmt = c == 1 ? Fmt::Whole : Fmt::Two; // as Show New Set writes the cells
             out.push_back(std::move(f));
         }
     return out;
@@ -211,12 +223,12 @@ int decimalsOf(const QString& plain) {
     return point < 0 ? 0 : int(plain.size()) - point - 1;
 }
 
-// A difference in the figure's own format; where that format shows zero as nothing, a zero
-// difference still shows as "0", which is a result and no missing one.
-QString differenceText(const Row& f, double a, double b) {
+// A difference in the figure's own format (`fmt`; none: as stored); where that format shows
+// zero as nothing, a zero difference still shows as "0", which is a result and no missing one.
+QString differenceText(std::optional<Fmt> fmt, double a, double b) {
     const double d = a - b;
-    if (f.fmt) {
-        const QString t = format(d, *f.fmt);
+    if (fmt) {
+        const QString t = format(d, *fmt);
         return t.isEmpty() ? QStringLiteral("0") : t;
     }
     // Numbers shown as stored: as many decimals as the more precise of the two.
@@ -228,6 +240,37 @@ QString differenceText(const Row& f, double a, double b) {
     if (QString::number(0.0, 'f', decimals) == t.mid(1) && t.startsWith(u'-'))
         t = t.mid(1); // no "-0"
     return t;
+}
+
+// The estimate of a row's figure among a set's sampling errors; nullptr for the surveyed count,
+// which is no estimate.
+const Figure* rowFigure(const Reliability& r, const Row& f) {
+    if (f.isCount())
+        return nullptr;
+    return f.grid < 0 ? panelFigure(r, static_cast<PanelBox>(f.cell))
+                      : cellFigure(r, f.grid, f.cell, f.col);
+}
+
+// The test of a row's figure; nullptr for the surveyed count.
+const Difference* rowTest(const Differences& d, const Row& f) {
+    if (f.isCount())
+        return nullptr;
+    return f.grid < 0 ? d.find(QString::fromLatin1(panelBoxName(static_cast<PanelBox>(f.cell))))
+                      : d.at(f.grid, f.cell, f.col);
+}
+
+const QLocale& english() {
+    static const QLocale l(QLocale::English, QLocale::UnitedStates);
+    return l;
+}
+
+// The box states a stored record's criteria restore to; none when some cannot be read whole or
+// they make no valid clause, so that no estimate stands for a set other than the one stored.
+std::optional<Criteria> readableCriteria(const Snapshot& record) {
+    Criteria c;
+    if (!restoreStoredCriteria(c, record).empty() || !clauseParts(c).valid())
+        return std::nullopt;
+    return c;
 }
 
 } // namespace
@@ -294,9 +337,63 @@ CompareTable compareTable(const Context& ctx, const QStringList& names, const QL
             t.values[i].push_back(v);
             t.rows[int(i)].append(figureText(figures()[i], v));
         }
-        t.criteria.push_back(s.eof() ? std::nullopt : std::optional(storedCriteria(s)));
+        t.criteria.push_back(s.eof() ? std::nullopt : readableCriteria(s));
+    }
+    t.estimated.assign(size_t(names.size()), false);
+    return t;
+}
+
+CompareTable estimatedTable(const CompareTable& stored,
+                            const std::vector<std::shared_ptr<const Reliability>>& estimates) {
+    CompareTable t = stored;
+    t.estimated.assign(size_t(t.sets.size()), false);
+    for (int s = 0; s < t.sets.size(); ++s) {
+        const Reliability* r = size_t(s) < estimates.size() ? estimates[size_t(s)].get() : nullptr;
+        if (!r)
+            continue;
+        t.estimated[size_t(s)] = true;
+        for (size_t i = 0; i < figures().size() && i < t.values.size(); ++i) {
+            const Figure* e = rowFigure(*r, figures()[i]);
+            if (!e || size_t(s) >= t.values[i].size())
+                continue;
+            const MaybeNumber v =
+                std::isfinite(e->estimate) ? MaybeNumber(e->estimate) : MaybeNumber(std::nullopt);
+            t.values[i][size_t(s)] = v;
+            t.rows[int(i)][s + 1] = format(v, figures()[i].shownFmt());
+        }
     }
     return t;
+}
+
+int compareReferenceIndex(const CompareTable& table, const QString& reference) {
+    return table.sets.isEmpty() ? -1 : std::max(0, int(table.sets.indexOf(reference)));
+}
+
+SurveyData compareSurvey(const SurveyFacts* facts) {
+    const auto* loaded = qobject_cast<const LoadedSurvey*>(facts);
+    if (!loaded || !loaded->ready())
+        return {};
+    return {loaded->store(), loaded->bitmaps()};
+}
+
+std::vector<std::shared_ptr<const Differences>>
+compareTests(const SurveyData& survey, const std::vector<std::optional<Criteria>>& criteria,
+             int reference, const WorkOptions& options) {
+    std::vector<std::shared_ptr<const Differences>> out(criteria.size());
+    if (!survey.store || !survey.bitmaps || reference < 0 || size_t(reference) >= criteria.size() ||
+        !criteria[size_t(reference)])
+        return out;
+    const std::optional<RecordSet> ref = survey.bitmaps->select(*criteria[size_t(reference)]);
+    if (!ref)
+        return out;
+    for (size_t s = 0; s < criteria.size(); ++s) {
+        if (int(s) == reference || !criteria[s])
+            continue;
+        if (const std::optional<RecordSet> set = survey.bitmaps->select(*criteria[s]))
+            out[s] = std::make_shared<const Differences>(
+                estimateDifferences(*survey.store, *set, *ref, options));
+    }
+    return out;
 }
 
 QString compareHeading(CompareColumn kind, const QString& set, const QString& reference) {
@@ -311,12 +408,52 @@ QString compareHeading(CompareColumn kind, const QString& set, const QString& re
     return set;
 }
 
+QString compareBoldNote() {
+    return QStringLiteral("Bold: the difference is significant at the 5% level");
+}
+
+QString compareStoredNote(const CompareTable& table) {
+    QStringList stored;
+    for (int s = 0; s < table.sets.size(); ++s)
+        if (size_t(s) >= table.criteria.size() || !table.criteria[size_t(s)])
+            stored << table.sets.at(s);
+    if (stored.isEmpty())
+        return {};
+    return QStringLiteral("Figures as stored, untested (criteria that cannot be read): ") +
+           stored.join(QStringLiteral(", "));
+}
+
+QString differenceTip(const Difference& d, const QString& reference) {
+    QString tip = QStringLiteral("Difference from ") + reference + QStringLiteral(": ") +
+                  readableNumber(d.diff) + QLatin1Char('\n');
+    tip += QStringLiteral("Standard error: ") + readableNumber(d.se) + QLatin1Char('\n');
+    tip += QStringLiteral("95% interval: ");
+    if (d.tested()) {
+        tip += readableNumber(d.low) + QStringLiteral(" to ") + readableNumber(d.high);
+    } else {
+        const QString reason = noIntervalReason(d.df);
+        tip += reason.isEmpty() ? QStringLiteral("-")
+                                : QStringLiteral("- (") + reason + QLatin1Char(')');
+    }
+    tip += QLatin1Char('\n');
+    tip += QStringLiteral("Degrees of freedom: ") + english().toString(d.df) + QLatin1Char('\n');
+    if (!std::isnan(d.percent))
+        tip += QStringLiteral("% difference: ") + readablePercent(d.percent) +
+               QStringLiteral(" (SE ") + readableNumber(d.percentSe) + QStringLiteral(")\n");
+    tip += !d.tested()     ? QStringLiteral("The difference cannot be tested")
+           : d.significant ? QStringLiteral("The difference is significant at the 5% level")
+                           : QStringLiteral("The difference is not significant");
+    return tip;
+}
+
 CompareSheet compareSheet(const CompareTable& table, const QString& reference,
-                          const std::vector<std::shared_ptr<const Reliability>>& reliability) {
+                          const std::vector<std::shared_ptr<const Reliability>>& reliability,
+                          const std::vector<std::shared_ptr<const Differences>>& tests,
+                          bool withhold) {
     CompareSheet sh;
     sh.sets = table.sets;
-    const int ref = std::max(0, int(table.sets.indexOf(reference)));
-    if (!table.sets.isEmpty())
+    const int ref = compareReferenceIndex(table, reference);
+    if (ref >= 0)
         sh.reference = table.sets.at(ref);
     for (int s = 0; s < table.sets.size(); ++s) {
         sh.headings << compareHeading(CompareColumn::Value, table.sets.at(s), sh.reference);
@@ -329,58 +466,173 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
         sh.columnSet.insert(sh.columnSet.end(), {s, s});
         sh.kinds.insert(sh.kinds.end(), {CompareColumn::Difference, CompareColumn::Percent});
     }
+    const int sets = int(table.sets.size());
     const auto value = [&](size_t r, int s) -> MaybeNumber {
         return r < table.values.size() && size_t(s) < table.values[r].size() ? table.values[r][s]
                                                                              : std::nullopt;
     };
+    const auto estimated = [&](int s) {
+        return size_t(s) < table.estimated.size() && table.estimated[size_t(s)];
+    };
+    const auto readable = [&](int s) {
+        return size_t(s) < table.criteria.size() && table.criteria[size_t(s)].has_value();
+    };
+    // The surveyed buildings of a set as stored, for withholding the figures of a set whose
+    // sampling errors are not known.
+    std::optional<size_t> countRow;
+    for (size_t i = 0; i < figures().size(); ++i)
+        if (figures()[i].isCount())
+            countRow = i;
+
     for (int r = 0; r < table.rows.size(); ++r) {
         const Row* f = size_t(r) < figures().size() ? &figures()[r] : nullptr;
         const QStringList& in = table.rows.at(r);
+
+        // Each set's figure with its sampling error, and whether it is withheld.
+        std::vector<const kesta::Figure*> figure(size_t(sets), nullptr);
+        std::vector<bool> held(size_t(sets), false);
+        QStringList heldWhy;
+        for (int s = 0; s < sets; ++s) {
+            const Reliability* rel =
+                size_t(s) < reliability.size() ? reliability[size_t(s)].get() : nullptr;
+            if (rel && f)
+                figure[size_t(s)] = rowFigure(*rel, *f);
+            heldWhy << QString();
+            if (!withhold || !f || f->isCount() || !value(size_t(r), s))
+                continue;
+            const kesta::Figure* e = figure[size_t(s)];
+            const MaybeNumber stored = countRow ? value(*countRow, s) : std::nullopt;
+            if (!e && !stored)
+                continue;
+            const double rse = e ? e->rse : std::numeric_limits<double>::quiet_NaN();
+            const double surveyed = e ? e->n : *stored;
+            held[size_t(s)] = withheld(rse, surveyed);
+            heldWhy[s] = withheldReason(rse, surveyed);
+        }
+        // The tests of the sets but the reference.
+        std::vector<std::optional<Difference>> rowTests;
+        std::vector<const Difference*> testOf(size_t(sets), nullptr);
+        for (int s = 0; s < sets; ++s) {
+            if (s == ref)
+                continue;
+            const Differences* d = size_t(s) < tests.size() ? tests[size_t(s)].get() : nullptr;
+            const Difference* t = d && f ? rowTest(*d, *f) : nullptr;
+            if (t && std::isnan(t->diff))
+                t = nullptr;
+            testOf[size_t(s)] = t;
+            rowTests.push_back(t ? std::optional(*t) : std::nullopt);
+        }
+
         QStringList out{in.value(0)};
+        std::vector<std::pair<QString, QString>> testTexts;
         std::vector<int> flags;
+        std::vector<bool> bold;
         QStringList tips;
         for (size_t c = 0; c < sh.kinds.size(); ++c) {
             const int s = sh.columnSet[c];
             const MaybeNumber v = value(size_t(r), s), rv = value(size_t(r), ref);
+            const bool hidden = held[size_t(s)] || (sh.kinds[c] != CompareColumn::Value &&
+                                                    held[size_t(ref)] && v && rv);
+            const Difference* t = testOf[size_t(s)];
             int flag = 0;
-            QString tip;
+            bool strong = false;
+            QString text, tip;
             switch (sh.kinds[c]) {
             case CompareColumn::Value: {
-                out << in.value(s + 1);
-                const Reliability* rel =
-                    size_t(s) < reliability.size() ? reliability[size_t(s)].get() : nullptr;
-                const kesta::Figure* e = !rel || !f ? nullptr
-                                         : f->grid < 0
-                                             ? panelFigure(*rel, static_cast<PanelBox>(f->cell))
-                                             : cellFigure(*rel, f->grid, f->cell, f->col);
-                if (e && !in.value(s + 1).isEmpty()) {
+                text = in.value(s + 1);
+                if (text.isEmpty())
+                    break;
+                if (const kesta::Figure* e = figure[size_t(s)]) {
                     flag = e->flag;
-                    tip = figureTip(*e);
+                    tip = figureTip(*e, true) + QLatin1Char('\n');
                 }
+                tip += estimated(s) && f && !f->isCount()
+                           ? QStringLiteral("Shown: the estimate from the survey's records, at "
+                                            "full precision")
+                       : readable(s) || (f && f->isCount())
+                           ? QStringLiteral("Shown: the figure stored with the set")
+                           : QStringLiteral("Shown: the figure stored with the set (its criteria "
+                                            "cannot be read)");
+                if (held[size_t(s)])
+                    tip += QLatin1Char('\n') + heldWhy.at(s);
                 break;
             }
             case CompareColumn::Difference:
-                out << (v && rv && f ? differenceText(*f, *v, *rv) : QString());
-                break;
-            case CompareColumn::Percent:
-                out << (v && rv && *rv != 0 ? format(100 * (*v - *rv) / *rv, Fmt::One) : QString());
+            case CompareColumn::Percent: {
+                if (sh.kinds[c] == CompareColumn::Difference) {
+                    const bool asEstimates = estimated(s) || estimated(ref);
+                    text = v && rv && f
+                               ? differenceText(asEstimates ? std::optional(f->shownFmt()) : f->fmt,
+                                                *v, *rv)
+                               : QString();
+                } else {
+                    text =
+                        v && rv && *rv != 0 ? format(100 * (*v - *rv) / *rv, Fmt::One) : QString();
+                }
+                if (t) {
+                    tip = differenceTip(*t, sh.reference);
+                    strong = t->significant && !hidden && !text.isEmpty();
+                }
                 break;
             }
+            }
+            if (hidden && !text.isEmpty())
+                text = withheldMark();
+            out << text;
             flags.push_back(flag);
+            bold.push_back(strong);
             tips << tip;
+            if (sh.kinds[c] == CompareColumn::Percent) {
+                QString se, significant;
+                if (t) {
+                    const Fmt fmt = f->shownFmt() == Fmt::Whole ? Fmt::One : f->shownFmt();
+                    se = hidden ? withheldMark() : format(t->se, fmt);
+                    if (t->tested())
+                        significant = hidden           ? withheldMark()
+                                      : t->significant ? QStringLiteral("yes")
+                                                       : QStringLiteral("no");
+                }
+                testTexts.emplace_back(se, significant);
+            }
         }
         sh.rows.append(out);
+        sh.testTexts.push_back(std::move(testTexts));
         sh.flags.push_back(std::move(flags));
+        sh.bold.push_back(std::move(bold));
         sh.tips.push_back(tips);
+        sh.tests.push_back(std::move(rowTests));
     }
     return sh;
 }
 
 QString compareCopyText(const CompareSheet& sheet) {
     const QString crlf = QStringLiteral("\r\n");
-    QString out = QLatin1Char('\t') + joinFields(sheet.headings) + crlf;
-    for (const QStringList& row : sheet.rows)
-        out += joinFields(row) + crlf;
+    const auto isPercent = [&](qsizetype c) {
+        return size_t(c) < sheet.kinds.size() && sheet.kinds[size_t(c)] == CompareColumn::Percent;
+    };
+    QStringList headings;
+    for (qsizetype c = 0; c < sheet.headings.size(); ++c) {
+        headings << sheet.headings.at(c);
+        if (isPercent(c))
+            headings << QStringLiteral("SE of Difference") << QStringLiteral("Significant");
+    }
+    QString out = QLatin1Char('\t') + joinFields(headings) + crlf;
+    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+        const QStringList& row = sheet.rows.at(r);
+        QStringList fields{row.value(0)};
+        size_t test = 0; // the set's among those but the reference
+        for (qsizetype c = 1; c < row.size(); ++c) {
+            fields << row.at(c);
+            if (!isPercent(c - 1))
+                continue;
+            std::pair<QString, QString> t;
+            if (size_t(r) < sheet.testTexts.size() && test < sheet.testTexts[size_t(r)].size())
+                t = sheet.testTexts[size_t(r)][test];
+            fields << t.first << t.second;
+            ++test;
+        }
+        out += joinFields(fields) + crlf;
+    }
     return out;
 }
 

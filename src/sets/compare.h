@@ -1,10 +1,14 @@
 #pragma once
 // Stored sets side by side: the stored totals of several rows of `sets` and the figures the
 // display derives from them, as one table of texts with a column per set, and the sheet the
-// compare window shows: the table with each set's differences from a reference set.
+// compare window shows: the table with each set's differences from a reference set. Where the
+// column store has loaded, each set whose criteria can be read shows the store's estimates of
+// its figures instead, and every difference from the reference is tested.
 
 #include "core/context.h"
 #include "core/numfmt.h"
+#include "survey/difference.h"
+#include "survey/loaded.h"
 
 #include <QList>
 #include <QString>
@@ -46,8 +50,12 @@ struct CompareTable {
     QList<QStringList> rows; // row heading, then one text per set
     /// The figures before rounding, by row and set; missing where the text is empty.
     std::vector<std::vector<MaybeNumber>> values;
-    /// The box states each set's stored criteria restore to; none for a name without a row.
+    /// The box states each set's stored criteria restore to; none for a name without a row, and
+    /// for criteria that cannot be read whole or make no valid clause.
     std::vector<std::optional<Criteria>> criteria;
+    /// By set: whether its figures are the column store's estimates (estimatedTable()) rather
+    /// than those stored with it.
+    std::vector<bool> estimated;
 };
 
 /// Reads the stored sets named in `names` (bound as parameters) and formats their figures as
@@ -56,6 +64,30 @@ struct CompareTable {
 /// is the empty text.
 CompareTable compareTable(const Context& ctx, const QStringList& names,
                           const QList<qint64>& rows = {});
+
+/// The table with the figures of every set whose estimates are known (`estimates`, by set; null:
+/// not known) taken from them at full precision, in the format the row shows (the lighting
+/// grid's counts and floorspace as the grid formats them); the surveyed count, and every figure
+/// of the other sets, stays as stored. A figure the estimates have no value for (a divisor of 0)
+/// is the empty text.
+CompareTable estimatedTable(const CompareTable& stored,
+                            const std::vector<std::shared_ptr<const Reliability>>& estimates);
+
+/// The index in `table.sets` of the set the differences are taken from: `reference`, or the
+/// first set when it names none of them; -1 when there are no sets.
+int compareReferenceIndex(const CompareTable& table, const QString& reference);
+
+/// The column store and the box bitmaps the compare window's estimates and tests rest on: those
+/// of `facts` once it has loaded them, else none. The one place the window gets them from.
+SurveyData compareSurvey(const SurveyFacts* facts);
+
+/// The tests of every set's figures against those of the set at `reference`, by set: null for
+/// the reference itself and for a set without criteria (or all of them when the reference has
+/// none), each set the records of its criteria on the store. Throws Cancelled when options.stop
+/// is requested.
+std::vector<std::shared_ptr<const Differences>>
+compareTests(const SurveyData& survey, const std::vector<std::optional<Criteria>>& criteria,
+             int reference, const WorkOptions& options = {});
 
 /// What a column of the sheet holds.
 enum class CompareColumn {
@@ -76,21 +108,51 @@ struct CompareSheet {
     /// By row and column: 0 reliable or not known, 1 RSE from 25 to 50 %, 2 over 50 %; only
     /// value columns are ever flagged.
     std::vector<std::vector<int>> flags;
-    /// By row and column: the sampling errors in words, where known (value columns only).
+    /// By row and column: the cell's tooltip. A value cell says which figure it shows and, where
+    /// known, its sampling error; a difference and its percent difference give the test.
     std::vector<QStringList> tips;
+    /// By row and column: drawn bold (a difference significant at the 5% level, and its percent
+    /// difference).
+    std::vector<std::vector<bool>> bold;
+    /// By row, an entry per set but the reference (in the order of `sets`): the test of its
+    /// difference, in the unit the row shows; none where no test applies (the surveyed count, a
+    /// set whose criteria cannot be read, a figure missing in either set, tests not yet known).
+    std::vector<std::vector<std::optional<Difference>>> tests;
+    /// By row, per set but the reference (in the order of `sets`): the standard error of its
+    /// difference and whether it is significant ("yes" / "no"), as Copy and Export write them
+    /// after its percent difference; empty where no test applies.
+    std::vector<std::vector<std::pair<QString, QString>>> testTexts;
 };
+
+/// The line under the table that explains the bold figures.
+QString compareBoldNote();
+
+/// The note naming the sets that show their figures as stored for want of criteria that can be
+/// read; empty when there are none.
+QString compareStoredNote(const CompareTable& table);
 
 /// The heading of a column of `kind` for the set `set`, its differences taken from `reference`.
 QString compareHeading(CompareColumn kind, const QString& set, const QString& reference);
 
 /// The sheet of `table` against `reference` (the first set when it names none of them).
 /// `reliability` holds, by set, the sampling errors of its figures or null when they are not
-/// known; a shorter list leaves the later sets unflagged.
+/// known; a shorter list leaves the later sets unflagged. `tests` holds, by set, its tests
+/// against this reference (compareTests()), or null. With `withhold`, a figure with an RSE over
+/// 50% or fewer than 20 surveyed buildings shows "Q", and so do its differences, on the screen
+/// and in the copy; the tests keep their numbers.
 CompareSheet compareSheet(const CompareTable& table, const QString& reference,
-                          const std::vector<std::shared_ptr<const Reliability>>& reliability = {});
+                          const std::vector<std::shared_ptr<const Reliability>>& reliability = {},
+                          const std::vector<std::shared_ptr<const Differences>>& tests = {},
+                          bool withhold = false);
+
+/// The tooltip of a difference and its percent difference: the difference from `reference`, its
+/// standard error, its 95% interval and degrees of freedom, and "significant at the 5% level"
+/// or "not significant".
+QString differenceTip(const Difference& d, const QString& reference);
 
 /// The sheet as tab-separated text: a heading line with the column headings, then one line per
-/// row, every line ended by "\r\n".
+/// row, every line ended by "\r\n"; each percent difference is followed by the columns "SE of
+/// Difference" and "Significant".
 QString compareCopyText(const CompareSheet& sheet);
 
 /// The texts of the save dialog of the compare window's "Export...".

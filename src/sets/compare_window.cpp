@@ -6,12 +6,14 @@
 #include "core/names.h"
 #include "graphs/chart_view.h"
 #include "results/reliability.h"
+#include "results/withhold.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsLayout>
 #include <QGuiApplication>
@@ -215,6 +217,17 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_columns = new ColumnSharer(m_grid);
     tl->addWidget(m_grid, 1);
+    m_boldNote = new QLabel(compareBoldNote(), tableBox);
+    m_boldNote->setObjectName(QStringLiteral("compareBold"));
+    m_boldNote->setToolTip(QStringLiteral("Rest the pointer on a difference for its test: its "
+                                          "standard error, 95% interval and degrees of freedom"));
+    m_boldNote->hide();
+    tl->addWidget(m_boldNote);
+    m_storedNote = new QLabel(tableBox);
+    m_storedNote->setObjectName(QStringLiteral("compareStored"));
+    m_storedNote->setWordWrap(true);
+    m_storedNote->hide();
+    tl->addWidget(m_storedNote);
     right->addWidget(tableBox);
 
     right->addWidget(makeChartBox(right));
@@ -231,8 +244,15 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_export->setObjectName(QStringLiteral("export"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("close"));
+    m_withhold = new QCheckBox(withholdCaption(), this);
+    m_withhold->setObjectName(QStringLiteral("withhold"));
+    m_withhold->setToolTip(QStringLiteral("Show \"Q\" for a figure with an RSE over 50% or fewer "
+                                          "than 20 surveyed buildings, and for its differences, "
+                                          "also in Copy and Export"));
     buttons->addWidget(m_copy);
     buttons->addWidget(m_export);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_withhold);
     buttons->addStretch(1);
     buttons->addWidget(close);
     outer->addLayout(buttons);
@@ -244,6 +264,10 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
             [this] { unguarded(m_ctx, [&] { exportTable(); }); });
     connect(m_reference, &QComboBox::activated, this,
             [this](int i) { setReference(m_reference->itemData(i).toString()); });
+    connect(m_withhold, &QCheckBox::toggled, this, [this] {
+        makeSheet();
+        showTable();
+    });
 
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* copyKey = new QShortcut(QKeySequence::Copy, this);
@@ -325,6 +349,14 @@ QString CompareWindow::note() const {
     return m_note->isVisible() ? m_note->text() : QString();
 }
 
+QString CompareWindow::storedNote() const {
+    return m_storedNote->text();
+}
+
+bool CompareWindow::withholding() const {
+    return m_withhold->isChecked();
+}
+
 void CompareWindow::setNote(const QString& text) {
     m_note->setText(text);
     m_note->setVisible(!text.isEmpty());
@@ -378,14 +410,28 @@ void CompareWindow::setFacts(const SurveyFacts* facts) {
     if (m_facts)
         disconnect(m_facts, nullptr, this, nullptr);
     m_facts = facts;
-    // The sampling errors arrive after the figures; the shading follows when they do.
+    // The estimates arrive after the stored figures; the table, its shading and the chart
+    // follow when they do.
     if (m_facts)
-        connect(m_facts, &SurveyFacts::changed, this, [this] {
-            makeSheet();
-            showTable();
-        });
+        connect(m_facts, &SurveyFacts::changed, this, &CompareWindow::factsChanged);
+    startTests();
+    factsChanged();
+}
+
+void CompareWindow::factsChanged() {
+    // The survey loaded since the tests were asked for, or another one did.
+    const SurveyData survey = compareSurvey(m_facts);
+    if ((m_testsWanted || m_testsStore) && survey.store.get() != m_testsStore)
+        startTests();
+    const std::vector<bool> before = m_table.estimated;
     makeSheet();
     showTable();
+    if (m_table.estimated != before) {
+        if (isVisible())
+            showChart();
+        else
+            m_chartDue = true;
+    }
 }
 
 void CompareWindow::start() {
@@ -408,6 +454,7 @@ void CompareWindow::setReference(const QString& name) {
     if (!m_table.sets.contains(name))
         return;
     m_chosenReference = name;
+    startTests();
     makeSheet();
     showReferences();
     showTable();
@@ -435,11 +482,12 @@ void CompareWindow::rebuild() {
             names << s.name;
             rows << s.row;
         }
-        m_table = compareTable(m_ctx, names, rows);
+        m_stored = compareTable(m_ctx, names, rows);
     } catch (const std::exception& e) {
-        m_table = compareTable(m_ctx, {});
+        m_stored = compareTable(m_ctx, {});
         setNote(errorText(e));
     }
+    startTests();
     makeSheet();
     showReferences();
     showTable();
@@ -463,12 +511,47 @@ QChartView* CompareWindow::chartView() {
     return m_chartView;
 }
 
+void CompareWindow::startTests() {
+    m_testRunner.cancel();
+    m_tests.clear();
+    m_testsStore = nullptr;
+    m_testsWanted = false;
+    const int ref = compareReferenceIndex(m_stored, m_chosenReference);
+    const auto& criteria = m_stored.criteria;
+    if (ref < 0 || size_t(ref) >= criteria.size() || !criteria[size_t(ref)] ||
+        std::count_if(criteria.begin(), criteria.end(),
+                      [](const auto& c) { return c.has_value(); }) < 2)
+        return;
+    const SurveyData survey = compareSurvey(m_facts);
+    if (!survey.store) {
+        m_testsWanted = m_facts != nullptr;
+        return;
+    }
+    m_testsStore = survey.store.get();
+    std::vector<std::optional<Criteria>> sets = criteria;
+    for (std::optional<Criteria>& c : sets)
+        if (c)
+            c->changed = nullptr; // a copy for the worker, reporting to no one
+    m_testRunner.request(
+        [survey, sets = std::move(sets), ref](const std::stop_token& stop) {
+            WorkOptions options;
+            options.stop = stop;
+            return compareTests(survey, sets, ref, options);
+        },
+        [this](std::vector<std::shared_ptr<const Differences>> tests) {
+            m_tests = std::move(tests);
+            makeSheet();
+            showTable();
+        });
+}
+
 void CompareWindow::makeSheet() {
     std::vector<std::shared_ptr<const Reliability>> reliability;
-    for (const std::optional<Criteria>& c : m_table.criteria)
+    for (const std::optional<Criteria>& c : m_stored.criteria)
         reliability.push_back(m_facts && c ? m_facts->reliability(*c) : nullptr);
+    m_table = estimatedTable(m_stored, reliability);
     // The reference chosen stays while it is ticked; otherwise the first ticked set is it.
-    m_sheet = compareSheet(m_table, m_chosenReference, reliability);
+    m_sheet = compareSheet(m_table, m_chosenReference, reliability, m_tests, withholding());
     m_legend->setVisible(std::any_of(reliability.begin(), reliability.end(),
                                      [](const auto& r) { return r != nullptr; }));
 }
@@ -495,12 +578,16 @@ void CompareWindow::showTable() {
         m_grid->setHorizontalHeaderItem(int(c), head);
     }
     QStringList headings;
+    QFont strong = m_grid->font();
+    strong.setBold(true);
     for (int r = 0; r < sh.rows.size(); ++r) {
         const QStringList& row = sh.rows.at(r);
         headings << row.value(0);
         for (int c = 1; c < row.size(); ++c) {
             auto* cell = new QTableWidgetItem(row.at(c));
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (sh.bold[r][c - 1])
+                cell->setFont(strong);
             const int flag = sh.flags[r][c - 1];
             if (flag > 0)
                 cell->setBackground(shadingColour(flag));
@@ -512,6 +599,13 @@ void CompareWindow::showTable() {
     m_grid->setVerticalHeaderLabels(headings);
     m_columns->refit();
     m_grid->setUpdatesEnabled(true);
+    // The line explains the bold differences once there are tests to make any bold.
+    m_boldNote->setVisible(std::any_of(sh.tests.begin(), sh.tests.end(), [](const auto& row) {
+        return std::any_of(row.begin(), row.end(), [](const auto& t) { return t.has_value(); });
+    }));
+    const QString stored = compareStoredNote(m_table);
+    m_storedNote->setText(stored);
+    m_storedNote->setVisible(!stored.isEmpty());
 }
 
 void CompareWindow::showChart() {

@@ -3,11 +3,13 @@
 // from a reference set, and a grouped bar chart.
 
 #include "core/context.h"
+#include "core/runner.h"
 #include "sets/compare.h"
 
 #include <QWidget>
 
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -41,10 +43,18 @@ public:
     void setReference(const QString& name);
     /// The table shown: row heading, then a text per column.
     QList<QStringList> tableRows() const { return m_sheet.rows; }
+    /// The figures shown, by row and set: the estimates where they are known, else as stored.
     const CompareTable& table() const { return m_table; }
     const CompareSheet& sheet() const { return m_sheet; }
+    /// By set, its tests against the reference; null for the reference and while not known.
+    const std::vector<std::shared_ptr<const Differences>>& tests() const { return m_tests; }
     /// The note under the list (the refused tick, a failed read); empty when all is well.
     QString note() const;
+    /// The note under the table naming the sets shown with their stored figures; empty when
+    /// there are none.
+    QString storedNote() const;
+    /// Whether "Withhold unreliable figures" is ticked.
+    bool withholding() const;
     /// Puts the table on the clipboard as tab-separated text.
     void copy();
     /// "Export...": writes the table to a file the user chooses.
@@ -64,6 +74,11 @@ public:
     QChartView* chartView();
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* exportButton() const { return m_export; }
+    QCheckBox* withholdBox() const { return m_withhold; }
+    /// The line under the table that explains the bold differences, shown once there are tests.
+    QLabel* boldNote() const { return m_boldNote; }
+    /// The tests of the differences are worked out here, away from the window's thread.
+    Runner& testRunner() { return m_testRunner; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -77,6 +92,10 @@ private:
     void fill(const std::vector<ListedSet>& sets, const std::vector<ListedSet>& ticked);
     QWidget* makeChartBox(QWidget* parent);
     void rebuild();
+    /// Starts the tests of the ticked sets against the reference, once the survey has loaded;
+    /// the tests of other sets or another reference are dropped.
+    void startTests();
+    void factsChanged();
     void makeSheet();
     void showReferences();
     void showTable();
@@ -85,7 +104,12 @@ private:
 
     Context& m_ctx;
     const SurveyFacts* m_facts = nullptr;
-    CompareTable m_table;
+    CompareTable m_stored; // the ticked sets as stored
+    CompareTable m_table;  // as shown: the estimates where known
+    std::vector<std::shared_ptr<const Differences>> m_tests;
+    const SurveyStore* m_testsStore = nullptr; // what the tests asked for rest on
+    bool m_testsWanted = false;                // asked for before the survey had loaded
+    Runner m_testRunner;
     CompareSheet m_sheet;
     QString m_chosenReference; // the user's choice, while it stays ticked
     QListWidget* m_list = nullptr;
@@ -98,6 +122,9 @@ private:
     QChartView* m_chartView = nullptr;
     QPushButton* m_copy = nullptr;
     QPushButton* m_export = nullptr;
+    QCheckBox* m_withhold = nullptr;
+    QLabel* m_boldNote = nullptr;
+    QLabel* m_storedNote = nullptr;
     bool m_filling = false;
     bool m_chartDue = false; // the ticks changed while the window was off screen
 };

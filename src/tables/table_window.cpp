@@ -5,11 +5,13 @@
 #include "core/names.h"
 #include "criteria/composer.h"
 #include "results/shading.h"
+#include "results/withhold.h"
 #include "sets/record.h"
 #include "sets/restore.h"
 #include "tables/tablerunner.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -215,6 +217,10 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     outer->addWidget(m_grid, 0, Qt::AlignLeft);
 
     outer->addWidget(makeLegend(this));
+    m_withheldKey = new QLabel(tableWithheldLegend(), this);
+    m_withheldKey->setObjectName(QStringLiteral("tableWithheld"));
+    m_withheldKey->hide();
+    outer->addWidget(m_withheldKey);
     m_design = new QLabel(this);
     m_design->setObjectName(QStringLiteral("tableDesign"));
     m_design->hide();
@@ -228,8 +234,14 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     exportButton->setObjectName(QStringLiteral("export"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("close"));
+    m_withhold = new QCheckBox(withholdCaption(), this);
+    m_withhold->setObjectName(QStringLiteral("withhold"));
+    m_withhold->setToolTip(QStringLiteral("Show \"Q\" for a figure with an RSE over 50% or fewer "
+                                          "than 20 surveyed buildings, also in Copy and Export"));
     buttons->addWidget(copyButton);
     buttons->addWidget(exportButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_withhold);
     buttons->addStretch(1);
     buttons->addWidget(close);
     outer->addLayout(buttons);
@@ -247,6 +259,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
                 schedule();
         });
     connect(m_swap, &QPushButton::clicked, this, &TableWindow::swap);
+    connect(m_withhold, &QCheckBox::toggled, this, &TableWindow::showTable);
     connect(copyButton, &QPushButton::clicked, this, &TableWindow::copy);
     connect(exportButton, &QPushButton::clicked, this, &TableWindow::exportTable);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -378,6 +391,10 @@ QString TableWindow::note() const {
     return m_note;
 }
 
+bool TableWindow::withholding() const {
+    return m_withhold->isChecked();
+}
+
 void TableWindow::showTable() {
     const TwoWayTable* t = m_table.get();
     QString set = QStringLiteral("Set: ") + displayName(t ? t->set : setName());
@@ -388,6 +405,8 @@ void TableWindow::showTable() {
     const QString design = t ? designNote(t->design) : QString();
     m_design->setText(design);
     m_design->setVisible(!design.isEmpty());
+    const bool withhold = withholding();
+    m_withheldKey->setVisible(withhold);
 
     m_grid->setUpdatesEnabled(false);
     m_grid->clear();
@@ -409,7 +428,7 @@ void TableWindow::showTable() {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const bool margin = r == rows - 1 || c == cols - 1;
-            const QString text = tableCellText(*t, r, c);
+            const QString text = tableCellText(*t, r, c, withhold);
             auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (margin)
@@ -420,7 +439,7 @@ void TableWindow::showTable() {
             else if (margin)
                 item->setBackground(kMarginColour);
             item->setData(kFewRole, tableCellFew(*t, r, c));
-            item->setToolTip(tableCellTip(*t, r, c));
+            item->setToolTip(tableCellTip(*t, r, c, withhold));
             m_grid->setItem(r, c, item);
             const QFontMetrics& fm = margin ? marginFm : cellFm;
             widths[size_t(c)] = std::max(widths[size_t(c)], fm.horizontalAdvance(text));
@@ -513,9 +532,9 @@ void TableWindow::writeAsked() {
     if (!table)
         return; // the table failed: the window says why
     if (copy)
-        m_ctx.user.setClipboard(tableText(*table));
+        m_ctx.user.setClipboard(tableText(*table, withholding()));
     if (save)
-        unguarded(m_ctx, [&] { exportTwoWayTable(m_ctx, *table); });
+        unguarded(m_ctx, [&] { exportTwoWayTable(m_ctx, *table, withholding()); });
 }
 
 } // namespace kesta

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -56,6 +57,10 @@ public:
     QComboBox* colList() const { return m_cols; }
     QComboBox* measureList() const { return m_measure; }
     QTableWidget* grid() const { return m_grid; }
+    QCheckBox* withholdBox() const { return m_withhold; }
+    /// Whether "Withhold unreliable figures" is ticked: the cells, Copy and Export show "Q" for
+    /// the figures it withholds.
+    bool withholding() const;
     TableRunner* runner() const { return m_runner; }
 
 protected:
@@ -96,6 +101,8 @@ private:
     QLabel* m_title = nullptr;
     QTableWidget* m_grid = nullptr;
     QLabel* m_design = nullptr;
+    QLabel* m_withheldKey = nullptr;
+    QCheckBox* m_withhold = nullptr;
     QSize m_ownSize; // the size the window last gave itself
 };
 

@@ -9,6 +9,7 @@
 #include "export/text.h"
 #include "results/grids.h"
 #include "results/shading.h"
+#include "results/withhold.h"
 
 #include <QStringBuilder>
 #include <algorithm>
@@ -283,22 +284,43 @@ TwoWayTable twoWayTable(const TableSurvey& survey, const Criteria& boxes, const 
     return t;
 }
 
-QString tableCellText(const TwoWayTable& t, int r, int c) {
+QString tableCellText(const TwoWayTable& t, int r, int c, bool withhold) {
     const CellEstimate& e = t.at(r, c);
     if (!shows(e))
         return {};
+    if (withhold && tableCellWithheld(t, r, c))
+        return withheldMark();
     const TableMeasure& m = t.measure();
     return format(shownFigure(m, e.figure.estimate), m.format);
 }
 
-double tableCellValue(const TwoWayTable& t, int r, int c) {
+bool tableCellWithheld(const TwoWayTable& t, int r, int c) {
     const CellEstimate& e = t.at(r, c);
-    return shows(e) ? e.figure.estimate : kNone;
+    return shows(e) && withheld(e.figure.rse, static_cast<double>(e.records));
+}
+
+namespace {
+/// One number of a cell's figure; NaN where the cell shows none.
+double cellNumber(const TwoWayTable& t, int r, int c, double Figure::*number) {
+    const CellEstimate& e = t.at(r, c);
+    return shows(e) ? e.figure.*number : kNone;
+}
+} // namespace
+
+double tableCellValue(const TwoWayTable& t, int r, int c) {
+    return cellNumber(t, r, c, &Figure::estimate);
 }
 
 double tableCellSe(const TwoWayTable& t, int r, int c) {
-    const CellEstimate& e = t.at(r, c);
-    return shows(e) ? e.figure.se : kNone;
+    return cellNumber(t, r, c, &Figure::se);
+}
+
+double tableCellLow(const TwoWayTable& t, int r, int c) {
+    return cellNumber(t, r, c, &Figure::low);
+}
+
+double tableCellHigh(const TwoWayTable& t, int r, int c) {
+    return cellNumber(t, r, c, &Figure::high);
 }
 
 int tableCellFlag(const TwoWayTable& t, int r, int c) {
@@ -311,7 +333,7 @@ bool tableCellFew(const TwoWayTable& t, int r, int c) {
     return n > 0 && n < std::size_t(kFewSurveyed);
 }
 
-QString tableCellTip(const TwoWayTable& t, int r, int c) {
+QString tableCellTip(const TwoWayTable& t, int r, int c, bool withhold) {
     QStringList where;
     if (tableDimensions()[t.choice.row].kind != TableDimension::Kind::None)
         where << t.rows.at(r);
@@ -324,9 +346,11 @@ QString tableCellTip(const TwoWayTable& t, int r, int c) {
     Figure f = e.figure;
     f.label = t.measure().caption;
     f.n = static_cast<int>(std::min<std::size_t>(e.records, std::numeric_limits<int>::max()));
-    tip += QLatin1Char('\n') + figureTip(f);
+    tip += QLatin1Char('\n') + figureTip(f, true);
     if (tableCellFew(t, r, c))
         tip += QStringLiteral("\nFewer than %1 surveyed buildings").arg(kFewSurveyed);
+    if (withhold && tableCellWithheld(t, r, c))
+        tip += QLatin1Char('\n') + withheldReason(f.rse, static_cast<double>(e.records));
     return tip;
 }
 
@@ -348,16 +372,26 @@ QString tableLegend() {
         .arg(kFewSurveyed);
 }
 
-QString tableText(const TwoWayTable& t) {
+QString tableWithheldLegend() {
+    return withheldMark() +
+           QStringLiteral(": withheld, an RSE over %1% or fewer than %2 surveyed buildings.")
+               .arg(kWithheldRse)
+               .arg(kFewSurveyed);
+}
+
+QString tableText(const TwoWayTable& t, bool withhold) {
     QString out = tableTitle(t) + kNL;
     out += QStringLiteral("Set: ") + tab() + asField(t.set) + kNL + kNL;
     out += t.criteria;
     const TableMeasure& m = t.measure();
     out += block(t, QStringLiteral("Estimates:"),
-                 [&](int r, int c) { return tableCellText(t, r, c); });
+                 [&](int r, int c) { return tableCellText(t, r, c, withhold); });
     out += block(t, QStringLiteral("Standard Errors:"), [&](int r, int c) {
         const double se = tableCellSe(t, r, c);
-        return std::isnan(se) ? QString() : format(se, seFormat(m.format));
+        if (std::isnan(se))
+            return QString();
+        return withhold && tableCellWithheld(t, r, c) ? withheldMark()
+                                                      : format(se, seFormat(m.format));
     });
     out += block(t, QStringLiteral("Relative Standard Errors (%):"), [&](int r, int c) {
         const CellEstimate& e = t.at(r, c);
@@ -366,6 +400,8 @@ QString tableText(const TwoWayTable& t) {
     out += block(t, QStringLiteral("Surveyed Buildings:"),
                  [&](int r, int c) { return QString::number(t.at(r, c).records); });
     QString legend = tableLegend();
+    if (withhold)
+        legend += QLatin1Char(' ') + tableWithheldLegend();
     if (const QString note = designNote(t.design); !note.isEmpty())
         legend += QLatin1Char(' ') + note + QLatin1Char('.');
     return out + legend + kNL;
@@ -375,12 +411,12 @@ User::SaveRequest tableSaveRequest() {
     return tableFileRequest(QStringLiteral("Export Two-Way Table"), QStringLiteral("KESTATAB.xls"));
 }
 
-QString exportTwoWayTable(Context& ctx, const TwoWayTable& t) {
+QString exportTwoWayTable(Context& ctx, const TwoWayTable& t, bool withhold) {
     const QString dialog = QStringLiteral("table");
     const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, dialog, tableSaveRequest());
     if (!chosen)
         return {};
-    const QString why = saveExport(ctx, dialog, chosen->path, tableText(t));
+    const QString why = saveExport(ctx, dialog, chosen->path, tableText(t, withhold));
     if (!why.isNull()) {
         reportUnwritten(ctx, chosen->path, why);
         return {};

@@ -135,34 +135,45 @@ TwoWayTable twoWayTable(const TableSurvey& survey, const Criteria& boxes, const 
                         const WorkOptions& options = {});
 
 /// The cell as the grids format its figure; empty for a cell without buildings or without a
-/// figure (a ratio whose divisor is 0).
-QString tableCellText(const TwoWayTable& t, int r, int c);
-/// The estimate, SE and RSE of a cell; NaN where the cell shows no figure.
+/// figure (a ratio whose divisor is 0). With `withhold`, a withheld figure is "Q".
+QString tableCellText(const TwoWayTable& t, int r, int c, bool withhold = false);
+/// Whether the cell's figure is withheld where unreliable figures are: it shows a figure with
+/// an RSE over 50% or of fewer than 20 surveyed buildings.
+bool tableCellWithheld(const TwoWayTable& t, int r, int c);
+/// The estimate, SE, RSE and the ends of the 95% interval of a cell; NaN where the cell shows no
+/// figure (and the ends where it has no interval).
 double tableCellValue(const TwoWayTable& t, int r, int c);
 double tableCellSe(const TwoWayTable& t, int r, int c);
+double tableCellLow(const TwoWayTable& t, int r, int c);
+double tableCellHigh(const TwoWayTable& t, int r, int c);
 /// 0 reliable, 1 RSE from 25 to 50 %, 2 RSE over 50 %, as the grids shade; 0 for an empty cell.
 int tableCellFlag(const TwoWayTable& t, int r, int c);
 /// Whether the cell rests on buildings, but fewer than kFewSurveyed of them.
 bool tableCellFew(const TwoWayTable& t, int r, int c);
-/// The tooltip of a cell: what it is, estimate, SE, RSE, 95% interval, surveyed buildings.
-QString tableCellTip(const TwoWayTable& t, int r, int c);
+/// The tooltip of a cell: what it is, estimate, SE, RSE, 95% interval, surveyed buildings and
+/// those of them reporting a non-zero value; with `withhold`, why a withheld figure shows "Q".
+QString tableCellTip(const TwoWayTable& t, int r, int c, bool withhold = false);
 
 /// The title of a table: "MEASURE by ROWS and COLUMNS" (or "by ROWS" for one way).
 QString tableTitle(const TwoWayTable& t);
 /// The line that explains the shading and the mark.
 QString tableLegend();
+/// What a "Q" stands for, where unreliable figures are withheld.
+QString tableWithheldLegend();
 
 /// What Copy puts on the clipboard and Export writes: the title and the set, the criteria
 /// text, then four blocks (the estimates, their standard errors, their RSEs in percent and the
 /// surveyed buildings), each a title line and one line per table row with a heading line first,
-/// every field followed by a tab, lines broken as the grid sections of the export are.
-QString tableText(const TwoWayTable& t);
+/// every field followed by a tab, lines broken as the grid sections of the export are. With
+/// `withhold`, the estimate and standard error of a withheld figure are "Q", and the last line
+/// says so.
+QString tableText(const TwoWayTable& t, bool withhold = false);
 
 /// The texts of the save dialog of the table's "Export...".
 User::SaveRequest tableSaveRequest();
 /// "Export...": asks for a file and writes tableText() to it, as a workbook when the name ends
 /// in ".xlsx", else as tab-separated text. A file that cannot be written is reported and left as
 /// it was. Returns the file written, or the empty text.
-QString exportTwoWayTable(Context& ctx, const TwoWayTable& t);
+QString exportTwoWayTable(Context& ctx, const TwoWayTable& t, bool withhold = false);
 
 } // namespace kesta

@@ -43,13 +43,7 @@ struct Started : StartedWindow {
         return win.statusBar()->findChild<QLabel*>(QStringLiteral("livecount"));
     }
     QLabel* bar() const { return win.findChild<QLabel*>(QStringLiteral("stalebar")); }
-    void click(G g, int index) {
-        CriteriaBox* b = win.criteria()->box(g, index);
-        win.criteria()->setCurrentIndex(groupDef(g).tab);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2));
-        waitReady();
-    }
+    void click(G g, int index) { clickBox(win, g, index); }
 };
 
 TEST(StatusGui, TheCountShowsBesideTheStatusBarsNotesAndTheBarOverTheGridsFollowsTheCriteria) {
@@ -174,7 +168,7 @@ TEST(StatusGui, TheCompareWindowShadesWhatTheEstimatorFlags) {
         sql.push_back(
             std::make_shared<const Reliability>(estimateReliability(db, makesql(*c, u"short"))));
     }
-    const CompareSheet want = compareSheet(cmp->table(), cmp->reference(), sql);
+    const CompareSheet want = compareSheet(cmp->table(), cmp->reference(), sql, cmp->tests());
     EXPECT_EQ(cmp->sheet().flags, want.flags);
     EXPECT_EQ(cmp->sheet().tips, want.tips);
     int flagged = 0;

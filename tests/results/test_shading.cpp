@@ -239,10 +239,10 @@ TEST(Shading, TableNamesEveryFigureByItsHeadings) {
     ASSERT_EQ(lines.size(), 73);
     EXPECT_EQ(lines[0],
               QStringLiteral("Figure\tEstimate\tSE\tRSE (%)\t95% Low\t95% High\tDegrees of "
-                             "Freedom\tSurveyed Buildings\tDesign Effect (against a "
+                             "Freedom\tSurveyed Buildings\tReporting\tDesign Effect (against a "
                              "simple random sample of all records)"));
     for (const QString& l : lines)
-        EXPECT_EQ(l.count(QLatin1Char('\t')), 8) << l.toStdString();
+        EXPECT_EQ(l.count(QLatin1Char('\t')), 9) << l.toStdString();
     // Plain numbers a spreadsheet reads: no grouping.
     const QStringList first = lines[1].split(QLatin1Char('\t'));
     EXPECT_EQ(first[0], QStringLiteral("Buildings ('000)"));
@@ -250,6 +250,7 @@ TEST(Shading, TableNamesEveryFigureByItsHeadings) {
     EXPECT_NEAR(first[1].toDouble(), rows[0].figure.estimate, 1e-3 * rows[0].figure.estimate);
     EXPECT_EQ(first[6], QString::number(rows[0].figure.df));
     EXPECT_EQ(first[7], QStringLiteral("120"));
+    EXPECT_EQ(first[8], QString::number(rows[0].figure.reporting));
 }
 
 TEST(Shading, ExportAppendsTheTableWhenItsEntryIsSelected) {

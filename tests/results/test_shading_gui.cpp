@@ -147,15 +147,19 @@ TEST_F(ShadingGui, ReliabilityWindowListsEveryFigureAndCopies) {
 
     showFoodSales();
     ASSERT_EQ(win->table()->rowCount(), 72);
-    EXPECT_EQ(win->table()->columnCount(), 9);
+    EXPECT_EQ(win->table()->columnCount(), 10);
     EXPECT_EQ(win->table()->horizontalHeaderItem(3)->text(), QStringLiteral("RSE (%)"));
     EXPECT_EQ(win->table()->horizontalHeaderItem(5)->text(), QStringLiteral("95% High"));
     EXPECT_EQ(win->table()->horizontalHeaderItem(6)->text(), QStringLiteral("Degrees of\nFreedom"));
-    EXPECT_TRUE(win->table()->horizontalHeaderItem(8)->text().contains(
+    EXPECT_EQ(win->table()->horizontalHeaderItem(8)->text(),
+              QStringLiteral("Reporting\n(non-zero)"));
+    EXPECT_TRUE(win->table()->horizontalHeaderItem(9)->text().contains(
         QStringLiteral("simple random sample")));
     EXPECT_EQ(win->table()->item(0, 0)->text(), QStringLiteral("Buildings ('000)"));
     EXPECT_EQ(win->table()->item(0, 6)->text(), QString::number(p.st.reliability()->panel[0].df));
     EXPECT_EQ(win->table()->item(0, 7)->text(), QStringLiteral("8"));
+    EXPECT_EQ(win->table()->item(0, 8)->text(),
+              QString::number(p.st.reliability()->panel[0].reporting));
 
     win->findChild<QPushButton*>(QStringLiteral("Copy"))->click();
     EXPECT_EQ(p.user.clipboardText,

@@ -401,13 +401,18 @@ TEST_F(Compare, EachFigureIsShadedAndExplainedByItsOwnSamplingError) {
     const std::vector<QString> order = displayOrder();
     ASSERT_EQ(size_t(sh.rows.size()), order.size());
     const int untitled = valueColumn(sh, QStringLiteral("Untitled"), CompareColumn::Value) - 1;
+    const QString stored = QStringLiteral("Shown: the figure stored with the set");
     for (int r = 0; r < sh.rows.size(); ++r) {
         SCOPED_TRACE(sh.rows.at(r).at(0).toStdString());
         for (size_t c = 0; c < sh.kinds.size(); ++c) {
             if (int(c) == untitled)
                 continue;
             EXPECT_EQ(sh.flags[r][c], 0) << c; // unknown, no row, or a difference
-            EXPECT_EQ(sh.tips[r].at(int(c)), QString()) << c;
+            // A stored figure says so; an empty cell (the set without a row) and a difference
+            // without a test say nothing.
+            const bool figure =
+                sh.kinds[c] == CompareColumn::Value && !sh.rows.at(r).at(int(c) + 1).isEmpty();
+            EXPECT_EQ(sh.tips[r].at(int(c)), figure ? stored : QString()) << c;
         }
         const Figure* f = nullptr;
         for (const Figure& x : placed->panel)
@@ -419,10 +424,12 @@ TEST_F(Compare, EachFigureIsShadedAndExplainedByItsOwnSamplingError) {
         if (!f) { // the surveyed count is no estimate
             EXPECT_EQ(order[r], QStringLiteral("panel bldcount"));
             EXPECT_EQ(sh.flags[r][untitled], 0);
+            EXPECT_EQ(sh.tips[r].at(untitled), stored);
             continue;
         }
         EXPECT_EQ(sh.flags[r][untitled], f->flag);
-        EXPECT_EQ(sh.tips[r].at(untitled), figureTip(*f));
+        // The table holds the stored figures: the tip says so under the sampling error.
+        EXPECT_EQ(sh.tips[r].at(untitled), figureTip(*f, true) + QLatin1Char('\n') + stored);
     }
 }
 
@@ -432,9 +439,10 @@ TEST_F(Compare, ExportWritesTheCopyTextOrAWorkbookByTheNameChosen) {
     const QString text = compareCopyText(sh);
     ASSERT_TRUE(text.startsWith(
         QStringLiteral("\tOffices\tNo Workers\tDifference from Offices\t% Difference from "
-                       "Offices\r\nNo.Buildings ('000):\t705.3\t705.3\t.0\t.0\r\n"
-                       "No. Bldings Surveyed:\t1,200\t1,200\t0\t.0\r\n"
-                       "No. Workers ('000):\t30,000\t\t-30,000\t-100.0\r\n")));
+                       "Offices\tSE of Difference\tSignificant\r\n"
+                       "No.Buildings ('000):\t705.3\t705.3\t.0\t.0\t\t\r\n"
+                       "No. Bldings Surveyed:\t1,200\t1,200\t0\t.0\t\t\r\n"
+                       "No. Workers ('000):\t30,000\t\t-30,000\t-100.0\t\t\r\n")));
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1 + sh.rows.size());
 
     // A bare name lies in the program's folder; the bytes are those of the copy.

@@ -148,7 +148,7 @@ TEST_F(CompareGui, CopyPutsTheTableOnTheClipboard) {
     const QString text = compareCopyText(w.sheet());
     ASSERT_TRUE(text.startsWith(
         QStringLiteral("\tBob's \"Best\"\tOffices\tDifference from Bob's \"Best\"\t% Difference "
-                       "from Bob's \"Best\"\r\n")));
+                       "from Bob's \"Best\"\tSE of Difference\tSignificant\r\n")));
 
     QTest::mouseClick(w.copyButton(), Qt::LeftButton);
     EXPECT_EQ(p.user.clipboardText, text);
@@ -397,9 +397,10 @@ TEST_F(CompareGui, ExportWritesWhatCopyCopies) {
     QFile f(p.folder.file(QStringLiteral("compare.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), p.user.clipboardText.toUtf8());
-    EXPECT_TRUE(p.user.clipboardText.startsWith(
-        QStringLiteral("\tNo Workers\tOffices\tDifference from No Workers\t% Difference from No "
-                       "Workers\r\nNo.Buildings ('000):\t705.3\t705.3\t.0\t.0\r\n")));
+    EXPECT_TRUE(p.user.clipboardText.startsWith(QStringLiteral(
+        "\tNo Workers\tOffices\tDifference from No Workers\t% Difference from No "
+        "Workers\tSE of Difference\tSignificant\r\nNo.Buildings ('000):\t705.3\t705.3\t"
+        ".0\t.0\t\t\r\n")));
     p.user.answer(p.folder.file(QStringLiteral("compare.xlsx")));
     QTest::mouseClick(w.exportButton(), Qt::LeftButton);
     QFile book(p.folder.file(QStringLiteral("compare.xlsx")));
@@ -480,7 +481,11 @@ TEST_F(CompareGui, FiguresWithLargeSamplingErrorsAreShadedAsInTheGrids) {
         EXPECT_EQ(shade(0, c), shadingColour(1)) << c;
         EXPECT_EQ(shade(site, c), shadingColour(2)) << c;
         EXPECT_FALSE(shade(1, c).isValid()) << c; // the surveyed count is no estimate
-        EXPECT_EQ(grid->item(site, c)->toolTip(), figureTip(someFlags().grids[0][1][0]));
+        // The figure shown is the estimate the facts give, and its tip says so.
+        EXPECT_EQ(grid->item(site, c)->toolTip(),
+                  figureTip(someFlags().grids[0][1][0], true) +
+                      QStringLiteral("\nShown: the estimate from the survey's records, at full "
+                                     "precision"));
     }
     for (int c : {2, 3}) {
         EXPECT_FALSE(shade(0, c).isValid()) << c;

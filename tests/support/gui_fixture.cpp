@@ -2,10 +2,12 @@
 
 #include "app/startup.h"
 #include "core/runner.h"
+#include "criteria/criteria_view.h"
 
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace kesta::test {
 
@@ -24,6 +26,14 @@ void settle(int rounds) {
 
 void waitReady() {
     ASSERT_TRUE(Pending::waitAll(60000));
+}
+
+void clickBox(MainWindow& win, G g, int index) {
+    CriteriaBox* b = win.criteria()->box(g, index);
+    win.criteria()->setCurrentIndex(groupDef(g).tab);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2));
+    waitReady();
 }
 
 QAction* menuCommand(const MainWindow& win, const char* caption, const char* item) {

@@ -3,6 +3,7 @@
 // window as kesta starts it.
 
 #include "app/main_window.h"
+#include "core/catalogue.h"
 #include "support/fixture.h"
 
 #include <QApplication>
@@ -28,6 +29,10 @@ void waitReady();
 /// The command of the main window's menu bar captioned `caption` ("&" included), or the item
 /// captioned `item` of that menu; nullptr when there is none.
 QAction* menuCommand(const MainWindow& win, const char* caption, const char* item = nullptr);
+
+/// Brings the tab of criteria box (g, index) to the front and clicks the box near its indicator,
+/// as a person would, then waits for the background work it starts.
+void clickBox(MainWindow& win, G g, int index);
 
 /// A widget test whose suite starts the application.
 class GuiTest : public ::testing::Test {

@@ -8,11 +8,13 @@
 #include "results/reliability.h"
 #include "results/shading.h"
 #include "support/fixture.h"
+#include "survey/interval.h"
 #include "survey/survey_fixture.h"
 
 #include <QFile>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 
 using namespace kesta;
@@ -436,6 +438,41 @@ TEST_P(Tables, NoSurveyedBuildingGivesAnEmptyTotal) {
     EXPECT_EQ(tableCellText(t, 0, 0), QString());
 }
 
+// A share's interval stays within 0 and 100%: the lighting percentages of every cell take the
+// logit-scale interval of their estimate, SE and degrees of freedom, and none where there is
+// no degree of freedom or the share is exactly 0 or 100%.
+TEST_P(Tables, PercentagesHaveIntervalsWithinTheirWhole) {
+    int cells = 0;
+    for (const char* measure :
+         {"Lighting: Fluorescent, Percent of Total Floorspace Lighted with "
+          "Equip.",
+          "Lighting: Other, Percent of Total Floorspace Lighted with Equip."}) {
+        ASSERT_GE(measureIndex(measure), 0) << measure;
+        const TwoWayTable t = twoWayTable(survey(), Criteria(),
+                                          {dimensionIndex("Principal Activity"),
+                                           dimensionIndex("Census Region"), measureIndex(measure)});
+        for (int r = 0; r < t.rows.size(); ++r)
+            for (int c = 0; c < t.cols.size(); ++c) {
+                const double v = tableCellValue(t, r, c);
+                if (std::isnan(v))
+                    continue;
+                ++cells;
+                const Figure& f = t.at(r, c).figure;
+                const Interval want = shareInterval(f.estimate, f.se, f.df, 100);
+                const double low = tableCellLow(t, r, c), high = tableCellHigh(t, r, c);
+                EXPECT_TRUE(low == want.low || (std::isnan(low) && std::isnan(want.low)));
+                EXPECT_TRUE(high == want.high || (std::isnan(high) && std::isnan(want.high)));
+                if (!std::isnan(low)) {
+                    EXPECT_GE(low, 0);
+                    EXPECT_LE(low, v);
+                    EXPECT_GE(high, v);
+                    EXPECT_LE(high, 100);
+                }
+            }
+    }
+    EXPECT_GT(cells, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, Tables,
                          ::testing::Values(Source{"bundled", true}, Source{"fixture", false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -498,6 +535,7 @@ TwoWayTable handMade() {
         c.figure.low = estimate / 2; // as a log-scale interval is: above zero, wider above
         c.figure.high = estimate * 2;
         c.figure.df = static_cast<int>(records) - 1;
+        c.figure.reporting = static_cast<int>(records) - 2;
         c.figure.flag = c.figure.rse > 50 ? 2 : c.figure.rse >= 25 ? 1 : 0;
         c.records = records;
         return c;
@@ -532,12 +570,15 @@ TEST(TableText, CopyAndExportWriteTheseBytes) {
     EXPECT_TRUE(tableCellFew(t, 1, 0));
     EXPECT_FALSE(tableCellFew(t, 0, 0));
     EXPECT_EQ(tableCellTip(t, 1, 0),
-              QStringLiteral("South\nFloorspace (MSqFt)\nEstimate: 0.4000\nStandard error: 0.3000 "
-                             "(RSE 75.0%)\n95% interval: 0.2000 to 0.8000 (t with 6 degrees of "
-                             "freedom)\nSurveyed buildings: 7\nDesign effect against a simple "
-                             "random sample of all records: 0.00\nRSE over 50%: use with "
-                             "caution\nFewer than 20 surveyed buildings"));
+              QStringLiteral(
+                  "South\nFloorspace (MSqFt)\nEstimate: 0.4000\nStandard error: 0.3000 "
+                  "(RSE 75.0%)\n95% interval: 0.2000 to 0.8000 (t with 6 degrees of "
+                  "freedom)\nSurveyed buildings: 7 (5 reporting)\nDesign effect against a simple "
+                  "random sample of all records: 0.00\nRSE over 50%: use with "
+                  "caution\nFewer than 20 surveyed buildings"));
     EXPECT_EQ(tableTitle(t), QStringLiteral("Floorspace (MSqFt) by Census Region"));
+    EXPECT_EQ(tableCellTip(t, 1, 0, true),
+              tableCellTip(t, 1, 0) + QStringLiteral("\nWithheld (Q): RSE over 50%"));
 
     // The export writes the same bytes, or a workbook by the name.
     test::Program p;
@@ -568,6 +609,54 @@ TEST(TableText, CopyAndExportWriteTheseBytes) {
     p.user.answer(QStringLiteral("cancel"));
     EXPECT_EQ(exportTwoWayTable(p.ctx, t), QString());
     EXPECT_EQ(p.user.prompts.size(), 1u);
+}
+
+// With withholding, a figure of an RSE over 50% or of fewer than 20 surveyed buildings shows
+// "Q" in the window's texts and in what Copy and Export write; its numbers stay.
+TEST(TableText, WithheldCellsShowQ) {
+    const struct {
+        const char* what;
+        double rse;
+        std::size_t records;
+        bool withheld;
+    } cases[] = {
+        {"RSE over 50%", 60, 310, true},
+        {"RSE of 50%", 50, 310, false},
+        {"19 buildings", 10, 19, true},
+        {"20 buildings", 10, 20, false},
+        {"RSE unknown", std::numeric_limits<double>::quiet_NaN(), 310, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoWayTable t = handMade();
+        CellEstimate& e = t.cells[0];
+        e.figure.rse = c.rse;
+        e.records = c.records;
+        EXPECT_EQ(tableCellWithheld(t, 0, 0), c.withheld);
+        EXPECT_EQ(tableCellText(t, 0, 0, true),
+                  c.withheld ? QStringLiteral("Q") : QStringLiteral("12,346"));
+        EXPECT_EQ(tableCellText(t, 0, 0), QStringLiteral("12,346"));
+        EXPECT_EQ(tableCellValue(t, 0, 0), 12345.6);
+    }
+    // A cell without buildings stays empty.
+    const TwoWayTable t = handMade();
+    EXPECT_FALSE(tableCellWithheld(t, 2, 0));
+    EXPECT_EQ(tableCellText(t, 2, 0, true), QString());
+
+    // The copy: the estimate and SE withheld, the RSE and the count kept, the key says so.
+    const QString nl = QStringLiteral("\n\r");
+    const QString text = tableText(t, true);
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Estimates:") + nl + QStringLiteral("Census Region\tTotal\t") + nl +
+        QStringLiteral("Northeast\t12,346\t") + nl + QStringLiteral("South\tQ\t") + nl));
+    EXPECT_TRUE(text.contains(nl + QStringLiteral("Northeast\t234.5\t") + nl +
+                              QStringLiteral("South\tQ\t") + nl));
+    EXPECT_TRUE(text.contains(nl + QStringLiteral("South\t75.0\t") + nl));
+    EXPECT_TRUE(text.contains(nl + QStringLiteral("South\t7\t") + nl));
+    EXPECT_TRUE(text.endsWith(tableLegend() + QLatin1Char(' ') + tableWithheldLegend() + nl));
+    EXPECT_EQ(tableWithheldLegend(),
+              QStringLiteral("Q: withheld, an RSE over 50% or fewer than 20 surveyed buildings."));
+    EXPECT_FALSE(tableText(t).contains(QStringLiteral("\tQ\t")));
 }
 
 } // namespace
