@@ -101,7 +101,18 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     results->setSpacing(4);
     m_panel = new PanelView(ctx, m_results);
     results->addWidget(m_panel);
-    results->addWidget(m_staleBar);
+    // The line naming the set shown and, while the criteria on screen are others, the bar that
+    // says so. The row keeps its height whether the bar shows or not: the grids do not move
+    // under the pointer, and showing the bar repaints the row alone.
+    auto* shown = new QWidget(m_results);
+    shown->setObjectName(QStringLiteral("shownrow"));
+    auto* shownRow = new QHBoxLayout(shown);
+    shownRow->setContentsMargins(0, 0, 0, 0);
+    shownRow->setSpacing(6);
+    shownRow->addWidget(m_described, 1);
+    shownRow->addWidget(m_staleBar);
+    shown->setMinimumHeight(m_staleBar->sizeHint().height());
+    results->addWidget(shown);
     m_grids = new GridsView(ctx, m_results);
     results->addWidget(m_grids);
     m_legend = new ShadingLegend(ctx, m_results);
@@ -222,6 +233,7 @@ void MainWindow::buildStatus() {
     m_statusView = new StatusLineView(*m_status, statusBar());
     statusBar()->addPermanentWidget(m_statusView);
     m_staleBar = new StaleBar(*m_status, this);
+    m_described = new DescribedLine(*m_status, this);
     new AggregateAhead(m_ctx, this);
 }
 

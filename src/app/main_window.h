@@ -33,6 +33,7 @@ class Shading;
 class ShadingLegend;
 class SetsListView;
 class StaleBar;
+class DescribedLine;
 class StatusLine;
 class StatusLineView;
 class SurveyFacts;
@@ -178,6 +179,7 @@ private:
     StatusLine* m_status = nullptr;
     StatusLineView* m_statusView = nullptr;
     StaleBar* m_staleBar = nullptr;
+    DescribedLine* m_described = nullptr;
     bool m_painted = false;
     bool m_loadWhenPainted = false;
     /// Starts the load that loadSurvey() left for the first paint, if it is still to start.

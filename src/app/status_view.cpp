@@ -2,7 +2,9 @@
 
 #include "app/status.h"
 
+#include <QFontMetrics>
 #include <QPalette>
+#include <QResizeEvent>
 
 namespace kesta {
 namespace {
@@ -38,6 +40,43 @@ void StatusLineView::sync() {
     setPalette(p);
 }
 
+DescribedLine::DescribedLine(const StatusLine& line, QWidget* parent)
+    : QLabel(parent), m_line(line) {
+    setObjectName(QStringLiteral("described"));
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setContentsMargins(2, 0, 2, 0);
+    connect(&line, &StatusLine::changed, this, &DescribedLine::sync);
+    sync();
+}
+
+void DescribedLine::sync() {
+    const QString full = m_line.described();
+    if (full == m_full)
+        return;
+    m_full = full;
+    setToolTip(m_full);
+    fit();
+}
+
+QSize DescribedLine::minimumSizeHint() const {
+    // One line, however long the text: what does not fit is cut short.
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void DescribedLine::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    fit();
+}
+
+void DescribedLine::fit() {
+    const int room = contentsRect().width();
+    const QString shown =
+        room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full;
+    if (text() != shown)
+        setText(shown);
+}
+
 StaleBar::StaleBar(const StatusLine& line, QWidget* parent) : QLabel(parent), m_line(line) {
     setObjectName(QStringLiteral("stalebar"));
     setText(QStringLiteral("Criteria changed: press Show New Set"));
@@ -48,11 +87,7 @@ StaleBar::StaleBar(const StatusLine& line, QWidget* parent) : QLabel(parent), m_
     setPalette(p);
     setFrameShape(QFrame::Box);
     setContentsMargins(6, 2, 6, 2);
-    // Its place stays when it hides: the grids do not move under the pointer, and showing it
-    // repaints the bar alone rather than the window laid out anew.
-    QSizePolicy keep = sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    setSizePolicy(keep);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&line, &StatusLine::changed, this, &StaleBar::sync);
     sync();
 }

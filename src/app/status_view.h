@@ -21,8 +21,28 @@ private:
     const StatusLine& m_line;
 };
 
-/// "Criteria changed: press Show New Set", over the grids while the criteria on screen are
-/// not those of the set shown.
+/// The line over the grids that names the criteria of the set shown (StatusLine::described()),
+/// cut short with "..." where the room ends, the whole line in its tooltip.
+class DescribedLine final : public QLabel {
+    Q_OBJECT
+public:
+    DescribedLine(const StatusLine& line, QWidget* parent);
+    void sync();
+    /// The whole line, as StatusLine::described() gives it.
+    QString line() const { return m_full; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void fit();
+    const StatusLine& m_line;
+    QString m_full;
+};
+
+/// "Criteria changed: press Show New Set", over the grids beside the described line while the
+/// criteria on screen are not those of the set shown.
 class StaleBar final : public QLabel {
     Q_OBJECT
 public:

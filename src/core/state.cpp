@@ -226,9 +226,10 @@ void MainState::setEstimating(bool on) {
     emit estimatingChanged();
 }
 
-void MainState::markShown(qint64 row, const QString& name) {
+void MainState::markShown(qint64 row, const QString& name, bool criteriaRead) {
     m_shownRow = row;
     m_shownName = name;
+    m_shownRead = criteriaRead;
     m_shown = boxes;
     m_shown.changed = nullptr; // a copy that tells nobody of its changes
     emit shownChanged();

@@ -226,11 +226,14 @@ public:
     /// when the boxes on screen describe another set.
     const Criteria& shownBoxes() const { return m_shown; }
     /// Takes the boxes as those of the set shown: the stored set of row `row` and name `name`,
-    /// or (row -1, no name) a set that is no stored one.
-    void markShown(qint64 row = -1, const QString& name = QString());
+    /// or (row -1, no name) a set that is no stored one. `criteriaRead` is false for a stored
+    /// set some of whose criteria could not be read, so that the boxes may not be its own.
+    void markShown(qint64 row = -1, const QString& name = QString(), bool criteriaRead = true);
     /// The row and name of the stored set shown, as markShown() took them.
     qint64 shownRow() const { return m_shownRow; }
     const QString& shownName() const { return m_shownName; }
+    /// Whether the boxes taken are the criteria of the set shown, as markShown() was told.
+    bool shownCriteriaRead() const { return m_shownRead; }
 
 signals:
     void boxChanged(int group, int index);
@@ -272,6 +275,7 @@ private:
     Criteria m_shown;
     qint64 m_shownRow = -1;
     QString m_shownName;
+    bool m_shownRead = true;
     StatusNote m_note;
 };
 

@@ -314,7 +314,8 @@ Json dumpStatus(const DumpSource& src, const QStringList& w) {
         .add("text", Json::text(line.text()))
         .add("stale", Json::boolean(line.stale()))
         .add("estimating", Json::boolean(line.estimating()))
-        .add("message", Json::text(src.window.statusBar()->currentMessage()));
+        .add("message", Json::text(src.window.statusBar()->currentMessage()))
+        .add("described", Json::text(line.described()));
 }
 
 Json dumpTable(const DumpSource& src, const QStringList& w) {
