@@ -41,6 +41,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -159,8 +160,6 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
         cl->addWidget(b);
     }
     m_criteria->setCornerWidget(corner, Qt::TopRightCorner);
-    // Shorter, the strip would cut its boxes.
-    m_criteria->setMinimumHeight(m_criteria->sizeHint().height());
 
     m_main = new Splitter(Qt::Vertical, central);
     m_main->setObjectName(QStringLiteral("mainsplit"));
@@ -182,6 +181,20 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     connect(m_showblds, &QPushButton::clicked, this, [this] { run(&showNewSet); });
     connect(m_store, &QPushButton::clicked, this, [this] { run(&storeCommand); });
+    // The keys press the buttons, so that a greyed "Store New Set" refuses them as it refuses
+    // the mouse. The keypad's Enter is a key of its own.
+    auto* showKeys = new QShortcut(this);
+    showKeys->setObjectName(QStringLiteral("showbldsKeys"));
+    showKeys->setKeys(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return),
+         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))});
+    connect(showKeys, &QShortcut::activated, m_showblds, &QPushButton::click);
+    auto* storeKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    storeKeys->setObjectName(QStringLiteral("storeKeys"));
+    connect(storeKeys, &QShortcut::activated, m_store, &QPushButton::click);
+    m_showblds->setToolTip(QStringLiteral(
+        "Work out the estimates of the set the ticked criteria describe (Ctrl+Enter)"));
+    m_store->setToolTip(QStringLiteral("Store the set shown under a name you give (Ctrl+S)"));
     connect(m_command1, &QPushButton::clicked, this, [this] { run(&showSql); });
 
     buildMenus();

@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -65,9 +66,30 @@ protected:
         QGraphicsView::resizeEvent(e);
         m_owner->m_fontsDue = true;
     }
+    // The chart is a stop of the Tab order and has no frame to show the focus by. It shows the
+    // focus the keyboard brought, not the focus of a click (a double click zooms it).
+    void paintEvent(QPaintEvent* e) override {
+        QChartView::paintEvent(e);
+        if (hasFocus() && m_keyFocus) {
+            QPainter p(viewport());
+            drawFocusFrame(&p, viewport()->rect(), palette());
+        }
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QChartView::focusInEvent(e);
+        // A window coming back to the front gives the focus back as it was.
+        if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+            m_keyFocus = e->reason() != Qt::MouseFocusReason;
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QChartView::focusOutEvent(e);
+        viewport()->update();
+    }
 
 private:
     ChartView* m_owner;
+    bool m_keyFocus = false;
 };
 
 AxisRange valueAxisRange(double lo, double hi) {

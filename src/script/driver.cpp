@@ -14,13 +14,16 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -37,11 +40,17 @@ QAbstractButton* mapBox(QWidget* map, const QString& group, int index) {
     fail(QStringLiteral("the map dialog has no box %1(%2)").arg(group).arg(index));
 }
 
-// Opens the drop-down, moves to the entry and presses Enter: the list's activated path.
+// Opens the drop-down, moves to the entry and presses Enter: the list's activated path. A
+// greyed entry refuses the choice as it refuses a person: the script fails, as for an entry
+// that is not there.
 void chooseEntry(QComboBox* combo, int n) {
+    const QModelIndex entry =
+        combo->model()->index(n, combo->modelColumn(), combo->rootModelIndex());
+    if (!(combo->model()->flags(entry) & Qt::ItemIsEnabled))
+        fail(QStringLiteral("entry %1 of %2 is greyed").arg(n).arg(combo->objectName()));
     combo->showPopup();
     QAbstractItemView* view = combo->view();
-    view->setCurrentIndex(combo->model()->index(n, combo->modelColumn(), combo->rootModelIndex()));
+    view->setCurrentIndex(entry);
     QTest::keyClick(view, Qt::Key_Return);
     if (view->isVisible())
         combo->hidePopup();
@@ -127,14 +136,14 @@ void Driver::run(const QStringList& w) {
         bool transparent;
     };
     static const Command commands[] = {
-        {"click", &Driver::click, false},    {"key", &Driver::key, false},
-        {"press", &Driver::press, false},    {"menu", &Driver::menu, false},
-        {"sort", &Driver::sort, false},      {"select", &Driver::select, false},
-        {"popup", &Driver::popup, false},    {"rightclick", &Driver::rightclick, false},
-        {"tooltip", &Driver::tooltip, true}, {"dblclick", &Driver::dblclick, false},
-        {"tab", &Driver::tab, false},        {"gridselect", &Driver::gridselect, false},
-        {"answer", &Driver::answer, true},   {"wait", &Driver::wait, false},
-        {"dump", &Driver::dump, true},
+        {"click", &Driver::click, false},       {"key", &Driver::key, false},
+        {"press", &Driver::press, false},       {"menu", &Driver::menu, false},
+        {"sort", &Driver::sort, false},         {"select", &Driver::select, false},
+        {"popup", &Driver::popup, false},       {"rightclick", &Driver::rightclick, false},
+        {"tooltip", &Driver::tooltip, true},    {"dblclick", &Driver::dblclick, false},
+        {"tab", &Driver::tab, false},           {"gridselect", &Driver::gridselect, false},
+        {"answer", &Driver::answer, true},      {"wait", &Driver::wait, false},
+        {"shortcut", &Driver::shortcut, false}, {"dump", &Driver::dump, true},
     };
     const QString& cmd = w.at(0);
     const Command* command = nullptr;
@@ -210,7 +219,10 @@ void Driver::frontTab(QWidget* widget, int index) {
     }
     // A page shown for the first time lays out its boxes only now.
     settle();
-    if (QWidget* page = tabs->currentWidget())
+    QWidget* page = tabs->currentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(page))
+        page = area->widget();
+    if (page)
         if (QLayout* l = page->layout())
             l->activate();
 }
@@ -527,6 +539,34 @@ void Driver::dblclick(const QStringList& w) {
     QTest::mouseRelease(target, Qt::LeftButton, {}, c);
     QTest::mouseDClick(target, Qt::LeftButton, {}, c);
     QTest::mouseRelease(target, Qt::LeftButton, {}, c);
+}
+
+void Driver::shortcut(const QStringList& w) {
+    arity(w, 2, 3, "shortcut KEYS | shortcut WINDOW KEYS");
+    QWidget* win = &m_window;
+    if (w.size() == 3) {
+        win = openWindow(w.at(1));
+        if (!win || !win->isVisible())
+            fail(QStringLiteral("the window %1 is not open").arg(w.at(1)));
+    }
+    const QString& keys = w.back();
+    const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
+        fail(QStringLiteral("\"%1\" is no key sequence").arg(keys));
+    // A shortcut works in the active window only: as a person would, the window comes first.
+    if (QApplication::activeWindow() != win) {
+        win->raise();
+        win->activateWindow();
+    }
+    if (!QTest::qWaitFor([win] { return QApplication::activeWindow() == win; }, 5000))
+        fail(QStringLiteral("the window %1 did not become active").arg(win->objectName()));
+    for (int i = 0; i < sequence.count(); ++i) {
+        // The key goes where the keyboard's would: to the widget with the focus.
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != win)
+            target = win;
+        QTest::keyClick(target, sequence[i].key(), sequence[i].keyboardModifiers());
+    }
 }
 
 void Driver::tab(const QStringList& w) {
