@@ -6,6 +6,7 @@
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
 #include "results/results_view.h"
+#include "script/choose.h"
 #include "script/dumps.h"
 #include "script/json.h"
 #include "sets/compare_window.h"
@@ -38,22 +39,6 @@ QAbstractButton* mapBox(QWidget* map, const QString& group, int index) {
         if (auto* b = map->findChild<QAbstractButton*>(name))
             return b;
     fail(QStringLiteral("the map dialog has no box %1(%2)").arg(group).arg(index));
-}
-
-// Opens the drop-down, moves to the entry and presses Enter: the list's activated path. A
-// greyed entry refuses the choice as it refuses a person: the script fails, as for an entry
-// that is not there.
-void chooseEntry(QComboBox* combo, int n) {
-    const QModelIndex entry =
-        combo->model()->index(n, combo->modelColumn(), combo->rootModelIndex());
-    if (!(combo->model()->flags(entry) & Qt::ItemIsEnabled))
-        fail(QStringLiteral("entry %1 of %2 is greyed").arg(n).arg(combo->objectName()));
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    view->setCurrentIndex(entry);
-    QTest::keyClick(view, Qt::Key_Return);
-    if (view->isVisible())
-        combo->hidePopup();
 }
 
 } // namespace
