@@ -40,6 +40,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -228,7 +229,17 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     // F1 in any window of the program opens the help page of that window.
     qApp->installEventFilter(this);
-    resize(1280, 800);
+    QSize size(1280, 800);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
+}
+
+void MainWindow::showOnDesk() {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s)
+        setGeometry(s->availableGeometry());
+    showMaximized();
 }
 
 MainWindow::~MainWindow() {

@@ -81,6 +81,11 @@ public:
     /// tab strip.
     QWidget* resultsArea() const { return m_results; }
 
+    /// Shows the window maximised over the screen's available area. Where nothing maximises a
+    /// window (no window manager) it takes that area all the same, rather than a size of its
+    /// own that may be larger than the screen.
+    void showOnDesk();
+
     /// Where the sizes of the areas are kept between runs (an INI file); none by default, so
     /// that tests and scripts never read or write the user's own.
     void setSettingsFile(const QString& path);

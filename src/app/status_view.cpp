@@ -2,9 +2,7 @@
 
 #include "app/status.h"
 
-#include <QFontMetrics>
 #include <QPalette>
-#include <QResizeEvent>
 
 namespace kesta {
 namespace {
@@ -41,40 +39,15 @@ void StatusLineView::sync() {
 }
 
 DescribedLine::DescribedLine(const StatusLine& line, QWidget* parent)
-    : QLabel(parent), m_line(line) {
+    : ElidedLabel(parent), m_line(line) {
     setObjectName(QStringLiteral("described"));
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setContentsMargins(2, 0, 2, 0);
     connect(&line, &StatusLine::changed, this, &DescribedLine::sync);
     sync();
 }
 
 void DescribedLine::sync() {
-    const QString full = m_line.described();
-    if (full == m_full)
-        return;
-    m_full = full;
-    setToolTip(m_full);
-    fit();
-}
-
-QSize DescribedLine::minimumSizeHint() const {
-    // One line, however long the text: what does not fit is cut short.
-    return {0, QLabel::minimumSizeHint().height()};
-}
-
-void DescribedLine::resizeEvent(QResizeEvent* e) {
-    QLabel::resizeEvent(e);
-    fit();
-}
-
-void DescribedLine::fit() {
-    const int room = contentsRect().width();
-    const QString shown =
-        room > 0 ? fontMetrics().elidedText(m_full, Qt::ElideRight, room) : m_full;
-    if (text() != shown)
-        setText(shown);
+    setFullText(m_line.described());
 }
 
 StaleBar::StaleBar(const StatusLine& line, QWidget* parent) : QLabel(parent), m_line(line) {

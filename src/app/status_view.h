@@ -2,6 +2,8 @@
 // The status line in the main window's status bar, and the bar over the grids that says the
 // results on screen are not those of the criteria ticked.
 
+#include "core/elided_view.h"
+
 #include <QLabel>
 
 namespace kesta {
@@ -23,22 +25,14 @@ private:
 
 /// The line over the grids that names the criteria of the set shown (StatusLine::described()),
 /// cut short with "..." where the room ends, the whole line in its tooltip.
-class DescribedLine final : public QLabel {
+class DescribedLine final : public ElidedLabel {
     Q_OBJECT
 public:
     DescribedLine(const StatusLine& line, QWidget* parent);
     void sync();
-    /// The whole line, as StatusLine::described() gives it.
-    QString line() const { return m_full; }
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void fit();
     const StatusLine& m_line;
-    QString m_full;
 };
 
 /// "Criteria changed: press Show New Set", over the grids beside the described line while the

@@ -278,6 +278,8 @@ TEST(LayoutChecks, MainWindowFillsTheDesk) {
     Window w;
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(w.win.frameGeometry().size(), avail.size());
+    // What shows where nothing maximises the window: the screen's area, not a size of its own.
+    EXPECT_EQ(w.win.normalGeometry(), avail);
     EXPECT_EQ(w.win.grab().width(), int(w.win.width() * desk().scale));
     auto* criteria = static_cast<QTabWidget*>(named(&w.win, "tab1"));
     for (int t = 0; t < criteria->count(); ++t) {
@@ -455,7 +457,7 @@ TEST(LayoutChecks, DetailsPaneShownWhereThereIsRoom) {
         {"small", F::Brief}, {"wide", F::Column}, {"large", F::Brief}};
     EXPECT_EQ(d->form(), expected.at(on)) << on << ": " << d->width() << "x" << d->height();
     EXPECT_EQ(d->pane()->isVisible(), d->form() != F::Hidden) << on;
-    for (F f : {F::Column, F::Full, F::Pictured, F::Compact, F::Brief}) {
+    for (F f : {F::Column, F::Full, F::Pictured, F::Compact, F::Brief, F::Line}) {
         const QSize need = d->need(f);
         if (f == d->form()) {
             EXPECT_LE(need.height(), d->height()) << on;
@@ -633,7 +635,7 @@ TEST(LayoutChecks, ComparisonLabelsStandInOneRow) {
     test::Program program;
     MainWindow win(program.ctx);
     unguarded(program.ctx, [&] { startup(program.ctx); });
-    win.showMaximized();
+    win.showOnDesk();
     QCoreApplication::processEvents();
     auto* graphs = win.findChild<GraphsView*>();
     ASSERT_TRUE(graphs);

@@ -250,7 +250,7 @@ TEST(Window, OpensInOneFrameAtItsMaximisedSize) {
     paints.window = &win;
     paints.criteria = win.criteria();
     qApp->installEventFilter(&paints);
-    win.showMaximized();
+    win.showOnDesk();
     for (int i = 0; i < 200 && !(win.windowHandle() && win.windowHandle()->isExposed()); ++i)
         QTest::qWait(5);
     for (int i = 0; i < 5; ++i) {
@@ -287,7 +287,7 @@ TEST(Window, TheStoreBeginsToLoadOnceTheWindowsFirstFrameIsPainted) {
     paints.watched = win.statusBar();
     paints.survey = win.survey();
     qApp->installEventFilter(&paints);
-    win.showMaximized();
+    win.showOnDesk();
     for (int i = 0; i < 200 && !(win.windowHandle() && win.windowHandle()->isExposed()); ++i)
         QTest::qWait(5);
     QCoreApplication::processEvents();
