@@ -55,6 +55,7 @@ const Pair kCommandPages[] = {
     {u"Save Chart &Image...", u"images.html"},
     {u"&Tables...", u"tables.html"},
     {u"&Reset Layout", u"window.html"},
+    {u"Show &Intervals", u"charts.html"},
     {u"Contents", u"index.html"},
     {u"About Electronic KESTA...", u"index.html"},
 };

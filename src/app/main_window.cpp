@@ -18,6 +18,7 @@
 #include "graphs/chartimage_view.h"
 #include "graphs/comparison.h"
 #include "graphs/graphs_view.h"
+#include "graphs/intervals.h"
 #include "graphs/zoom.h"
 #include "results/ahead.h"
 #include "results/details_view.h"
@@ -86,6 +87,16 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     });
     m_shading = new Shading(ctx, this);
     m_shading->setSurvey(m_survey);
+    // The charts' intervals: the figures of the set shown and the loaded store.
+    m_intervals = new ChartIntervals(ctx,
+                                     {[this] { return m_ctx.st.reliability(); },
+                                      [this] {
+                                          return m_survey->ready() ? SurveyData{m_survey->store(),
+                                                                                m_survey->bitmaps()}
+                                                                   : SurveyData{};
+                                      }},
+                                     this);
+    connect(m_survey, &LoadedSurvey::stateChanged, m_intervals, &ChartIntervals::refresh);
     buildStatus();
 
     auto* central = new QWidget(this);
@@ -364,6 +375,7 @@ namespace {
 const QString kCriteriaKey = QStringLiteral("layout/criteria");
 const QString kResultsKey = QStringLiteral("layout/results");
 const QString kListKey = QStringLiteral("layout/list");
+const QString kIntervalsKey = QStringLiteral("view/intervals");
 } // namespace
 
 void MainWindow::setSettingsFile(const QString& path) {
@@ -374,6 +386,7 @@ void MainWindow::setSettingsFile(const QString& path) {
         m_sizes.criteria = std::max(0, s.value(kCriteriaKey).toInt());
         m_sizes.results = std::max(0, s.value(kResultsKey).toInt());
         m_sizes.list = std::max(0, s.value(kListKey).toInt());
+        m_ctx.st.setShowIntervals(s.value(kIntervalsKey, false).toBool());
     }
     for (QSplitter* sp : {m_main, m_upper, m_right})
         placeAreas(sp);
@@ -393,6 +406,14 @@ void MainWindow::saveLayout() {
             s.remove(key);
     }
     // E&xit ends the process at once: nothing is left for a later write.
+    s.sync();
+}
+
+void MainWindow::saveIntervals() {
+    if (m_settingsFile.isEmpty())
+        return;
+    QSettings s(m_settingsFile, QSettings::IniFormat);
+    s.setValue(kIntervalsKey, m_ctx.st.showIntervals());
     s.sync();
 }
 
@@ -475,6 +496,17 @@ void MainWindow::buildMenus() {
     view->setObjectName(QStringLiteral("view"));
     connect(view->addAction(QStringLiteral("&Reset Layout")), &QAction::triggered, this,
             &MainWindow::resetLayout);
+    m_intervalsItem = view->addAction(QStringLiteral("Show &Intervals"));
+    m_intervalsItem->setObjectName(QStringLiteral("showintervals"));
+    m_intervalsItem->setCheckable(true);
+    m_intervalsItem->setChecked(m_ctx.st.showIntervals());
+    // The check mark follows the state, which the settings file keeps.
+    connect(m_intervalsItem, &QAction::triggered, this, [this](bool on) {
+        m_ctx.st.setShowIntervals(on);
+        saveIntervals();
+    });
+    connect(&m_ctx.st, &MainState::showIntervalsChanged, this,
+            [this] { m_intervalsItem->setChecked(m_ctx.st.showIntervals()); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help"));

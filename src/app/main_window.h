@@ -17,6 +17,7 @@ class QPushButton;
 namespace kesta {
 
 class AboutDialog;
+class ChartIntervals;
 class CompareWindow;
 class CriteriaView;
 class DetailsView;
@@ -139,6 +140,8 @@ private:
     void placeAreas(QSplitter* sp);
     void areasMoved(QSplitter* sp);
     void saveLayout();
+    /// Keeps "Show &Intervals" in the settings file.
+    void saveIntervals();
     /// Runs what a change left for the event loop and would show in the next frame.
     void settleForPaint();
     void showHelpPage(const QString& page);
@@ -174,6 +177,8 @@ private:
     int m_mapGeneration = -1;
     QPointer<HelpWindow> m_help;
     Shading* m_shading = nullptr;
+    ChartIntervals* m_intervals = nullptr;
+    QAction* m_intervalsItem = nullptr;
     ShadingLegend* m_legend = nullptr;
     DetailsView* m_details = nullptr;
     QPointer<ReliabilityWindow> m_reliability;

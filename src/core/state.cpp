@@ -235,6 +235,13 @@ void MainState::markShown(qint64 row, const QString& name, bool criteriaRead) {
     emit shownChanged();
 }
 
+void MainState::setShowIntervals(bool on) {
+    if (on == m_showIntervals)
+        return;
+    m_showIntervals = on;
+    emit showIntervalsChanged();
+}
+
 void MainState::setSortMenu(const QString& caption, int checked) {
     m_sortCaption = caption;
     m_sortChecked = checked;

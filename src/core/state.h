@@ -170,6 +170,9 @@ public:
     void setComboSelected(int n, int index);                 // no handler runs; routines run it
     void setComboVisible(int n, bool v);
     BaseValues base{};
+    /// "Show &Intervals" of the View menu: the bar charts draw their bars' 95% intervals.
+    bool showIntervals() const { return m_showIntervals; }
+    void setShowIntervals(bool on);
 
     // Sets list and sort menu.
     const QStringList& listEntries() const { return m_list; }
@@ -253,6 +256,7 @@ signals:
     void reliabilityChanged();
     void estimatingChanged();
     void shownChanged();
+    void showIntervalsChanged();
     void noteChanged();
 
 private:
@@ -276,6 +280,7 @@ private:
     qint64 m_shownRow = -1;
     QString m_shownName;
     bool m_shownRead = true;
+    bool m_showIntervals = false;
     StatusNote m_note;
 };
 

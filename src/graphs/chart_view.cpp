@@ -28,8 +28,6 @@ namespace kesta {
 
 namespace {
 
-constexpr int kNormalWidth = 393, kNormalHeight = 272; // pixels of a chart of 5895 x 4080 twips
-
 // A category axis drops empty and repeated labels; trailing zero-width spaces keep them apart.
 QStringList distinctLabels(const QStringList& labels) {
     QStringList out;
@@ -147,6 +145,10 @@ ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     connect(m_chart, &QChart::geometryChanged, this, &ChartView::placeTitles);
     connect(&model, &ChartModel::drawn, this, &ChartView::redraw);
+    connect(&model, &ChartModel::intervalsChanged, this, [this] {
+        if (m_redraws > 0)
+            placeWhiskers();
+    });
     // Line thickness applies at once, like the size it comes with.
     connect(&model, &ChartModel::geometryChanged, this, [this] {
         if (m_redraws > 0 && m_thick != m_model.thickLines())
@@ -229,12 +231,73 @@ void ChartView::settle() {
         applyFonts();
 }
 
-double ChartView::scale() const {
-    return std::max(1.0,
-                    std::min(double(width()) / kNormalWidth, double(height()) / kNormalHeight));
+void ChartView::removeWhiskers() {
+    for (QLineSeries* w : m_whiskers) {
+        m_chart->removeSeries(w);
+        delete w;
+    }
+    m_whiskers.clear();
+}
+
+void ChartView::placeWhiskers() {
+    const ChartModel& m = m_model;
+    const bool shown = m_shape.kind == 3 && m.intervalsShown();
+    if (!shown) {
+        removeWhiskers();
+    } else {
+        while (static_cast<int>(m_whiskers.size()) > m_shape.points) {
+            m_chart->removeSeries(m_whiskers.back());
+            delete m_whiskers.back();
+            m_whiskers.pop_back();
+        }
+        while (static_cast<int>(m_whiskers.size()) < m_shape.points) {
+            auto* w = new QLineSeries;
+            const int point = static_cast<int>(m_whiskers.size()) + 1;
+            m_chart->addSeries(w);
+            w->attachAxis(m_axisX);
+            w->attachAxis(m_axisY);
+            for (QLegendMarker* marker : m_chart->legend()->markers(w))
+                marker->setVisible(false);
+            connect(w, &QLineSeries::hovered, this,
+                    [this, point](const QPointF&, bool on) { showTip(on, 1, point); });
+            m_whiskers.push_back(w);
+        }
+    }
+    double lo = m_lo, hi = m_hi;
+    const QPen pen(QColor(0x2b, 0x2b, 0x2b), m.thickLines() ? 2.5 : 1.5);
+    constexpr double kCap = 0.14; // half a cap's width, in bars
+    for (int p = 1; p <= static_cast<int>(m_whiskers.size()); ++p) {
+        QLineSeries* w = m_whiskers[static_cast<size_t>(p - 1)];
+        if (w->pen() != pen)
+            w->setPen(pen);
+        const std::optional<ChartInterval> i = m.interval(1, p);
+        if (!i) {
+            w->clear();
+            continue;
+        }
+        // One stroke: the lower cap, up the stem, the upper cap.
+        const double x = p - 1;
+        w->replace(QList<QPointF>{{x - kCap, i->low},
+                                  {x + kCap, i->low},
+                                  {x, i->low},
+                                  {x, i->high},
+                                  {x - kCap, i->high},
+                                  {x + kCap, i->high}});
+        lo = std::min(lo, i->low);
+        hi = std::max(hi, i->high);
+    }
+    const AxisRange range = valueAxisRange(lo, hi);
+    if (range.bottom != m_range.bottom || range.top != m_range.top ||
+        range.ticks != m_range.ticks) {
+        m_range = range;
+        m_rangeDue = true;
+        if (isVisible())
+            applyRange();
+    }
 }
 
 void ChartView::clearSeries() {
+    removeWhiskers();
     // An area belongs to its upper edge's chart item: remove areas before their edges.
     for (QAreaSeries* a : m_areas) {
         m_chart->removeSeries(a);
@@ -367,8 +430,11 @@ void ChartView::update(const Shape& s) {
     applyPens();
     // The value axis lays out its labels for every new range: a chart that cannot be seen takes
     // its range when its type is laid out, and its labels are laid out once, in that type.
+    m_lo = lo;
+    m_hi = hi;
     m_range = valueAxisRange(lo, hi);
     m_rangeDue = true;
+    placeWhiskers();
     if (isVisible())
         applyRange();
     if (m_axisY->titleText() != m.axisTitle())
@@ -471,17 +537,16 @@ void ChartView::applyPens() {
 void ChartView::applyFonts() {
     m_fontsDue = false;
     const ChartModel& m = m_model;
-    // Type grows with the chart, more slowly than the chart itself: a chart twice the normal
-    // size wants larger type, not type twice as large.
-    const double k = 1.0 + (scale() - 1.0) * 0.6;
-    auto font = [&](int element, double base) {
+    // A text element's size is a percentage of the window's type, whatever the chart's size:
+    // the chart's text reads as the text round it does.
+    auto font = [&](int element) {
         QFont f = QWidget::font();
-        f.setPointSizeF(base * k * std::sqrt(std::max(m.textSize(element), 10) / 100.0));
+        f.setPointSizeF(f.pointSizeF() * std::max(m.textSize(element), 10) / 100.0);
         f.setBold(m.textStyle(element) == 2);
         return f;
     };
     // Long titles shrink until they fit the chart's width.
-    QFont tf = font(1, 8.0);
+    QFont tf = font(1);
     const double room = std::max(50.0, width() - 12.0);
     m_title->setText(m.title());
     m_title->setFont(tf);
@@ -489,7 +554,7 @@ void ChartView::applyFonts() {
         tf.setPointSizeF(tf.pointSizeF() - 0.5);
         m_title->setFont(tf);
     }
-    QFont cf = font(2, 8.0);
+    QFont cf = font(2);
     cf.setBold(false);
     m_caption->setText(m.caption());
     m_caption->setFont(cf);
@@ -497,7 +562,7 @@ void ChartView::applyFonts() {
         cf.setPointSizeF(cf.pointSizeF() - 0.5);
         m_caption->setFont(cf);
     }
-    const QFont lf = font(3, 7.0);
+    const QFont lf = font(3);
     if (m_axisY->labelsFont() != lf)
         m_axisY->setLabelsFont(lf);
     QFont af = lf;
@@ -510,7 +575,7 @@ void ChartView::applyFonts() {
                         (m.caption().isEmpty() ? 0 : m_caption->boundingRect().height()) + 6);
     m_chart->setMargins(QMargins(4, top, 6, 2));
     // A legend beside the bars lists every entry: its font shrinks until all of them fit.
-    QFont gf = font(4, 7.0);
+    QFont gf = font(4);
     gf.setBold(false);
     QLegend* legend = m_chart->legend();
     if (legend->alignment() == Qt::AlignRight) {

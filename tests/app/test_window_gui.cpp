@@ -339,7 +339,8 @@ TEST(Window, CaptionsOfTabsMenusAndButtons) {
     EXPECT_EQ(texts(menuNamed(w.win, "help")->actions()),
               strings({"Contents", "About Electronic KESTA..."}));
     ASSERT_TRUE(menuNamed(w.win, "view"));
-    EXPECT_EQ(texts(menuNamed(w.win, "view")->actions()), strings({"&Reset Layout"}));
+    EXPECT_EQ(texts(menuNamed(w.win, "view")->actions()),
+              strings({"&Reset Layout", "Show &Intervals"}));
 
     const std::pair<const char*, const char*> buttons[] = {
         {"showblds", "Show New Set"}, {"store", "Store New Set"}, {"Command1", "Show SQL"}};
