@@ -364,6 +364,37 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
     }
 }
 
+// With intervals shown, every whisker stands within its chart's value axis, on every desk.
+TEST(LayoutChecks, IntervalsStandWithinTheirCharts) {
+    Window w;
+    w.win.loadSurvey();
+    ASSERT_TRUE(Pending::waitAll(60000));
+    w.trigger("&View", "Show &Intervals");
+    auto* graphs = w.win.findChild<GraphsView*>();
+    for (int kind = 0; kind <= 4; ++kind) {
+        unguarded(w.program.ctx, [&] { selectCombo(w.program.ctx, 0, kind); });
+        ASSERT_TRUE(Pending::waitAll(60000));
+        settle();
+        const ChartView* shown =
+            graphs->chart(kind == 0 ? ChartId::Graph1 : ChartId::Graph2);
+        ASSERT_TRUE(shown->isVisible()) << kind;
+        const ChartModel& m = shown->model();
+        double top = 0;
+        for (QAbstractAxis* a : shown->chart()->axes(Qt::Vertical))
+            if (auto* v = qobject_cast<QValueAxis*>(a))
+                top = v->max();
+        int whiskers = 0;
+        for (int p = 1; p <= m.pointCount(); ++p)
+            if (const std::optional<ChartInterval> i = m.interval(1, p)) {
+                ++whiskers;
+                EXPECT_LE(i->high, top) << "chart kind " << kind << " bar " << p;
+            }
+        EXPECT_GT(whiskers, 0) << kind;
+        EXPECT_EQ(cutTexts(shown), QStringList()) << kind;
+        expectClean(&w.win, "intervals on chart kind " + std::to_string(kind));
+    }
+}
+
 // The rectangle of a widget in the main window's coordinates.
 QRect inWindow(const QWidget* w, const QWidget* win) {
     return QRect(w->mapTo(win, QPoint(0, 0)), w->size());
