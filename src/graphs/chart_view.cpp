@@ -231,6 +231,16 @@ void ChartView::settle() {
         applyFonts();
 }
 
+QLineSeries* ChartView::addUnlistedLine() {
+    auto* line = new QLineSeries;
+    m_chart->addSeries(line);
+    line->attachAxis(m_axisX);
+    line->attachAxis(m_axisY);
+    for (QLegendMarker* marker : m_chart->legend()->markers(line))
+        marker->setVisible(false);
+    return line;
+}
+
 void ChartView::removeWhiskers() {
     for (QLineSeries* w : m_whiskers) {
         m_chart->removeSeries(w);
@@ -251,13 +261,8 @@ void ChartView::placeWhiskers() {
             m_whiskers.pop_back();
         }
         while (static_cast<int>(m_whiskers.size()) < m_shape.points) {
-            auto* w = new QLineSeries;
+            QLineSeries* w = addUnlistedLine();
             const int point = static_cast<int>(m_whiskers.size()) + 1;
-            m_chart->addSeries(w);
-            w->attachAxis(m_axisX);
-            w->attachAxis(m_axisY);
-            for (QLegendMarker* marker : m_chart->legend()->markers(w))
-                marker->setVisible(false);
             connect(w, &QLineSeries::hovered, this,
                     [this, point](const QPointF&, bool on) { showTip(on, 1, point); });
             m_whiskers.push_back(w);
@@ -485,13 +490,8 @@ QLineSeries* ChartView::segment(int set, std::size_t k) {
     for (std::size_t i = 0; i < m_segments.size(); ++i)
         if (m_segmentOf[i] == std::pair{set, k})
             return m_segments[i];
-    auto* seg = new QLineSeries;
-    m_chart->addSeries(seg);
-    seg->attachAxis(m_axisX);
-    seg->attachAxis(m_axisY);
+    QLineSeries* seg = addUnlistedLine();
     seg->setPointsVisible(true);
-    for (QLegendMarker* marker : m_chart->legend()->markers(seg))
-        marker->setVisible(false);
     connect(seg, &QLineSeries::hovered, this,
             [this, set](const QPointF& at, bool on) { showTip(on, set, at); });
     m_segments.push_back(seg);

@@ -103,6 +103,8 @@ private:
     /// entries), and the value axis's range widened to hold them.
     void placeWhiskers();
     void removeWhiskers();
+    /// A line series on both axes that the legend does not list.
+    QLineSeries* addUnlistedLine();
     QLineSeries* segment(int set, std::size_t k);
     void showTip(bool on, int set, const QPointF& at);
     void showTip(bool on, int set, int point);

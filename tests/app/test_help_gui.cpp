@@ -184,13 +184,19 @@ TEST(HelpGui, F1InADefinitionsBoxShowsItsPageInFrontOfTheBox) {
     EXPECT_EQ(w.help()->windowModality(), Qt::NonModal);
 }
 
-TEST(HelpGui, BackForwardAndSearch) {
-    test::application();
+// A help window of its own over a copy of the help pages, on the contents.
+struct OpenHelp {
     test::ProgramFolder folder;
-    copyHelp(folder.path());
-    HelpWindow help(folder.path(), nullptr);
-    help.showContents();
-    settle();
+    HelpWindow window;
+    OpenHelp() : window((test::application(), copyHelp(folder.path()), folder.path()), nullptr) {
+        window.showContents();
+        settle();
+    }
+};
+
+TEST(HelpGui, BackForwardAndSearch) {
+    OpenHelp open;
+    HelpWindow& help = open.window;
     auto* back = help.findChild<QToolButton*>(QStringLiteral("back"));
     auto* forward = help.findChild<QToolButton*>(QStringLiteral("forward"));
     auto* home = help.findChild<QToolButton*>(QStringLiteral("home"));
@@ -262,12 +268,8 @@ TEST(HelpGui, BackForwardAndSearch) {
 // Both lists highlight the page shown, however it was reached, and nothing when it is not
 // theirs.
 TEST(HelpGui, TheListsHighlightThePageShown) {
-    test::application();
-    test::ProgramFolder folder;
-    copyHelp(folder.path());
-    HelpWindow help(folder.path(), nullptr);
-    help.showContents();
-    settle();
+    OpenHelp open;
+    HelpWindow& help = open.window;
     auto* contents = help.findChild<QListWidget*>(QStringLiteral("contents"));
     ASSERT_TRUE(contents);
     QListWidget* found = help.results();

@@ -375,8 +375,7 @@ TEST(LayoutChecks, IntervalsStandWithinTheirCharts) {
         unguarded(w.program.ctx, [&] { selectCombo(w.program.ctx, 0, kind); });
         ASSERT_TRUE(Pending::waitAll(60000));
         settle();
-        const ChartView* shown =
-            graphs->chart(kind == 0 ? ChartId::Graph1 : ChartId::Graph2);
+        const ChartView* shown = graphs->chart(kind == 0 ? ChartId::Graph1 : ChartId::Graph2);
         ASSERT_TRUE(shown->isVisible()) << kind;
         const ChartModel& m = shown->model();
         double top = 0;
