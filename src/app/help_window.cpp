@@ -1,6 +1,7 @@
 #include "app/help_window.h"
 
 #include "app/helppages.h"
+#include "core/escape_view.h"
 #include "core/look_view.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -28,6 +30,7 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     setWindowTitle(QStringLiteral("Electronic KESTA Help"));
     // The main window's face; the pages in its regular cut, a size larger for reading.
     setFont(windowFont());
+    closeOnEscape(this);
 
     auto button = [this](const char* name, const char* text, QStyle::StandardPixmap icon,
                          const char* tip) {
@@ -99,11 +102,19 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     split->setStretchFactor(1, 1);
     split->setChildrenCollapsible(false);
     split->setSizes({220, 640});
+    m_close = new QPushButton(QStringLiteral("Close"), this);
+    m_close->setObjectName(QStringLiteral("close"));
+    m_close->setToolTip(QStringLiteral("Close the help (Esc)"));
+    auto* foot = new QHBoxLayout;
+    foot->setContentsMargins(0, 0, 0, 0);
+    foot->addStretch(1);
+    foot->addWidget(m_close);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 4, 4, 4);
     lay->setSpacing(4);
     lay->addLayout(bar);
     lay->addWidget(split, 1);
+    lay->addLayout(foot);
     // Taller on a taller desk: more of a page at once.
     QSize size(880, 620);
     if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
@@ -113,6 +124,7 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
     }
     resize(size);
 
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QToolButton::clicked, m_browser, &QTextBrowser::forward);
     connect(m_home, &QToolButton::clicked, this, [this] { open(helpPages().constFirst().file); });
@@ -129,15 +141,13 @@ HelpWindow::HelpWindow(const QString& folder, QWidget* parent)
         if (m_results->count() > 0)
             open(m_results->item(0)->data(Qt::UserRole).toString());
     });
-    // Keep the contents list on the page shown, whether reached by the list or by a link, and
-    // mark the words searched for on every page opened.
+    // Both lists keep to the page shown, however it was reached (a list, a link, Back,
+    // Forward, F1), and the words searched for are marked on every page opened.
+    // The browser tells of a new page before source() has it.
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
-        const QString name = QFileInfo(url.path()).fileName();
-        for (int i = 0; i < m_contents->count(); ++i)
-            if (m_contents->item(i)->data(Qt::UserRole).toString() == name) {
-                const QSignalBlocker block(m_contents);
-                m_contents->setCurrentRow(i);
-            }
+        const QString page = QFileInfo(url.path()).fileName();
+        followPage(m_contents, page);
+        followPage(m_results, page);
         markWords();
     });
 }
@@ -148,6 +158,22 @@ QString HelpWindow::pagesFolder() const {
 
 QString HelpWindow::pageShown() const {
     return QFileInfo(m_browser->source().path()).fileName();
+}
+
+void HelpWindow::followPage(QListWidget* list, const QString& shown) {
+    int row = -1;
+    for (int i = 0; i < list->count() && row < 0; ++i)
+        if (list->item(i)->data(Qt::UserRole).toString() == shown)
+            row = i;
+    // A page the list does not hold leaves nothing highlighted, rather than the page before.
+    const QSignalBlocker block(list);
+    if (row < 0) {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        return;
+    }
+    list->setCurrentRow(row);
+    list->scrollToItem(list->item(row));
 }
 
 void HelpWindow::open(const QString& page) {
@@ -161,6 +187,8 @@ void HelpWindow::open(const QString& page) {
         m_browser->setSource(url);
         return;
     }
+    followPage(m_contents, QString());
+    followPage(m_results, QString());
     m_browser->setHtml(
         QStringLiteral("<h2>Help</h2><p>The help page %1 was not found in %2.</p>")
             .arg(file.toHtmlEscaped(), QDir::toNativeSeparators(pagesFolder()).toHtmlEscaped()));
@@ -179,6 +207,7 @@ void HelpWindow::search(const QString& query) {
         item->setData(Qt::UserRole, h.file);
         item->setToolTip(h.excerpt);
     }
+    followPage(m_results, pageShown());
     m_found->setText(hits.isEmpty()     ? QStringLiteral("No page holds every word.")
                      : hits.size() == 1 ? QStringLiteral("1 page:")
                                         : QStringLiteral("%1 pages:").arg(hits.size()));

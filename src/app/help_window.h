@@ -4,6 +4,7 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QStackedWidget;
 class QTextBrowser;
 class QToolButton;
@@ -12,7 +13,8 @@ namespace kesta {
 
 /// The program's own help window over the help pages in the program's folder: back, forward
 /// and contents buttons and a search field over all pages above a contents list (or, while a
-/// search is typed, the pages found) beside the page.
+/// search is typed, the pages found) beside the page, and a Close button; Esc closes it too.
+/// Both lists highlight the page shown.
 class HelpWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
 
 private:
     void open(const QString& page);
+    /// Highlights the entry of `list` that names the page `shown`, or none.
+    void followPage(QListWidget* list, const QString& shown);
     void search(const QString& query);
     void markWords();
     QString m_folder;
@@ -44,6 +48,7 @@ private:
     QListWidget* m_contents = nullptr;
     QListWidget* m_results = nullptr;
     QTextBrowser* m_browser = nullptr;
+    QPushButton* m_close = nullptr;
 };
 
 } // namespace kesta

@@ -57,6 +57,7 @@ const Pair kCommandPages[] = {
     {u"&Tables...", u"tables.html"},
     {u"Perce&ntiles...", u"percentiles.html"},
     {u"&Reset Layout", u"window.html"},
+    {u"Show &Intervals", u"charts.html"},
     {u"Contents", u"index.html"},
     {u"About Electronic KESTA...", u"index.html"},
 };

@@ -33,6 +33,6 @@ int main(int argc, char** argv) {
     // The column store loads beside the start-up; the window is usable meanwhile.
     window.loadSurvey();
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
-    window.showMaximized();
+    window.showOnDesk();
     return app.exec();
 }

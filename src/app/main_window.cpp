@@ -18,6 +18,7 @@
 #include "graphs/chartimage_view.h"
 #include "graphs/comparison.h"
 #include "graphs/graphs_view.h"
+#include "graphs/intervals.h"
 #include "graphs/zoom.h"
 #include "results/ahead.h"
 #include "results/details_view.h"
@@ -41,7 +42,9 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,6 +88,16 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     });
     m_shading = new Shading(ctx, this);
     m_shading->setSurvey(m_survey);
+    // The charts' intervals: the figures of the set shown and the loaded store.
+    m_intervals = new ChartIntervals(ctx,
+                                     {[this] { return m_ctx.st.reliability(); },
+                                      [this] {
+                                          return m_survey->ready() ? SurveyData{m_survey->store(),
+                                                                                m_survey->bitmaps()}
+                                                                   : SurveyData{};
+                                      }},
+                                     this);
+    connect(m_survey, &LoadedSurvey::stateChanged, m_intervals, &ChartIntervals::refresh);
     buildStatus();
 
     auto* central = new QWidget(this);
@@ -102,7 +115,18 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     results->setSpacing(4);
     m_panel = new PanelView(ctx, m_results);
     results->addWidget(m_panel);
-    results->addWidget(m_staleBar);
+    // The line naming the set shown and, while the criteria on screen are others, the bar that
+    // says so. The row keeps its height whether the bar shows or not: the grids do not move
+    // under the pointer, and showing the bar repaints the row alone.
+    auto* shown = new QWidget(m_results);
+    shown->setObjectName(QStringLiteral("shownrow"));
+    auto* shownRow = new QHBoxLayout(shown);
+    shownRow->setContentsMargins(0, 0, 0, 0);
+    shownRow->setSpacing(6);
+    shownRow->addWidget(m_described, 1);
+    shownRow->addWidget(m_staleBar);
+    shown->setMinimumHeight(m_staleBar->sizeHint().height());
+    results->addWidget(shown);
     m_grids = new GridsView(ctx, m_results);
     results->addWidget(m_grids);
     m_legend = new ShadingLegend(ctx, m_results);
@@ -149,8 +173,6 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
         cl->addWidget(b);
     }
     m_criteria->setCornerWidget(corner, Qt::TopRightCorner);
-    // Shorter, the strip would cut its boxes.
-    m_criteria->setMinimumHeight(m_criteria->sizeHint().height());
 
     m_main = new Splitter(Qt::Vertical, central);
     m_main->setObjectName(QStringLiteral("mainsplit"));
@@ -172,6 +194,20 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     connect(m_showblds, &QPushButton::clicked, this, [this] { run(&showNewSet); });
     connect(m_store, &QPushButton::clicked, this, [this] { run(&storeCommand); });
+    // The keys press the buttons, so that a greyed "Store New Set" refuses them as it refuses
+    // the mouse. The keypad's Enter is a key of its own.
+    auto* showKeys = new QShortcut(this);
+    showKeys->setObjectName(QStringLiteral("showbldsKeys"));
+    showKeys->setKeys(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return),
+         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter))});
+    connect(showKeys, &QShortcut::activated, m_showblds, &QPushButton::click);
+    auto* storeKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    storeKeys->setObjectName(QStringLiteral("storeKeys"));
+    connect(storeKeys, &QShortcut::activated, m_store, &QPushButton::click);
+    m_showblds->setToolTip(QStringLiteral(
+        "Work out the estimates of the set the ticked criteria describe (Ctrl+Enter)"));
+    m_store->setToolTip(QStringLiteral("Store the set shown under a name you give (Ctrl+S)"));
     connect(m_command1, &QPushButton::clicked, this, [this] { run(&showSql); });
 
     buildMenus();
@@ -205,7 +241,17 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
 
     // F1 in any window of the program opens the help page of that window.
     qApp->installEventFilter(this);
-    resize(1280, 800);
+    QSize size(1280, 800);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
+}
+
+void MainWindow::showOnDesk() {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (s)
+        setGeometry(s->availableGeometry());
+    showMaximized();
 }
 
 MainWindow::~MainWindow() {
@@ -223,6 +269,7 @@ void MainWindow::buildStatus() {
     m_statusView = new StatusLineView(*m_status, statusBar());
     statusBar()->addPermanentWidget(m_statusView);
     m_staleBar = new StaleBar(*m_status, this);
+    m_described = new DescribedLine(*m_status, this);
     new AggregateAhead(m_ctx, this);
 }
 
@@ -329,6 +376,7 @@ namespace {
 const QString kCriteriaKey = QStringLiteral("layout/criteria");
 const QString kResultsKey = QStringLiteral("layout/results");
 const QString kListKey = QStringLiteral("layout/list");
+const QString kIntervalsKey = QStringLiteral("view/intervals");
 } // namespace
 
 void MainWindow::setSettingsFile(const QString& path) {
@@ -339,6 +387,7 @@ void MainWindow::setSettingsFile(const QString& path) {
         m_sizes.criteria = std::max(0, s.value(kCriteriaKey).toInt());
         m_sizes.results = std::max(0, s.value(kResultsKey).toInt());
         m_sizes.list = std::max(0, s.value(kListKey).toInt());
+        m_ctx.st.setShowIntervals(s.value(kIntervalsKey, false).toBool());
     }
     for (QSplitter* sp : {m_main, m_upper, m_right})
         placeAreas(sp);
@@ -358,6 +407,14 @@ void MainWindow::saveLayout() {
             s.remove(key);
     }
     // E&xit ends the process at once: nothing is left for a later write.
+    s.sync();
+}
+
+void MainWindow::saveIntervals() {
+    if (m_settingsFile.isEmpty())
+        return;
+    QSettings s(m_settingsFile, QSettings::IniFormat);
+    s.setValue(kIntervalsKey, m_ctx.st.showIntervals());
     s.sync();
 }
 
@@ -442,6 +499,17 @@ void MainWindow::buildMenus() {
     view->setObjectName(QStringLiteral("view"));
     connect(view->addAction(QStringLiteral("&Reset Layout")), &QAction::triggered, this,
             &MainWindow::resetLayout);
+    m_intervalsItem = view->addAction(QStringLiteral("Show &Intervals"));
+    m_intervalsItem->setObjectName(QStringLiteral("showintervals"));
+    m_intervalsItem->setCheckable(true);
+    m_intervalsItem->setChecked(m_ctx.st.showIntervals());
+    // The check mark follows the state, which the settings file keeps.
+    connect(m_intervalsItem, &QAction::triggered, this, [this](bool on) {
+        m_ctx.st.setShowIntervals(on);
+        saveIntervals();
+    });
+    connect(&m_ctx.st, &MainState::showIntervalsChanged, this,
+            [this] { m_intervalsItem->setChecked(m_ctx.st.showIntervals()); });
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("help"));

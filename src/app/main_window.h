@@ -17,6 +17,7 @@ class QPushButton;
 namespace kesta {
 
 class AboutDialog;
+class ChartIntervals;
 class CompareWindow;
 class CriteriaView;
 class DetailsView;
@@ -33,6 +34,7 @@ class Shading;
 class ShadingLegend;
 class SetsListView;
 class StaleBar;
+class DescribedLine;
 class StatusLine;
 class StatusLineView;
 class SurveyFacts;
@@ -80,6 +82,11 @@ public:
     /// top to bottom, in a vertical box layout. A bar over the grids goes in before the grid
     /// tab strip.
     QWidget* resultsArea() const { return m_results; }
+
+    /// Shows the window maximised over the screen's available area. Where nothing maximises a
+    /// window (no window manager) it takes that area all the same, rather than a size of its
+    /// own that may be larger than the screen.
+    void showOnDesk();
 
     /// Where the sizes of the areas are kept between runs (an INI file); none by default, so
     /// that tests and scripts never read or write the user's own.
@@ -137,6 +144,8 @@ private:
     void placeAreas(QSplitter* sp);
     void areasMoved(QSplitter* sp);
     void saveLayout();
+    /// Keeps "Show &Intervals" in the settings file.
+    void saveIntervals();
     /// Runs what a change left for the event loop and would show in the next frame.
     void settleForPaint();
     void showHelpPage(const QString& page);
@@ -172,6 +181,8 @@ private:
     int m_mapGeneration = -1;
     QPointer<HelpWindow> m_help;
     Shading* m_shading = nullptr;
+    ChartIntervals* m_intervals = nullptr;
+    QAction* m_intervalsItem = nullptr;
     ShadingLegend* m_legend = nullptr;
     DetailsView* m_details = nullptr;
     QPointer<ReliabilityWindow> m_reliability;
@@ -183,6 +194,7 @@ private:
     StatusLine* m_status = nullptr;
     StatusLineView* m_statusView = nullptr;
     StaleBar* m_staleBar = nullptr;
+    DescribedLine* m_described = nullptr;
     bool m_painted = false;
     bool m_loadWhenPainted = false;
     /// Starts the load that loadSurvey() left for the first paint, if it is still to start.

@@ -3,6 +3,7 @@
 #include "core/numfmt.h"
 #include "core/smallsets.h"
 #include "criteria/composer.h"
+#include "criteria/describe.h"
 #include "criteria/tips.h"
 #include "survey/loaded.h"
 
@@ -95,6 +96,24 @@ QString StatusLine::weighted() const {
     if (m_kind != Kind::Known || m_count.records == 0)
         return {};
     return format(m_count.weighted / 1000, Fmt::One);
+}
+
+namespace {
+
+/// Whether the boxes taken for the set shown are its criteria: false for a stored set whose
+/// criteria could not all be read. The one place the line over the grids learns it.
+bool shownCriteriaKnown(const MainState& st) {
+    return st.shownCriteriaRead();
+}
+
+} // namespace
+
+QString StatusLine::described() const {
+    const MainState& st = m_ctx.st;
+    // The top-left cell names the set on screen; before the first set there is none.
+    if (!m_stale && st.grid(0).cell(0, 0).isEmpty())
+        return {};
+    return describedLine(st.boxes, shownCriteriaKnown(st), m_stale);
 }
 
 bool StatusLine::estimating() const {

@@ -36,6 +36,10 @@ public:
     Level level() const;
     /// The criteria on screen differ from those of the set the panel and grids show.
     bool stale() const { return m_stale; }
+    /// The line over the grids: the criteria in words (criteria/describe.h), "criteria unknown"
+    /// for a stored set whose criteria could not be read, "(not yet shown)" added while stale;
+    /// empty before any set is shown.
+    QString described() const;
     /// The sampling errors of the set shown are being worked out.
     bool estimating() const;
     /// A count asked for and not yet shown.

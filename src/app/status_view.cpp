@@ -38,6 +38,18 @@ void StatusLineView::sync() {
     setPalette(p);
 }
 
+DescribedLine::DescribedLine(const StatusLine& line, QWidget* parent)
+    : ElidedLabel(parent), m_line(line) {
+    setObjectName(QStringLiteral("described"));
+    setContentsMargins(2, 0, 2, 0);
+    connect(&line, &StatusLine::changed, this, &DescribedLine::sync);
+    sync();
+}
+
+void DescribedLine::sync() {
+    setFullText(m_line.described());
+}
+
 StaleBar::StaleBar(const StatusLine& line, QWidget* parent) : QLabel(parent), m_line(line) {
     setObjectName(QStringLiteral("stalebar"));
     setText(QStringLiteral("Criteria changed: press Show New Set"));
@@ -48,11 +60,7 @@ StaleBar::StaleBar(const StatusLine& line, QWidget* parent) : QLabel(parent), m_
     setPalette(p);
     setFrameShape(QFrame::Box);
     setContentsMargins(6, 2, 6, 2);
-    // Its place stays when it hides: the grids do not move under the pointer, and showing it
-    // repaints the bar alone rather than the window laid out anew.
-    QSizePolicy keep = sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    setSizePolicy(keep);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&line, &StatusLine::changed, this, &StaleBar::sync);
     sync();
 }

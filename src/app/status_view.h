@@ -2,6 +2,8 @@
 // The status line in the main window's status bar, and the bar over the grids that says the
 // results on screen are not those of the criteria ticked.
 
+#include "core/elided_view.h"
+
 #include <QLabel>
 
 namespace kesta {
@@ -21,8 +23,20 @@ private:
     const StatusLine& m_line;
 };
 
-/// "Criteria changed: press Show New Set", over the grids while the criteria on screen are
-/// not those of the set shown.
+/// The line over the grids that names the criteria of the set shown (StatusLine::described()),
+/// cut short with "..." where the room ends, the whole line in its tooltip.
+class DescribedLine final : public ElidedLabel {
+    Q_OBJECT
+public:
+    DescribedLine(const StatusLine& line, QWidget* parent);
+    void sync();
+
+private:
+    const StatusLine& m_line;
+};
+
+/// "Criteria changed: press Show New Set", over the grids beside the described line while the
+/// criteria on screen are not those of the set shown.
 class StaleBar final : public QLabel {
     Q_OBJECT
 public:

@@ -1,11 +1,15 @@
 #include "app/style_view.h"
 
+#include "core/look_view.h"
+
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <memory>
 
 namespace kesta {
@@ -63,6 +67,18 @@ private:
 
 class ShellStyle final : public QProxyStyle {
 public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // A list, grid, table or page that has the keyboard focus says so by its frame, as a
+        // text field does: the platform's style marks the focus of buttons, boxes, lists to
+        // drop down and tabs only.
+        if (element == CE_ShapedFrame && (option->state & State_HasFocus) &&
+            qobject_cast<const QAbstractScrollArea*>(widget) &&
+            widget->focusPolicy() != Qt::NoFocus)
+            drawFocusFrame(painter, option->rect, option->palette);
+    }
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
         if ((which == SP_ToolBarHorizontalExtensionButton ||

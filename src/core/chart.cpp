@@ -137,6 +137,26 @@ bool ChartModel::hasValue(int set, int point) const {
     return !get(m_missing[set], point, char(0));
 }
 
+void ChartModel::setIntervalsShown(bool on) {
+    if (on == m_intervalsShown)
+        return;
+    m_intervalsShown = on;
+    emit intervalsChanged();
+}
+
+void ChartModel::setIntervals(std::vector<std::optional<ChartInterval>> byPoint) {
+    if (byPoint == m_intervals)
+        return;
+    m_intervals = std::move(byPoint);
+    emit intervalsChanged();
+}
+
+std::optional<ChartInterval> ChartModel::interval(int set, int point) const {
+    if (set != 1 || point < 1 || point > static_cast<int>(m_intervals.size()))
+        return std::nullopt;
+    return m_intervals[static_cast<size_t>(point - 1)];
+}
+
 QStringList ChartModel::categories() const {
     QStringList out;
     for (int p = 1; p <= m_points; ++p) {

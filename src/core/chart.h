@@ -4,11 +4,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace kesta {
 
 enum class ChartId { Graph1 = 0, Graph2 = 1, timegraph = 2 };
+
+/// The 95% interval of a bar.
+struct ChartInterval {
+    double low = 0, high = 0;
+    bool operator==(const ChartInterval&) const = default;
+};
 
 /// Settings of one chart control. All settings persist until changed; nothing is cleared
 /// between drawings. Points and sets are numbered from 1. A view redraws from these settings
@@ -51,6 +58,15 @@ public:
     /// The title of the value axis: the unit of the measure drawn.
     void setAxisTitle(const QString& t) { m_axisTitle = t; }
 
+    /// Whether the bars' intervals are drawn (whiskers over the bars) and told in the tips.
+    void setIntervalsShown(bool on);
+    bool intervalsShown() const { return m_intervalsShown; }
+    /// The intervals of the bars of set 1, by point from 1; nullopt for a bar without one. They
+    /// apply at once, without a draw request.
+    void setIntervals(std::vector<std::optional<ChartInterval>> byPoint);
+    /// The interval of a point of a set; nullopt where it has none.
+    std::optional<ChartInterval> interval(int set, int point) const;
+
     double value(int set, int point) const;
     /// False where the value was cleared and not set since; true for a value never cleared.
     bool hasValue(int set, int point) const;
@@ -79,6 +95,7 @@ public:
 signals:
     void drawn();
     void geometryChanged();
+    void intervalsChanged();
 
 private:
     static void checkIndex(int i, const char* what);
@@ -99,6 +116,8 @@ private:
     bool m_visible = false;
     int m_left = 0, m_top = 0, m_width = 0, m_height = 0, m_thick = 0;
     QString m_axisTitle;
+    bool m_intervalsShown = false;
+    std::vector<std::optional<ChartInterval>> m_intervals; // set 1, by point from 1
 };
 
 } // namespace kesta

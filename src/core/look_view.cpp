@@ -3,6 +3,8 @@
 #include <QBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QPalette>
 #include <QRect>
 #include <QString>
 
@@ -72,6 +74,16 @@ void addShadingKey(QBoxLayout* keys, QWidget* parent, int gap) {
 QColor paletteColour(int number) {
     const int n = int(kPaletteRgb.size());
     return QColor(QRgb(kPaletteRgb[std::size_t(((number % n) + n) % n)]));
+}
+
+void drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 2, Qt::SolidLine,
+                         Qt::SquareCap, Qt::MiterJoin));
+    painter->drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
+    painter->restore();
 }
 
 } // namespace kesta

@@ -9,6 +9,9 @@
 
 class QBoxLayout;
 class QLabel;
+class QPainter;
+class QPalette;
+class QRect;
 class QSize;
 class QString;
 class QWidget;
@@ -32,5 +35,8 @@ QLabel* shadingSwatch(int flag, QWidget* parent);
 void addShadingKey(QBoxLayout* keys, QWidget* parent, int gap);
 /// The fixed palette of the colour numbers 0 to 15 (other numbers wrap around).
 QColor paletteColour(int number);
+/// The mark of a control that has the keyboard focus and draws no mark of its own (a list, a
+/// grid, a chart): two lines of the palette's highlight along the inside of `rect`.
+void drawFocusFrame(QPainter* painter, const QRect& rect, const QPalette& palette);
 
 } // namespace kesta

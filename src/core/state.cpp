@@ -226,9 +226,10 @@ void MainState::setEstimating(bool on) {
     emit estimatingChanged();
 }
 
-void MainState::markShown(qint64 row, const QString& name) {
+void MainState::markShown(qint64 row, const QString& name, bool criteriaRead) {
     m_shownRow = row;
     m_shownName = name;
+    m_shownRead = criteriaRead;
     m_shown = boxes;
     m_shown.changed = nullptr; // a copy that tells nobody of its changes
     emit shownChanged();
@@ -238,6 +239,13 @@ void MainState::setBaseBoxes(const Criteria& boxes) {
     m_base = boxes;
     m_base.changed = nullptr;
     emit baseChanged();
+}
+
+void MainState::setShowIntervals(bool on) {
+    if (on == m_showIntervals)
+        return;
+    m_showIntervals = on;
+    emit showIntervalsChanged();
 }
 
 void MainState::setSortMenu(const QString& caption, int checked) {

@@ -170,6 +170,9 @@ public:
     void setComboSelected(int n, int index);                 // no handler runs; routines run it
     void setComboVisible(int n, bool v);
     BaseValues base{};
+    /// "Show &Intervals" of the View menu: the bar charts draw their bars' 95% intervals.
+    bool showIntervals() const { return m_showIntervals; }
+    void setShowIntervals(bool on);
 
     // Sets list and sort menu.
     const QStringList& listEntries() const { return m_list; }
@@ -226,11 +229,14 @@ public:
     /// when the boxes on screen describe another set.
     const Criteria& shownBoxes() const { return m_shown; }
     /// Takes the boxes as those of the set shown: the stored set of row `row` and name `name`,
-    /// or (row -1, no name) a set that is no stored one.
-    void markShown(qint64 row = -1, const QString& name = QString());
+    /// or (row -1, no name) a set that is no stored one. `criteriaRead` is false for a stored
+    /// set some of whose criteria could not be read, so that the boxes may not be its own.
+    void markShown(qint64 row = -1, const QString& name = QString(), bool criteriaRead = true);
     /// The row and name of the stored set shown, as markShown() took them.
     qint64 shownRow() const { return m_shownRow; }
     const QString& shownName() const { return m_shownName; }
+    /// Whether the boxes taken are the criteria of the set shown, as markShown() was told.
+    bool shownCriteriaRead() const { return m_shownRead; }
 
     /// The box states of the base set: those of the set shown when "Set &Base" took it, and
     /// the starting states (all buildings) before.
@@ -256,6 +262,7 @@ signals:
     void estimatingChanged();
     void shownChanged();
     void baseChanged();
+    void showIntervalsChanged();
     void noteChanged();
 
 private:
@@ -279,6 +286,8 @@ private:
     qint64 m_shownRow = -1;
     QString m_shownName;
     Criteria m_base;
+    bool m_shownRead = true;
+    bool m_showIntervals = false;
     StatusNote m_note;
 };
 

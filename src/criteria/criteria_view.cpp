@@ -6,6 +6,8 @@
 #include "criteria/tips.h"
 #include "criteria/zonemap.h"
 
+#include <QButtonGroup>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -59,7 +63,53 @@ void CriteriaBox::mouseReleaseEvent(QMouseEvent* e) {
     unguarded(m_ctx, [&] { boxReleased(m_ctx, m_group, m_index, b, m); });
 }
 
+void CriteriaBox::focusInEvent(QFocusEvent* e) {
+    QCheckBox::focusInEvent(e);
+    // A button that takes the focus leaves the other boxes of its group to the arrow keys
+    // alone, as in a group of radio buttons; every box stays a stop of the Tab order.
+    if (QButtonGroup* g = QAbstractButton::group())
+        for (QAbstractButton* b : g->buttons())
+            if (b->focusPolicy() != Qt::StrongFocus)
+                b->setFocusPolicy(Qt::StrongFocus);
+    // Tab does this itself; the arrow keys move the focus without scrolling.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(this, 4, 4);
+            break;
+        }
+}
+
 namespace {
+
+// The fewest rows of boxes a page shows before it scrolls.
+constexpr int kLeastRows = 3;
+
+/// The area a page of boxes stands in: as large as the page would like, smaller on a small
+/// screen, where the boxes scroll. It takes no Tab stop of its own.
+class PageArea final : public QScrollArea {
+public:
+    explicit PageArea(QWidget* page) {
+        setObjectName(page->objectName() + QStringLiteral("area"));
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The tab page's own background shows through.
+        viewport()->setAutoFillBackground(false);
+        setWidget(page);
+        page->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize minimumSizeHint() const override {
+        // As wide as the page needs, so that only its height scrolls; a few rows high.
+        const QCheckBox* box = widget()->findChild<QCheckBox*>();
+        const int row = (box ? box->sizeHint().height() : fontMetrics().height() + 6) + 1;
+        const int least = kLeastRows * row + 10;
+        return {widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width(),
+                std::min(least, widget()->sizeHint().height())};
+    }
+};
 
 /// The picture button that opens the map: a small drawn map of regions.
 class MapButton final : public QPushButton {
@@ -174,7 +224,7 @@ CriteriaView::CriteriaView(Context& ctx, QWidget* parent) : QTabWidget(parent), 
         m_pages[t] = page;
         if (t == front || t == kLargestPage)
             fillPage(t);
-        addTab(page, ctx.st.tabCaption(t));
+        addTab(new PageArea(page), ctx.st.tabCaption(t));
     }
     setCurrentIndex(front);
     connect(this, &QTabWidget::currentChanged, this, [this](int i) {
@@ -218,6 +268,14 @@ void CriteriaView::fillPage(int tab) {
     if (shown)
         page->hide();
     buildPage(tab, page);
+    for (CriteriaBox* b : page->findChildren<CriteriaBox*>()) {
+        QButtonGroup*& group = m_groups[gi(b->group())];
+        if (!group) {
+            group = new QButtonGroup(this);
+            group->setExclusive(false); // moves the focus; the rules alone tick and untick
+        }
+        group->addButton(b);
+    }
     // The page's widgets in the order they were made; they move to their place in Tab order
     // (a page made before it joins the strip joins it in its place).
     QList<QWidget*> made;

@@ -8,6 +8,8 @@
 #include <array>
 #include <map>
 
+class QButtonGroup;
+
 namespace kesta {
 
 class SurveyFacts;
@@ -24,6 +26,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    /// A box reached by the keyboard on a page that scrolls comes into view.
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
     Context& m_ctx;
@@ -32,10 +36,15 @@ private:
     bool m_fromMouse = false;
 };
 
+/// The eight pages of boxes. A page shorter than its boxes scrolls them; the arrow keys move
+/// the focus between the boxes of one group (its boxes are a button group that ticks nothing
+/// of its own).
 class CriteriaView final : public QTabWidget {
     Q_OBJECT
 public:
     CriteriaView(Context& ctx, QWidget* parent);
+    /// The page of boxes of tab `tab` (inside the area that scrolls it).
+    QWidget* page(int tab) const { return m_pages.at(tab); }
     /// A box, its page made first if need be.
     CriteriaBox* box(G g, int index);
     /// The picture button on the "Region/Climate" tab that opens the map dialog.
@@ -63,6 +72,7 @@ private:
     std::array<QWidget*, kCriteriaTabs> m_pages{};
     std::array<bool, kCriteriaTabs> m_filled{};
     std::array<QWidget*, kCriteriaTabs> m_lastFocus{}; // a made page's last widget in Tab order
+    std::map<int, QButtonGroup*> m_groups;             // by group
 };
 
 } // namespace kesta

@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -26,8 +27,6 @@
 namespace kesta {
 
 namespace {
-
-constexpr int kNormalWidth = 393, kNormalHeight = 272; // pixels of a chart of 5895 x 4080 twips
 
 // A category axis drops empty and repeated labels; trailing zero-width spaces keep them apart.
 QStringList distinctLabels(const QStringList& labels) {
@@ -65,9 +64,30 @@ protected:
         QGraphicsView::resizeEvent(e);
         m_owner->m_fontsDue = true;
     }
+    // The chart is a stop of the Tab order and has no frame to show the focus by. It shows the
+    // focus the keyboard brought, not the focus of a click (a double click zooms it).
+    void paintEvent(QPaintEvent* e) override {
+        QChartView::paintEvent(e);
+        if (hasFocus() && m_keyFocus) {
+            QPainter p(viewport());
+            drawFocusFrame(&p, viewport()->rect(), palette());
+        }
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QChartView::focusInEvent(e);
+        // A window coming back to the front gives the focus back as it was.
+        if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+            m_keyFocus = e->reason() != Qt::MouseFocusReason;
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QChartView::focusOutEvent(e);
+        viewport()->update();
+    }
 
 private:
     ChartView* m_owner;
+    bool m_keyFocus = false;
 };
 
 AxisRange valueAxisRange(double lo, double hi) {
@@ -125,6 +145,10 @@ ChartView::ChartView(ChartModel& model, QWidget* parent) : QWidget(parent), m_mo
     m_chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     connect(m_chart, &QChart::geometryChanged, this, &ChartView::placeTitles);
     connect(&model, &ChartModel::drawn, this, &ChartView::redraw);
+    connect(&model, &ChartModel::intervalsChanged, this, [this] {
+        if (m_redraws > 0)
+            placeWhiskers();
+    });
     // Line thickness applies at once, like the size it comes with.
     connect(&model, &ChartModel::geometryChanged, this, [this] {
         if (m_redraws > 0 && m_thick != m_model.thickLines())
@@ -207,12 +231,78 @@ void ChartView::settle() {
         applyFonts();
 }
 
-double ChartView::scale() const {
-    return std::max(1.0,
-                    std::min(double(width()) / kNormalWidth, double(height()) / kNormalHeight));
+QLineSeries* ChartView::addUnlistedLine() {
+    auto* line = new QLineSeries;
+    m_chart->addSeries(line);
+    line->attachAxis(m_axisX);
+    line->attachAxis(m_axisY);
+    for (QLegendMarker* marker : m_chart->legend()->markers(line))
+        marker->setVisible(false);
+    return line;
+}
+
+void ChartView::removeWhiskers() {
+    for (QLineSeries* w : m_whiskers) {
+        m_chart->removeSeries(w);
+        delete w;
+    }
+    m_whiskers.clear();
+}
+
+void ChartView::placeWhiskers() {
+    const ChartModel& m = m_model;
+    const bool shown = m_shape.kind == 3 && m.intervalsShown();
+    if (!shown) {
+        removeWhiskers();
+    } else {
+        while (static_cast<int>(m_whiskers.size()) > m_shape.points) {
+            m_chart->removeSeries(m_whiskers.back());
+            delete m_whiskers.back();
+            m_whiskers.pop_back();
+        }
+        while (static_cast<int>(m_whiskers.size()) < m_shape.points) {
+            QLineSeries* w = addUnlistedLine();
+            const int point = static_cast<int>(m_whiskers.size()) + 1;
+            connect(w, &QLineSeries::hovered, this,
+                    [this, point](const QPointF&, bool on) { showTip(on, 1, point); });
+            m_whiskers.push_back(w);
+        }
+    }
+    double lo = m_lo, hi = m_hi;
+    const QPen pen(QColor(0x2b, 0x2b, 0x2b), m.thickLines() ? 2.5 : 1.5);
+    constexpr double kCap = 0.14; // half a cap's width, in bars
+    for (int p = 1; p <= static_cast<int>(m_whiskers.size()); ++p) {
+        QLineSeries* w = m_whiskers[static_cast<size_t>(p - 1)];
+        if (w->pen() != pen)
+            w->setPen(pen);
+        const std::optional<ChartInterval> i = m.interval(1, p);
+        if (!i) {
+            w->clear();
+            continue;
+        }
+        // One stroke: the lower cap, up the stem, the upper cap.
+        const double x = p - 1;
+        w->replace(QList<QPointF>{{x - kCap, i->low},
+                                  {x + kCap, i->low},
+                                  {x, i->low},
+                                  {x, i->high},
+                                  {x - kCap, i->high},
+                                  {x + kCap, i->high}});
+        lo = std::min(lo, i->low);
+        hi = std::max(hi, i->high);
+    }
+    const AxisRange range = valueAxisRange(lo, hi);
+    if (range.bottom != m_range.bottom || range.top != m_range.top ||
+        range.ticks != m_range.ticks) {
+        m_range = range;
+        m_rangeDue = true;
+        if (isVisible())
+            applyRange();
+    }
 }
 
 void ChartView::clearSeries() {
+    removeWhiskers();
     // An area belongs to its upper edge's chart item: remove areas before their edges.
     for (QAreaSeries* a : m_areas) {
         m_chart->removeSeries(a);
@@ -345,8 +435,11 @@ void ChartView::update(const Shape& s) {
     applyPens();
     // The value axis lays out its labels for every new range: a chart that cannot be seen takes
     // its range when its type is laid out, and its labels are laid out once, in that type.
+    m_lo = lo;
+    m_hi = hi;
     m_range = valueAxisRange(lo, hi);
     m_rangeDue = true;
+    placeWhiskers();
     if (isVisible())
         applyRange();
     if (m_axisY->titleText() != m.axisTitle())
@@ -397,13 +490,8 @@ QLineSeries* ChartView::segment(int set, std::size_t k) {
     for (std::size_t i = 0; i < m_segments.size(); ++i)
         if (m_segmentOf[i] == std::pair{set, k})
             return m_segments[i];
-    auto* seg = new QLineSeries;
-    m_chart->addSeries(seg);
-    seg->attachAxis(m_axisX);
-    seg->attachAxis(m_axisY);
+    QLineSeries* seg = addUnlistedLine();
     seg->setPointsVisible(true);
-    for (QLegendMarker* marker : m_chart->legend()->markers(seg))
-        marker->setVisible(false);
     connect(seg, &QLineSeries::hovered, this,
             [this, set](const QPointF& at, bool on) { showTip(on, set, at); });
     m_segments.push_back(seg);
@@ -449,17 +537,16 @@ void ChartView::applyPens() {
 void ChartView::applyFonts() {
     m_fontsDue = false;
     const ChartModel& m = m_model;
-    // Type grows with the chart, more slowly than the chart itself: a chart twice the normal
-    // size wants larger type, not type twice as large.
-    const double k = 1.0 + (scale() - 1.0) * 0.6;
-    auto font = [&](int element, double base) {
+    // A text element's size is a percentage of the window's type, whatever the chart's size:
+    // the chart's text reads as the text round it does.
+    auto font = [&](int element) {
         QFont f = QWidget::font();
-        f.setPointSizeF(base * k * std::sqrt(std::max(m.textSize(element), 10) / 100.0));
+        f.setPointSizeF(f.pointSizeF() * std::max(m.textSize(element), 10) / 100.0);
         f.setBold(m.textStyle(element) == 2);
         return f;
     };
     // Long titles shrink until they fit the chart's width.
-    QFont tf = font(1, 8.0);
+    QFont tf = font(1);
     const double room = std::max(50.0, width() - 12.0);
     m_title->setText(m.title());
     m_title->setFont(tf);
@@ -467,7 +554,7 @@ void ChartView::applyFonts() {
         tf.setPointSizeF(tf.pointSizeF() - 0.5);
         m_title->setFont(tf);
     }
-    QFont cf = font(2, 8.0);
+    QFont cf = font(2);
     cf.setBold(false);
     m_caption->setText(m.caption());
     m_caption->setFont(cf);
@@ -475,7 +562,7 @@ void ChartView::applyFonts() {
         cf.setPointSizeF(cf.pointSizeF() - 0.5);
         m_caption->setFont(cf);
     }
-    const QFont lf = font(3, 7.0);
+    const QFont lf = font(3);
     if (m_axisY->labelsFont() != lf)
         m_axisY->setLabelsFont(lf);
     QFont af = lf;
@@ -488,7 +575,7 @@ void ChartView::applyFonts() {
                         (m.caption().isEmpty() ? 0 : m_caption->boundingRect().height()) + 6);
     m_chart->setMargins(QMargins(4, top, 6, 2));
     // A legend beside the bars lists every entry: its font shrinks until all of them fit.
-    QFont gf = font(4, 7.0);
+    QFont gf = font(4);
     gf.setBold(false);
     QLegend* legend = m_chart->legend();
     if (legend->alignment() == Qt::AlignRight) {

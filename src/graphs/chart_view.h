@@ -99,10 +99,15 @@ private:
     void placeTitles();
     bool labelsCut() const;
     void placeRuns(int set, const QList<QPointF>& pts);
+    /// The bars' intervals as whiskers (line series at the bars' centres, without legend
+    /// entries), and the value axis's range widened to hold them.
+    void placeWhiskers();
+    void removeWhiskers();
+    /// A line series on both axes that the legend does not list.
+    QLineSeries* addUnlistedLine();
     QLineSeries* segment(int set, std::size_t k);
     void showTip(bool on, int set, const QPointF& at);
     void showTip(bool on, int set, int point);
-    double scale() const;
 
     ChartModel& m_model;
     QChartView* m_view = nullptr;
@@ -120,6 +125,8 @@ private:
     // their number among that set's runs.
     std::vector<QLineSeries*> m_segments;
     std::vector<std::pair<int, std::size_t>> m_segmentOf;
+    std::vector<QLineSeries*> m_whiskers; // kind 3: one a bar, empty where it has none
+    double m_lo = 0, m_hi = 0;            // the values' extent from the last draw
     Shape m_shape;
     struct LabelFit {
         QStringList labels;

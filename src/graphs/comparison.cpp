@@ -112,6 +112,18 @@ void drawComparison(Context& ctx) {
     });
 }
 
+GridColumn comparisonCaseColumn(int measure) {
+    if (measure < 0 || measure > 4)
+        return {};
+    return {kCaseColumns[measure].grid, kCaseColumns[measure].col};
+}
+
+int comparisonMeasure(const MainState& st) {
+    if (st.combo(0).selected == 0 && st.combo(2).selected >= 0 && st.combo(2).selected <= 4)
+        return st.combo(2).selected;
+    return 0;
+}
+
 QString baseName(const MainState& st) {
     const QString caption = st.chart(ChartId::Graph1).caption();
     return caption.startsWith(kBaseCaption) ? caption.mid(kBaseCaption.size()) : QString();
@@ -135,9 +147,7 @@ void setBaseCommand(Context& ctx) {
             st.base[m][f] = v.value_or(0.0);
         }
     }
-    int m = 0;
-    if (st.combo(0).selected == 0 && st.combo(2).selected >= 0 && st.combo(2).selected <= 4)
-        m = st.combo(2).selected;
+    const int m = comparisonMeasure(st);
     writePoints(g, st.base[m], st.base[m]);
     g.drawRequest(2);
     // The base is the set the grids show, whatever the boxes on screen say now.

@@ -157,7 +157,7 @@ void drawDistribution(Context& ctx, const QString& kind, const QString& column) 
             g.setCurrentSet(1);
             for (int p = 1; p <= 4; ++p) {
                 g.setCurrentPoint(p);
-                g.setValue(shownValue(grid.cell(p + 1, 3)));
+                g.setValue(shownValue(grid.cell(p + 1, kFuelSplitColumn)));
                 g.setLegendText(QString::fromUtf16(kFuelLegends[p - 1]));
             }
             g.setTitle(QStringLiteral("Energy Intensity by Fuel Type (K Btus/ SqFt)"));

@@ -24,6 +24,10 @@ QString pointTip(const ChartModel& m, int set, int point) {
     tip += chartNumber(m.value(set, point));
     if (!m.axisTitle().isEmpty())
         tip += QLatin1Char(' ') + m.axisTitle();
+    if (m.intervalsShown())
+        if (const std::optional<ChartInterval> i = m.interval(set, point))
+            tip += QStringLiteral("\n95% interval: ") + chartNumber(i->low) +
+                   QStringLiteral(" to ") + chartNumber(i->high);
     return tip;
 }
 

@@ -1,5 +1,6 @@
 #include "results/details_view.h"
 
+#include "core/elided_view.h"
 #include "graphs/chart_view.h"
 #include "results/results_view.h"
 #include "results/shading.h"
@@ -247,6 +248,23 @@ DetailsView::DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidg
     m_hint->setObjectName(QStringLiteral("detailsHint"));
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The one-line form: the figure's name takes what its values leave.
+    m_line = new QWidget(m_pane);
+    m_line->setObjectName(QStringLiteral("detailsLine"));
+    auto* lineRow = new QHBoxLayout(m_line);
+    lineRow->setContentsMargins(0, 0, 0, 0);
+    lineRow->setSpacing(8);
+    m_lineName = new ElidedLabel(m_line);
+    m_lineName->setObjectName(QStringLiteral("lineName"));
+    m_lineValues = new QLabel(m_line);
+    m_lineValues->setObjectName(QStringLiteral("lineValues"));
+    m_lineValues->setFont(boldOf(gridFont()));
+    m_lineValues->setMinimumWidth(QFontMetrics(m_lineValues->font())
+                                      .horizontalAdvance(QStringLiteral("888,888   95%: ") +
+                                                         widestSample(QStringLiteral("interval"))));
+    m_lineValues->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lineRow->addWidget(m_lineName, 1);
+    lineRow->addWidget(m_lineValues);
     m_brief = makeValues(Form::Brief);
     m_compact = makeValues(Form::Compact);
     m_full = makeValues(Form::Full);
@@ -265,6 +283,7 @@ DetailsView::DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidg
     m_columnTitle->setObjectName(QStringLiteral("detailsColumnTitle"));
     m_columnTitle->setContentsMargins(0, 6, 0, 0);
     m_column = new ColumnPicture(m_pane);
+    lay->addWidget(m_line);
     lay->addWidget(m_title);
     lay->addWidget(m_subtitle);
     lay->addWidget(m_words);
@@ -444,8 +463,18 @@ QString DetailsView::value(const QString& name) const {
         return m_details->low;
     if (name == QLatin1String("high"))
         return m_details->high;
+    if (m_form == Form::Line) // the line holds the estimate and the interval alone
+        return name == QLatin1String("estimate")   ? m_details->estimate
+               : name == QLatin1String("interval") ? m_details->interval
+                                                   : QString();
     const auto it = v.labels.find(name);
     return it == v.labels.end() ? QString() : it->second->text();
+}
+
+QString DetailsView::line() const {
+    if (m_lineValues->text().isEmpty())
+        return m_lineName->fullText();
+    return m_lineName->fullText() + QStringLiteral(": ") + m_lineValues->text();
 }
 
 QString DetailsView::heading() const {
@@ -497,6 +526,8 @@ void DetailsView::sync() {
             v->swatch->setPalette(pal);
             v->swatch->setVisible(d.flag > 0);
         }
+        m_lineName->setFullText(d.name);
+        m_lineValues->setText(d.estimate + QStringLiteral("   95%: ") + d.interval);
         m_picture->setFigure(d.estimateValue, d.lowValue, d.highValue);
         m_columnTitle->setText(QStringLiteral("Relative standard errors, ") +
                                columnName(m_ctx.st, at));
@@ -506,6 +537,8 @@ void DetailsView::sync() {
         m_subtitle->clear();
         m_words->clear();
         m_hint->setText(detailsHint(m_ctx.st, at));
+        m_lineName->setFullText(m_hint->text());
+        m_lineValues->clear();
         m_column->setFigures({});
     }
     arrange();
@@ -513,19 +546,25 @@ void DetailsView::sync() {
 
 void DetailsView::apply(Form f) {
     const bool figure = m_details.has_value();
+    const bool oneLine = f == Form::Line;
+    m_line->setVisible(oneLine);
+    m_lineValues->setVisible(oneLine && figure);
+    m_title->setVisible(!oneLine);
+    m_subtitle->setVisible(!oneLine);
     const bool full = f == Form::Full || f == Form::Column;
     m_brief.widget->setVisible(f == Form::Brief && figure);
     const bool twoColumns = f == Form::Compact || f == Form::Pictured;
     m_compact.widget->setVisible(twoColumns && figure);
     // The three-column form has a little less room round it.
-    m_pane->layout()->setContentsMargins(8, f == Form::Brief ? 3 : 5, 8, f == Form::Brief ? 3 : 5);
+    const int margin = f == Form::Line ? 2 : f == Form::Brief ? 3 : 5;
+    m_pane->layout()->setContentsMargins(8, margin, 8, margin);
     m_full.widget->setVisible(full && figure);
     m_words->setVisible(full && figure && !m_words->text().isEmpty());
     m_picture->setVisible((full || f == Form::Pictured) && figure);
     m_footnote->setVisible(full && figure);
     m_columnTitle->setVisible(f == Form::Column && figure);
     m_column->setVisible(f == Form::Column && figure);
-    m_hint->setVisible(!figure);
+    m_hint->setVisible(!figure && !oneLine);
 }
 
 QSize DetailsView::need(Form f) {
@@ -584,7 +623,8 @@ void DetailsView::arrange() {
     // polished and laid out on the spot, for every form tried and again to put the form back.
     m_pane->setVisible(false);
     Form form = Form::Hidden;
-    for (Form f : {Form::Column, Form::Full, Form::Pictured, Form::Compact, Form::Brief}) {
+    for (Form f :
+         {Form::Column, Form::Full, Form::Pictured, Form::Compact, Form::Brief, Form::Line}) {
         const QSize n = need(f);
         if (n.width() <= width() && n.height() <= height()) {
             form = f;

@@ -17,6 +17,7 @@ class QLineEdit;
 
 namespace kesta {
 
+class ElidedLabel;
 class GridsView;
 class ColumnPicture;
 class IntervalPicture;
@@ -26,13 +27,13 @@ class PanelView;
 /// the room allows: with much room, one value a line, a picture of the interval and the RSEs of
 /// the figures of the same column; with less, the same without the column; with less again,
 /// two columns of values over the picture of the interval, then without it, then three columns
-/// of values; with too little, nothing at all (never a line cut short). The
-/// room each form needs is the same whatever figure it shows, so pointing at other cells never
-/// makes the pane come and go.
+/// of values, then one line (the figure, its estimate and its interval, the figure's name cut
+/// short where it must be); with too little, nothing at all. The room each form needs is the
+/// same whatever figure it shows, so pointing at other cells never makes the pane come and go.
 class DetailsView final : public QWidget {
     Q_OBJECT
 public:
-    enum class Form { Hidden, Brief, Compact, Pictured, Full, Column };
+    enum class Form { Hidden, Line, Brief, Compact, Pictured, Full, Column };
 
     DetailsView(Context& ctx, PanelView* panel, GridsView* grids, QWidget* parent);
 
@@ -47,6 +48,8 @@ public:
     /// The text of a value of the form shown ("estimate", "se", "rse", "low", "high", "df",
     /// "n", "deff"); empty when the pane is hidden or shows no figure.
     QString value(const QString& name) const;
+    /// The one-line form's line: the figure (or the hint) and its values, as shown whole.
+    QString line() const;
     /// The two heading lines and the hint, as shown.
     QString heading() const;
     QString hint() const;
@@ -98,6 +101,9 @@ private:
     QLabel* m_hint = nullptr;
     QLabel* m_footnote = nullptr;
     Values m_brief, m_compact, m_full;
+    QWidget* m_line = nullptr;
+    ElidedLabel* m_lineName = nullptr; // the figure's name, or the hint
+    QLabel* m_lineValues = nullptr;    // its estimate and interval
     IntervalPicture* m_picture = nullptr;
     QLabel* m_columnTitle = nullptr;
     ColumnPicture* m_column = nullptr;

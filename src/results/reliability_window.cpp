@@ -1,5 +1,6 @@
 #include "results/reliability_window.h"
 
+#include "core/escape_view.h"
 #include "core/names.h"
 #include "results/results_view.h"
 #include "results/shading.h"
@@ -43,6 +44,7 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     setObjectName(QStringLiteral("reliability"));
     setWindowTitle(QStringLiteral("Reliability of the Estimates"));
     setFont(windowFont());
+    closeOnEscape(this);
 
     QStringList headings = reliabilityHeadings();
     // The long headings wrap, so that the columns stay as narrow as their numbers.

@@ -92,6 +92,9 @@ GridView::GridView(Context& ctx, int id, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
+    // The arrow keys move between cells; Tab goes on to the next control, rather than round
+    // the grid's cells for ever.
+    setTabKeyNavigation(false);
     setWordWrap(true);
     setTextElideMode(Qt::ElideNone);
     setFont(gridFont());

@@ -6,6 +6,7 @@
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
 #include "results/results_view.h"
+#include "script/choose.h"
 #include "script/dumps.h"
 #include "script/json.h"
 #include "sets/compare_window.h"
@@ -15,14 +16,17 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -48,16 +52,6 @@ const WindowList kWindowLists[] = {
     {"tablerows", "table"},        {"tablecols", "table"},       {"tablemeasure", "table"},
     {"pctmeasure", "percentiles"}, {"pctweight", "percentiles"},
 };
-
-// Opens the drop-down, moves to the entry and presses Enter: the list's activated path.
-void chooseEntry(QComboBox* combo, int n) {
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    view->setCurrentIndex(combo->model()->index(n, combo->modelColumn(), combo->rootModelIndex()));
-    QTest::keyClick(view, Qt::Key_Return);
-    if (view->isVisible())
-        combo->hidePopup();
-}
 
 } // namespace
 
@@ -146,7 +140,8 @@ void Driver::run(const QStringList& w) {
         {"tooltip", &Driver::tooltip, true}, {"dblclick", &Driver::dblclick, false},
         {"tab", &Driver::tab, false},        {"gridselect", &Driver::gridselect, false},
         {"check", &Driver::check, false},    {"answer", &Driver::answer, true},
-        {"wait", &Driver::wait, false},      {"dump", &Driver::dump, true},
+        {"wait", &Driver::wait, false},      {"shortcut", &Driver::shortcut, false},
+        {"dump", &Driver::dump, true},
     };
     const QString& cmd = w.at(0);
     const Command* command = nullptr;
@@ -224,7 +219,10 @@ void Driver::frontTab(QWidget* widget, int index) {
     }
     // A page shown for the first time lays out its boxes only now.
     settle();
-    if (QWidget* page = tabs->currentWidget())
+    QWidget* page = tabs->currentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(page))
+        page = area->widget();
+    if (page)
         if (QLayout* l = page->layout())
             l->activate();
 }
@@ -569,6 +567,34 @@ void Driver::dblclick(const QStringList& w) {
     QTest::mouseRelease(target, Qt::LeftButton, {}, c);
     QTest::mouseDClick(target, Qt::LeftButton, {}, c);
     QTest::mouseRelease(target, Qt::LeftButton, {}, c);
+}
+
+void Driver::shortcut(const QStringList& w) {
+    arity(w, 2, 3, "shortcut KEYS | shortcut WINDOW KEYS");
+    QWidget* win = &m_window;
+    if (w.size() == 3) {
+        win = openWindow(w.at(1));
+        if (!win || !win->isVisible())
+            fail(QStringLiteral("the window %1 is not open").arg(w.at(1)));
+    }
+    const QString& keys = w.back();
+    const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
+        fail(QStringLiteral("\"%1\" is no key sequence").arg(keys));
+    // A shortcut works in the active window only: as a person would, the window comes first.
+    if (QApplication::activeWindow() != win) {
+        win->raise();
+        win->activateWindow();
+    }
+    if (!QTest::qWaitFor([win] { return QApplication::activeWindow() == win; }, 5000))
+        fail(QStringLiteral("the window %1 did not become active").arg(win->objectName()));
+    for (int i = 0; i < sequence.count(); ++i) {
+        // The key goes where the keyboard's would: to the widget with the focus.
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != win)
+            target = win;
+        QTest::keyClick(target, sequence[i].key(), sequence[i].keyboardModifiers());
+    }
 }
 
 void Driver::tab(const QStringList& w) {

@@ -44,6 +44,7 @@ private:
     void rightclick(const QStringList& w);
     void tooltip(const QStringList& w);
     void dblclick(const QStringList& w);
+    void shortcut(const QStringList& w);
     void tab(const QStringList& w);
     void gridselect(const QStringList& w);
     void check(const QStringList& w);

@@ -113,6 +113,22 @@ Json dumpGrid(const DumpSource& src, const QStringList& w) {
     return JsonObject().add("grid", Json::integer(n)).add("cells", Json::array(rows));
 }
 
+/// `[]` while the chart shows no intervals, else per set and point [low, high] or null.
+Json chartIntervals(const ChartModel& c) {
+    std::vector<Json> sets;
+    if (c.intervalsShown())
+        for (int s = 1; s <= c.setCount(); ++s) {
+            std::vector<Json> row;
+            for (int p = 1; p <= c.pointCount(); ++p) {
+                const std::optional<ChartInterval> i = c.interval(s, p);
+                row.push_back(i ? Json::array({Json::number(i->low), Json::number(i->high)})
+                                : Json::null());
+            }
+            sets.push_back(Json::array(row));
+        }
+    return Json::array(sets);
+}
+
 Json dumpChart(const DumpSource& src, const QStringList& w) {
     const MainState& st = src.ctx.st;
     arity(w, 3, 3, "dump chart NAME");
@@ -148,7 +164,8 @@ Json dumpChart(const DumpSource& src, const QStringList& w) {
         .add("height", Json::integer(c.height()))
         .add("thick", Json::integer(c.thickLines()))
         .add("categories", Json::texts(c.categories()))
-        .add("axis", Json::text(c.axisTitle()));
+        .add("axis", Json::text(c.axisTitle()))
+        .add("intervals", chartIntervals(c));
 }
 
 Json dumpCombos(const DumpSource& src, const QStringList& w) {
@@ -315,7 +332,8 @@ Json dumpStatus(const DumpSource& src, const QStringList& w) {
         .add("text", Json::text(line.text()))
         .add("stale", Json::boolean(line.stale()))
         .add("estimating", Json::boolean(line.estimating()))
-        .add("message", Json::text(src.window.statusBar()->currentMessage()));
+        .add("message", Json::text(src.window.statusBar()->currentMessage()))
+        .add("described", Json::text(line.described()));
 }
 
 Json dumpTable(const DumpSource& src, const QStringList& w) {

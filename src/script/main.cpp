@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     // The column store loads beside the start-up; the window is usable meanwhile.
     window.loadSurvey();
     kesta::unguarded(ctx, [&] { kesta::startup(ctx); });
-    window.showMaximized();
+    window.showOnDesk();
     QCoreApplication::processEvents();
 
     kesta::script::Driver driver(window, ctx, user, printLine);

@@ -1,6 +1,7 @@
 #include "sets/compare_window.h"
 
 #include "core/database.h"
+#include "core/escape_view.h"
 #include "core/facts.h"
 #include "core/look_view.h"
 #include "core/names.h"
@@ -143,6 +144,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     setObjectName(QStringLiteral("compare"));
     setWindowTitle(QStringLiteral("Compare Sets"));
     setFont(windowFont()); // the main window's face; a window of its own does not inherit it
+    closeOnEscape(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);

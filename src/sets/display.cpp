@@ -107,7 +107,8 @@ void displayStoredSet(Context& ctx) {
         reselectShown(st);
         return;
     }
-    silent([&] { setchex(ctx, *rec); });
+    bool criteriaRead = false;
+    silent([&] { criteriaRead = setchex(ctx, *rec); });
 
     auto panel = [&](PanelBox b, const char* column, Fmt f) {
         silent([&] { st.setPanel(b, format(stored(rec, column), f)); });
@@ -156,7 +157,7 @@ void displayStoredSet(Context& ctx) {
     pointer.reset();
     for (int tab = 0; tab < kCriteriaTabs; ++tab)
         silent([&] { refreshmarker(st, tab); });
-    st.markShown(rec->field(u"rowid").toLongLong(), name);
+    st.markShown(rec->field(u"rowid").toLongLong(), name, criteriaRead);
 }
 
 void displayNoStoredSet(Context& ctx) {

@@ -287,13 +287,14 @@ QString unreadColumnsText(const QString& setName, const std::vector<UnreadColumn
     return text;
 }
 
-void setchex(Context& ctx, const Snapshot& record) {
+bool setchex(Context& ctx, const Snapshot& record) {
     if (ctx.st.starting)
-        return;
+        return true;
     const std::vector<UnreadColumn> unread = restoreStoredCriteria(ctx.st.boxes, record);
     if (!unread.empty())
         ctx.user.message(QStringLiteral("setchex"),
                          unreadColumnsText(ctx.st.listSelectedText(), unread));
+    return unread.empty();
 }
 
 void setchex(Context& ctx) {

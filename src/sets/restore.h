@@ -10,8 +10,9 @@ class Snapshot;
 /// cannot be read is reported once, and no box changes.
 void setchex(Context& ctx);
 /// Restores the criteria boxes from `record`, the stored set selected in the sets list. The
-/// criteria columns that cannot be read are reported together, in one message.
-void setchex(Context& ctx, const Snapshot& record);
+/// criteria columns that cannot be read are reported together, in one message. Returns whether
+/// every criteria column was read.
+bool setchex(Context& ctx, const Snapshot& record);
 /// The group restore routine of criteria column `column` ("pbas", "lights", ...).
 void restoreGroup(Context& ctx, const QString& column, const QString& list);
 

@@ -1,5 +1,6 @@
 #include "tables/percentiles_window.h"
 
+#include "core/escape_view.h"
 #include "core/look_view.h"
 #include "core/names.h"
 #include "core/smallsets.h"
@@ -187,8 +188,7 @@ PercentilesWindow::PercentilesWindow(Context& ctx, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
             &PercentilesWindow::copy);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &QWidget::close);
+    closeOnEscape(this);
 
     // The first set follows the criteria, and is named by the set on screen; the second is
     // the base.

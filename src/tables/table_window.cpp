@@ -1,6 +1,7 @@
 #include "tables/table_window.h"
 
 #include "core/database.h"
+#include "core/escape_view.h"
 #include "core/look_view.h"
 #include "core/names.h"
 #include "criteria/composer.h"
@@ -144,6 +145,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     setObjectName(QStringLiteral("table"));
     setWindowTitle(QStringLiteral("Two-Way Table"));
     setFont(windowFont()); // the main window's face; a window of its own does not inherit it
+    closeOnEscape(this);
     m_runner = new TableRunner(ctx.databasePath(), this);
 
     auto* outer = new QVBoxLayout(this);

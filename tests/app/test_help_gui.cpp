@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kesta;
@@ -184,13 +185,19 @@ TEST(HelpGui, F1InADefinitionsBoxShowsItsPageInFrontOfTheBox) {
     EXPECT_EQ(w.help()->windowModality(), Qt::NonModal);
 }
 
-TEST(HelpGui, BackForwardAndSearch) {
-    test::application();
+// A help window of its own over a copy of the help pages, on the contents.
+struct OpenHelp {
     test::ProgramFolder folder;
-    copyHelp(folder.path());
-    HelpWindow help(folder.path(), nullptr);
-    help.showContents();
-    settle();
+    HelpWindow window;
+    OpenHelp() : window((test::application(), copyHelp(folder.path()), folder.path()), nullptr) {
+        window.showContents();
+        settle();
+    }
+};
+
+TEST(HelpGui, BackForwardAndSearch) {
+    OpenHelp open;
+    HelpWindow& help = open.window;
     auto* back = help.findChild<QToolButton*>(QStringLiteral("back"));
     auto* forward = help.findChild<QToolButton*>(QStringLiteral("forward"));
     auto* home = help.findChild<QToolButton*>(QStringLiteral("home"));
@@ -257,6 +264,62 @@ TEST(HelpGui, BackForwardAndSearch) {
     // A page that is not there says so instead of showing the last one.
     help.showPage(QStringLiteral("nosuchpage.html"));
     EXPECT_TRUE(help.browser()->toPlainText().contains(QLatin1String("not found")));
+}
+
+// Both lists highlight the page shown, however it was reached, and nothing when it is not
+// theirs.
+TEST(HelpGui, TheListsHighlightThePageShown) {
+    OpenHelp open;
+    HelpWindow& help = open.window;
+    auto* contents = help.findChild<QListWidget*>(QStringLiteral("contents"));
+    ASSERT_TRUE(contents);
+    QListWidget* found = help.results();
+    auto highlighted = [](const QListWidget* list) {
+        const QList<QListWidgetItem*> items = list->selectedItems();
+        return items.size() == 1 ? items.front()->data(Qt::UserRole).toString() : QString();
+    };
+    auto holds = [](const QListWidget* list, const QString& page) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == page)
+                return true;
+        return false;
+    };
+    auto link = [&](const char* page) {
+        // What a click on a link does.
+        help.browser()->setSource(
+            QUrl::fromLocalFile(help.pagesFolder() + QLatin1Char('/') + QLatin1String(page)));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* shown; // "" for the page that says a page is missing
+    };
+    const Step steps[] = {
+        {"a link", [&] { link("charts.html"); }, "charts.html"},
+        {"another link", [&] { link("images.html"); }, "images.html"},
+        {"back", [&] { help.browser()->backward(); }, "charts.html"},
+        {"forward", [&] { help.browser()->forward(); }, "images.html"},
+        {"a place on a page", [&] { help.showPage(QStringLiteral("tools.html#map")); },
+         "tools.html"},
+        {"a search",
+         [&] { QTest::keyClicks(help.searchField(), QStringLiteral("relative standard")); },
+         "tools.html"},
+        {"a page found", [&] { QTest::keyClick(help.searchField(), Qt::Key_Return); },
+         "reliability.html"},
+        {"back from it", [&] { help.browser()->backward(); }, "tools.html"},
+        {"a missing page", [&] { help.showPage(QStringLiteral("nosuchpage.html")); }, ""},
+        {"the contents again", [&] { help.showContents(); }, "index.html"},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        settle();
+        const QString shown = QLatin1String(s.shown);
+        if (!shown.isEmpty()) {
+            ASSERT_EQ(help.pageShown(), shown) << s.what;
+        }
+        EXPECT_EQ(highlighted(contents), shown) << s.what;
+        EXPECT_EQ(highlighted(found), holds(found, shown) ? shown : QString()) << s.what;
+    }
 }
 
 } // namespace

@@ -278,6 +278,8 @@ TEST(LayoutChecks, MainWindowFillsTheDesk) {
     Window w;
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(w.win.frameGeometry().size(), avail.size());
+    // What shows where nothing maximises the window: the screen's area, not a size of its own.
+    EXPECT_EQ(w.win.normalGeometry(), avail);
     EXPECT_EQ(w.win.grab().width(), int(w.win.width() * desk().scale));
     auto* criteria = static_cast<QTabWidget*>(named(&w.win, "tab1"));
     for (int t = 0; t < criteria->count(); ++t) {
@@ -359,6 +361,36 @@ TEST(LayoutChecks, EveryChartNormalAndZoomed) {
             expectClean(&w.win, what);
             w.trigger("&Zoom Graphic");
         }
+    }
+}
+
+// With intervals shown, every whisker stands within its chart's value axis, on every desk.
+TEST(LayoutChecks, IntervalsStandWithinTheirCharts) {
+    Window w;
+    w.win.loadSurvey();
+    ASSERT_TRUE(Pending::waitAll(60000));
+    w.trigger("&View", "Show &Intervals");
+    auto* graphs = w.win.findChild<GraphsView*>();
+    for (int kind = 0; kind <= 4; ++kind) {
+        unguarded(w.program.ctx, [&] { selectCombo(w.program.ctx, 0, kind); });
+        ASSERT_TRUE(Pending::waitAll(60000));
+        settle();
+        const ChartView* shown = graphs->chart(kind == 0 ? ChartId::Graph1 : ChartId::Graph2);
+        ASSERT_TRUE(shown->isVisible()) << kind;
+        const ChartModel& m = shown->model();
+        double top = 0;
+        for (QAbstractAxis* a : shown->chart()->axes(Qt::Vertical))
+            if (auto* v = qobject_cast<QValueAxis*>(a))
+                top = v->max();
+        int whiskers = 0;
+        for (int p = 1; p <= m.pointCount(); ++p)
+            if (const std::optional<ChartInterval> i = m.interval(1, p)) {
+                ++whiskers;
+                EXPECT_LE(i->high, top) << "chart kind " << kind << " bar " << p;
+            }
+        EXPECT_GT(whiskers, 0) << kind;
+        EXPECT_EQ(cutTexts(shown), QStringList()) << kind;
+        expectClean(&w.win, "intervals on chart kind " + std::to_string(kind));
     }
 }
 
@@ -455,7 +487,7 @@ TEST(LayoutChecks, DetailsPaneShownWhereThereIsRoom) {
         {"small", F::Brief}, {"wide", F::Column}, {"large", F::Brief}};
     EXPECT_EQ(d->form(), expected.at(on)) << on << ": " << d->width() << "x" << d->height();
     EXPECT_EQ(d->pane()->isVisible(), d->form() != F::Hidden) << on;
-    for (F f : {F::Column, F::Full, F::Pictured, F::Compact, F::Brief}) {
+    for (F f : {F::Column, F::Full, F::Pictured, F::Compact, F::Brief, F::Line}) {
         const QSize need = d->need(f);
         if (f == d->form()) {
             EXPECT_LE(need.height(), d->height()) << on;
@@ -633,7 +665,7 @@ TEST(LayoutChecks, ComparisonLabelsStandInOneRow) {
     test::Program program;
     MainWindow win(program.ctx);
     unguarded(program.ctx, [&] { startup(program.ctx); });
-    win.showMaximized();
+    win.showOnDesk();
     QCoreApplication::processEvents();
     auto* graphs = win.findChild<GraphsView*>();
     ASSERT_TRUE(graphs);

@@ -5,6 +5,8 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/status.h"
+#include "core/database.h"
+#include "core/elided_view.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "criteria/tips.h"
@@ -14,6 +16,7 @@
 #include "sets/compare.h"
 #include "sets/compare_window.h"
 #include "sets/restore.h"
+#include "sets/setslist.h"
 #include "support/gui_fixture.h"
 #include "survey/loaded.h"
 
@@ -78,6 +81,50 @@ TEST(StatusGui, TheCountShowsBesideTheStatusBarsNotesAndTheBarOverTheGridsFollow
     EXPECT_FALSE(line->text().contains(QStringLiteral("not yet shown")));
     EXPECT_EQ(line->text(), s.win.status()->text());
     EXPECT_EQ(s.win.grids()->mapTo(&s.win, QPoint()), barAt);
+}
+
+// The line over the grids names the set shown in words, follows the boxes ticked since with
+// "(not yet shown)", follows the display of a stored set, and cannot name a stored set whose
+// criteria it could not read.
+TEST(StatusGui, TheLineOverTheGridsNamesTheSetShown) {
+    Started s;
+    auto* line = s.win.findChild<ElidedLabel*>(QStringLiteral("described"));
+    ASSERT_TRUE(line);
+    auto shows = [&](const char* words) {
+        EXPECT_EQ(s.win.status()->described().toStdString(), words);
+        EXPECT_EQ(line->fullText().toStdString(), words);
+    };
+    shows("All buildings"); // the first stored set, all buildings
+    s.click(G::PBA, 7);
+    s.click(G::theRegion, 3);
+    shows("Office · South (not yet shown)");
+    QTest::mouseClick(s.win.button(QStringLiteral("showblds")), Qt::LeftButton);
+    waitReady();
+    shows("Office · South");
+    // The line sits over the grids, in the row of the bar that says the criteria changed.
+    EXPECT_LT(line->mapTo(&s.win, QPoint()).y(), s.win.grids()->mapTo(&s.win, QPoint()).y());
+    EXPECT_EQ(line->parentWidget(), s.bar()->parentWidget());
+
+    const int row = static_cast<int>(s.p.st.listEntries().indexOf(QStringLiteral("Offices")));
+    ASSERT_GE(row, 0);
+    Database::open(s.p.ctx).exec(
+        QStringLiteral("update sets set pbas = '7,#' where setname = 'Offices'"));
+    unguarded(s.p.ctx, [&] { selectSetsEntry(s.p.ctx, row); });
+    waitReady();
+    ASSERT_FALSE(s.p.user.prompts.empty());
+    EXPECT_EQ(s.p.user.prompts.back().title, QStringLiteral("setchex"));
+    shows("criteria unknown");
+    s.click(G::PBA, 2);
+    shows("Food Sales, Office (not yet shown)");
+    s.click(G::PBA, 2);
+    shows("criteria unknown");
+
+    unguarded(s.p.ctx, [&] {
+        selectSetsEntry(s.p.ctx, static_cast<int>(s.p.st.listEntries().indexOf(
+                                     QStringLiteral("Warehouses, Midwest"))));
+    });
+    waitReady();
+    shows("Warehouse and Storage · Midwest");
 }
 
 TEST(StatusGui, WarningAndCautionColours) {

@@ -250,7 +250,7 @@ TEST(Window, OpensInOneFrameAtItsMaximisedSize) {
     paints.window = &win;
     paints.criteria = win.criteria();
     qApp->installEventFilter(&paints);
-    win.showMaximized();
+    win.showOnDesk();
     for (int i = 0; i < 200 && !(win.windowHandle() && win.windowHandle()->isExposed()); ++i)
         QTest::qWait(5);
     for (int i = 0; i < 5; ++i) {
@@ -287,7 +287,7 @@ TEST(Window, TheStoreBeginsToLoadOnceTheWindowsFirstFrameIsPainted) {
     paints.watched = win.statusBar();
     paints.survey = win.survey();
     qApp->installEventFilter(&paints);
-    win.showMaximized();
+    win.showOnDesk();
     for (int i = 0; i < 200 && !(win.windowHandle() && win.windowHandle()->isExposed()); ++i)
         QTest::qWait(5);
     QCoreApplication::processEvents();
@@ -340,7 +340,8 @@ TEST(Window, CaptionsOfTabsMenusAndButtons) {
     EXPECT_EQ(texts(menuNamed(w.win, "help")->actions()),
               strings({"Contents", "About Electronic KESTA..."}));
     ASSERT_TRUE(menuNamed(w.win, "view"));
-    EXPECT_EQ(texts(menuNamed(w.win, "view")->actions()), strings({"&Reset Layout"}));
+    EXPECT_EQ(texts(menuNamed(w.win, "view")->actions()),
+              strings({"&Reset Layout", "Show &Intervals"}));
 
     const std::pair<const char*, const char*> buttons[] = {
         {"showblds", "Show New Set"}, {"store", "Store New Set"}, {"Command1", "Show SQL"}};

@@ -260,13 +260,15 @@ TEST_F(ChartsGui, TheValueShowsInATipOverABarOrAPoint) {
 // A chart resized several times before it is next painted (a window taking its shape, a
 // splitter dragged) is laid out at its last size only, and before that paint.
 TEST_F(ChartsGui, AChartResizedBeforeItsPaintIsLaidOutAtItsLastSizeOnly) {
+    // From a size whose bar labels stand as at the last size: a chart whose labels change their
+    // stand lays them out once more, in their new stand.
     ChartView v(p.st().chart(ChartId::Graph1), nullptr);
-    v.resize(393, 272);
+    v.resize(500, 320);
     selectCombo(p.ctx(), 0, 0);
     v.show();
     QApplication::processEvents();
     QChart* c = v.chart();
-    ASSERT_EQ(c->size(), QSizeF(393, 272));
+    ASSERT_EQ(c->size(), QSizeF(500, 320));
     int layouts = 0;
     QObject::connect(c, &QChart::plotAreaChanged, c, [&] { ++layouts; });
     for (const QSize s : {QSize(450, 300), QSize(520, 340), QSize(600, 400)})

@@ -172,16 +172,18 @@ TEST_F(DetailsGui, TheLargestFormTheRoomTakesAndNoneWhereThereIsNoRoom) {
     DetailsView* d = &own;
     using F = DetailsView::Form;
     // From the widest form down: the pane shows the first that fits whole, or none.
-    const F order[] = {F::Column, F::Full, F::Pictured, F::Compact, F::Brief};
+    const F order[] = {F::Column, F::Full, F::Pictured, F::Compact, F::Brief, F::Line};
     const int width = d->width();
     ASSERT_GT(width, 0);
     const QSize column = d->need(F::Column), full = d->need(F::Full),
                 pictured = d->need(F::Pictured), compact = d->need(F::Compact),
-                brief = d->need(F::Brief);
+                brief = d->need(F::Brief), line = d->need(F::Line);
     ASSERT_GT(column.height(), full.height());
     ASSERT_GT(full.height(), pictured.height());
     ASSERT_GT(pictured.height(), compact.height());
     ASSERT_GT(compact.height(), brief.height());
+    ASSERT_GT(brief.height(), line.height());
+    ASSERT_GT(line.height(), 0);
     struct Case {
         int height;
         F form;
@@ -191,7 +193,8 @@ TEST_F(DetailsGui, TheLargestFormTheRoomTakesAndNoneWhereThereIsNoRoom) {
                           {full.height() - 1, F::Pictured},    {pictured.height(), F::Pictured},
                           {pictured.height() - 1, F::Compact}, {compact.height(), F::Compact},
                           {compact.height() - 1, F::Brief},    {brief.height(), F::Brief},
-                          {brief.height() - 1, F::Hidden},     {0, F::Hidden}};
+                          {brief.height() - 1, F::Line},       {line.height(), F::Line},
+                          {line.height() - 1, F::Hidden},      {0, F::Hidden}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         d->resize(width, c.height);
@@ -214,9 +217,15 @@ TEST_F(DetailsGui, TheLargestFormTheRoomTakesAndNoneWhereThereIsNoRoom) {
             EXPECT_GE(l->height(), l->minimumSizeHint().height()) << l->objectName().toStdString();
         }
         EXPECT_FALSE(d->value(QStringLiteral("estimate")).isEmpty());
+        if (c.form == F::Line) {
+            EXPECT_TRUE(d->line().startsWith(d->details()->name)) << d->line().toStdString();
+            EXPECT_TRUE(d->line().contains(d->value(QStringLiteral("estimate"))));
+            EXPECT_TRUE(d->line().endsWith(d->value(QStringLiteral("interval"))));
+        }
     }
-    // Too narrow for the narrowest form: nothing.
-    d->resize(std::min(compact.width(), brief.width()) - 1, column.height() + 40);
+    // The line is one line of text; too narrow even for it: nothing.
+    EXPECT_LE(line.height(), 2 * QFontMetrics(gridFont()).height());
+    d->resize(std::min({compact.width(), brief.width(), line.width()}) - 1, column.height() + 40);
     QApplication::processEvents();
     EXPECT_EQ(d->form(), F::Hidden);
     EXPECT_TRUE(d->value(QStringLiteral("estimate")).isEmpty());

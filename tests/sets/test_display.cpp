@@ -201,6 +201,26 @@ TEST(Display, ASetThatCannotBeReadIsReportedOnceAndTheShownSetStays) {
     }
 }
 
+// The boxes a display restores are taken as the criteria of the set shown only when every
+// criteria list could be read: the line over the grids says "criteria unknown" otherwise.
+TEST(Display, TellsWhetherTheShownCriteriaWereRead) {
+    struct Case {
+        const char* what;
+        const char* pbas;
+        bool read;
+    };
+    const Case cases[] = {
+        {"sound", "7", true}, {"a part naming no box", "7,#", false}, {"all garbage", "##", false}};
+    for (const Case& c : cases) {
+        SetsProgram p;
+        insertSet(p.db(), QStringLiteral("Offices"), {{"pbas", c.pbas}});
+        p.st.markShown(-1, QString(), !c.read); // the set shown before says the opposite
+        show(p, QStringLiteral("Offices"));
+        EXPECT_EQ(p.st.shownName(), QStringLiteral("Offices")) << c.what;
+        EXPECT_EQ(p.st.shownCriteriaRead(), c.read) << c.what;
+    }
+}
+
 TEST(Display, DoesNothingWhileStarting) {
     SetsProgram p;
     insertSet(p.db(), QStringLiteral("Offices"), {{"pbas", "7"}});

@@ -60,7 +60,7 @@ StartedWindow::StartedWindow(const QString& database, const WindowSetup& setup)
     if (!setup.size.isEmpty())
         win.resize(setup.size);
     if (setup.maximized)
-        win.showMaximized();
+        win.showOnDesk();
     else
         win.show();
     settle();

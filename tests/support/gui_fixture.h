@@ -48,6 +48,7 @@ struct WindowSetup {
     std::function<void(StartedWindow&)> beforeStartup = {};
     /// The size the window is shown at; empty: its own, or the desk's when `maximized`.
     QSize size = {};
+    /// Shown as kesta shows it (MainWindow::showOnDesk).
     bool maximized = false;
 };
 
