@@ -31,6 +31,7 @@
 #include "survey/loaded.h"
 #include "tables/percentiles_window.h"
 #include "tables/table_window.h"
+#include "tables/tablechart_window.h"
 #include "tools/envelope.h"
 #include "tools/envelope_window.h"
 
@@ -578,6 +579,8 @@ QList<QWidget*> MainWindow::openWindows() const {
         out << m_compare;
     if (m_tables && m_tables->isVisible())
         out << m_tables;
+    if (m_tables && m_tables->chartWindow() && m_tables->chartWindow()->isVisible())
+        out << m_tables->chartWindow();
     if (m_percentiles && m_percentiles->isVisible())
         out << m_percentiles;
     return out;

@@ -39,14 +39,18 @@ QAbstractButton* mapBox(QWidget* map, const QString& group, int index) {
     fail(QStringLiteral("the map dialog has no box %1(%2)").arg(group).arg(index));
 }
 
-// The drop-down lists of secondary windows, by name, and the window each is in.
+// The drop-down lists of secondary windows, by name, and the window each is in. A list whose
+// entries hold their index as data (grouped under headings) is chosen by that index.
 struct WindowList {
     const char* list;
     const char* window;
+    bool byData = false;
 };
 const WindowList kWindowLists[] = {
-    {"tablerows", "table"},        {"tablecols", "table"},       {"tablemeasure", "table"},
-    {"pctmeasure", "percentiles"}, {"pctweight", "percentiles"},
+    {"tablerows", "table"},          {"tablecols", "table"},
+    {"tablemeasure", "table", true}, {"tableshow", "table"},
+    {"pctmeasure", "percentiles"},   {"pctweight", "percentiles"},
+    {"comparetopic", "compare"},
 };
 
 // Opens the drop-down, moves to the entry and presses Enter: the list's activated path.
@@ -424,12 +428,13 @@ void Driver::select(const QStringList& w) {
             fail(QStringLiteral("the %1 window is not open").arg(QLatin1String(l.window)));
         auto* combo = win->findChild<QComboBox*>(what);
         const int n = number(w.at(2), QStringLiteral("N"));
-        if (n < 0 || n >= combo->count())
+        const int row = l.byData ? combo->findData(n) : n;
+        if (row < 0 || row >= combo->count())
             fail(QStringLiteral("%1 has no entry %2").arg(what).arg(n));
-        const QModelIndex entry = combo->model()->index(n, combo->modelColumn());
+        const QModelIndex entry = combo->model()->index(row, combo->modelColumn());
         if (!combo->isEnabled() || !(combo->model()->flags(entry) & Qt::ItemIsEnabled))
             fail(QStringLiteral("entry %2 of %1 is greyed").arg(what).arg(n));
-        chooseEntry(combo, n);
+        chooseEntry(combo, row);
         return;
     }
     if (what == QLatin1String("List2")) {

@@ -624,6 +624,7 @@ TableChart tableChart(const TwoWayTable& t, bool withhold) {
     out.title = tableTitle(t);
     const TableMeasure& m = t.measure();
     out.unit = m.unit;
+    out.format = m.format;
     if (!out.unit.isEmpty())
         out.unit[0] = out.unit[0].toUpper();
     // The categories, or where a dimension has none its margin alone.

@@ -227,6 +227,7 @@ QString tableText(const TwoWayTable& t, bool withhold = false);
 struct TableChart {
     QString title;
     QString unit;                               // the value axis's title
+    Fmt format = Fmt::Two;                      // the figures' format
     QStringList groups;                         // row captions
     QStringList series;                         // column captions
     std::vector<std::vector<double>> values;    // by series, then group; NaN: no bar
