@@ -37,7 +37,7 @@ struct LightingColumn {
     Fmt format;
 };
 const std::array<LightingColumn, 3> kLighting = {{
-    {u"buildings with the equipment", u"thousand", Unit::ThousandBuildings, Fmt::Two},
+    {u"buildings", u"thousand", Unit::ThousandBuildings, Fmt::Two},
     {u"floorspace lit", u"million sq ft", Unit::MillionSqft, Fmt::Whole},
     {u"floorspace lit", u"percent", Unit::PercentOfFloorspace, Fmt::One},
 }};

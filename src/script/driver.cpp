@@ -47,9 +47,8 @@ struct WindowList {
     bool byData = false;
 };
 const WindowList kWindowLists[] = {
-    {"tablerows", "table"},          {"tablecols", "table"},
-    {"tablemeasure", "table", true}, {"tableshow", "table"},
-    {"pctmeasure", "percentiles"},   {"pctweight", "percentiles"},
+    {"tablerows", "table"},      {"tablecols", "table"},        {"tablemeasure", "table", true},
+    {"tableshow", "table"},      {"pctmeasure", "percentiles"}, {"pctweight", "percentiles"},
     {"comparetopic", "compare"},
 };
 

@@ -167,9 +167,10 @@ void TableChartWindow::setChart(TableChart chart, const QString& caption) {
                 const double v = m_data.values[size_t(s)][size_t(g)];
                 const double l = m_data.low[size_t(s)][size_t(g)];
                 const double h = m_data.high[size_t(s)][size_t(g)];
-                QString tip = m_data.groups.at(g) + QStringLiteral(", ") + m_data.series.at(s) +
-                              QStringLiteral(": ") +
-                              (std::isfinite(v) ? format(v, m_data.format) : QStringLiteral("none"));
+                QString tip =
+                    m_data.groups.at(g) + QStringLiteral(", ") + m_data.series.at(s) +
+                    QStringLiteral(": ") +
+                    (std::isfinite(v) ? format(v, m_data.format) : QStringLiteral("none"));
                 if (std::isfinite(l) && std::isfinite(h))
                     tip += QStringLiteral("\n95% interval: ") + format(l, m_data.format) +
                            QStringLiteral(" to ") + format(h, m_data.format);
@@ -201,9 +202,8 @@ void TableChartWindow::placeWhiskers() {
             const QPointF a = m_plot->mapToPosition(QPointF(l, y), m_series);
             const QPointF b = m_plot->mapToPosition(QPointF(h, y), m_series);
             // Caps half as tall as the bar is thick.
-            const double cap = std::abs(m_plot->mapToPosition(QPointF(l, y + half), m_series).y() -
-                                        a.y()) /
-                               2;
+            const double cap =
+                std::abs(m_plot->mapToPosition(QPointF(l, y + half), m_series).y() - a.y()) / 2;
             path.moveTo(a);
             path.lineTo(b);
             for (const QPointF& end : {a, b}) {
