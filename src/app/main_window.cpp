@@ -470,7 +470,10 @@ void MainWindow::showAbout() {
 void MainWindow::showReliability() {
     m_shading->flush();
     if (!m_reliability)
-        m_reliability = new ReliabilityWindow(m_ctx, this);
+        m_reliability = new ReliabilityWindow(m_ctx, this, [this](const Sheet& sheet) {
+            exportSheet(m_ctx, QStringLiteral("reliability"), reliabilitySaveRequest(), sheet,
+                        QStringLiteral("\r\n"));
+        });
     m_reliability->show();
     m_reliability->raise();
     m_reliability->activateWindow();

@@ -50,19 +50,6 @@ void reportUnwritten(Context& ctx, const QString& path, const QString& why) {
     ctx.user.message(kAppTitle, couldNotBeWritten(path, why));
 }
 
-QString exportToChosenFile(Context& ctx, const QString& dialog, const User::SaveRequest& request,
-                           const QString& text) {
-    const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, dialog, request);
-    if (!chosen)
-        return {};
-    const QString why = saveExport(ctx, dialog, chosen->path, text);
-    if (!why.isNull()) {
-        reportUnwritten(ctx, chosen->path, why);
-        return {};
-    }
-    return chosen->path;
-}
-
 QStringList exportEntries() {
     return {QStringLiteral("Criteria (Activity, Owner, Vintage, etc.)"),
             QStringLiteral("General Building Data (SqFt, Floorspace, etc.)"),

@@ -27,11 +27,6 @@ QString exportSheet(Context& ctx, const QString& dialog, const User::SaveRequest
                     const Sheet& sheet, const QString& lineBreak);
 /// Tells the user that the file at `path` could not be written, and why.
 void reportUnwritten(Context& ctx, const QString& path, const QString& why);
-/// Asks for a file in the save dialog `dialog` and saves `text` there as saveExport() does; a
-/// file that cannot be written is reported and left as it was. Returns the file written, or
-/// the empty text (also on Cancel).
-QString exportToChosenFile(Context& ctx, const QString& dialog, const User::SaveRequest& request,
-                           const QString& text);
 
 /// The entries of `List2`, in the order of the file's sections.
 QStringList exportEntries();

@@ -38,8 +38,8 @@ QString intervalTip(const Figure& f) {
 
 } // namespace
 
-ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_ctx(ctx) {
+ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent, Exporter exporter)
+    : QWidget(parent, Qt::Window), m_ctx(ctx), m_exporter(std::move(exporter)) {
     setObjectName(QStringLiteral("reliability"));
     setWindowTitle(QStringLiteral("Reliability of the Estimates"));
     setFont(windowFont());
@@ -68,12 +68,18 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     m_note->setWordWrap(true);
     m_copy = new QPushButton(QStringLiteral("Copy"), this);
     m_copy->setObjectName(QStringLiteral("Copy"));
+    m_export = new QPushButton(QStringLiteral("Export..."), this);
+    m_export->setObjectName(QStringLiteral("export"));
+    m_export->setToolTip(QStringLiteral("Writes the table to a workbook, shaded as here and at "
+                                        "full precision, or to a tab-separated text"));
+    m_export->setVisible(static_cast<bool>(m_exporter));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("Close"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_note, 1);
     buttons->addWidget(m_copy);
+    buttons->addWidget(m_export);
     buttons->addWidget(close);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_table, 1);
@@ -81,6 +87,7 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     lay->addLayout(buttons);
 
     connect(m_copy, &QPushButton::clicked, this, &ReliabilityWindow::copy);
+    connect(m_export, &QPushButton::clicked, this, &ReliabilityWindow::exportTable);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     connect(&ctx.st, &MainState::reliabilityChanged, this, &ReliabilityWindow::sync);
     connect(&ctx.st, &MainState::estimatingChanged, this, &ReliabilityWindow::sync);
@@ -99,6 +106,7 @@ void ReliabilityWindow::sync() {
     const Reliability* r = m_ctx.st.reliability();
     m_table->setRowCount(0);
     m_copy->setEnabled(r != nullptr);
+    m_export->setEnabled(r != nullptr);
     if (!r) {
         m_note->setText(m_ctx.st.estimating()
                             ? QStringLiteral("Set: ") + displayName(m_ctx.st.grid(0).cell(0, 0)) +
@@ -128,6 +136,15 @@ void ReliabilityWindow::sync() {
             m_table->setItem(i, c, item);
         }
     }
+}
+
+void ReliabilityWindow::exportTable() {
+    if (!m_exporter)
+        return;
+    unguarded(m_ctx, [&] {
+        if (const Reliability* r = m_ctx.st.reliability())
+            m_exporter(reliabilitySheet(m_ctx.st, *r));
+    });
 }
 
 void ReliabilityWindow::copy() {

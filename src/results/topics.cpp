@@ -18,8 +18,8 @@ const std::array<PanelFigure, 5> kPanel = {{
     {u"Buildings (thousand)", Unit::ThousandBuildings, Fmt::One},
     {u"Workers (thousand)", Unit::ThousandWorkers, Fmt::Whole},
     {u"Floorspace (million sq ft)", Unit::MillionSqft, Fmt::Whole},
-    {u"Floorspace per building (thousand sq ft)", Unit::ThousandSqftPerBuilding, Fmt::One},
-    {u"Floorspace per worker (sq ft)", Unit::SqftPerWorker, Fmt::One},
+    {u"Floorspace (thousand sq ft per building)", Unit::ThousandSqftPerBuilding, Fmt::One},
+    {u"Floorspace (sq ft per worker)", Unit::SqftPerWorker, Fmt::One},
 }};
 
 // The value columns of the consumption and expenditures grids.

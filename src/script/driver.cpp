@@ -6,6 +6,7 @@
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
 #include "results/results_view.h"
+#include "results/shading.h"
 #include "script/dumps.h"
 #include "script/json.h"
 #include "sets/compare_window.h"
@@ -315,6 +316,11 @@ void Driver::press(const QStringList& w) {
         // land a moment after a change of the ticks, first.
         if (w.at(1) == QLatin1String("compare"))
             waitReady();
+        // The reliability window exports the sampling errors of the set on screen, once known.
+        if (w.at(1) == QLatin1String("reliability")) {
+            m_window.shading()->flush();
+            waitReady();
+        }
     }
     QTest::mouseClick(button, Qt::LeftButton);
 }

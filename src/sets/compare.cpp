@@ -742,7 +742,9 @@ Sheet compareCells(const CompareSheet& sheet) {
     for (size_t r = 0; r < size_t(sheet.rows.size()); ++r) {
         SheetRow row{textCell(sheet.rows.at(int(r)).value(0))};
         size_t test = 0; // the set's among those but the reference
-        for (size_t c = 0; c < sheet.kinds.size(); ++c) {
+        const size_t columns =
+            std::max(sheet.kinds.size(), size_t(sheet.rows.at(int(r)).size() - 1));
+        for (size_t c = 0; c < columns; ++c) {
             row.push_back(r < sheet.cells.size() && c < sheet.cells[r].size()
                               ? sheet.cells[r][c]
                               : textCell(sheet.rows.at(int(r)).value(int(c) + 1)));

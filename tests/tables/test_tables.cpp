@@ -125,7 +125,7 @@ const SqlMeasure kFluorescentShare = {"Lighting: Fluorescent, floorspace lit (pe
                                       "[fluorsf]", "[sqft5]", 1};
 const SqlMeasure kPrimaryPerBuilding = {
     "Consumption: Primary Electricity (million Btu per building)", "[elbtu5]", "[adjwt5]", 3.02e-3};
-const SqlMeasure kSqftPerWorker = {"Floorspace per worker (sq ft)", "[sqft5]", "[nwker5]", 1};
+const SqlMeasure kSqftPerWorker = {"Floorspace (sq ft per worker)", "[sqft5]", "[nwker5]", 1};
 
 int measureIndex(const char* caption) {
     const auto m = tableMeasures();

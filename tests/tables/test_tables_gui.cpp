@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
@@ -193,13 +194,13 @@ TEST_F(TablesGui, CopyPutsTheTableTextOnTheClipboard) {
     TableWindow* w = open();
     ASSERT_TRUE(w);
     // Copy right after a change takes the new table, not the one shown before it.
-    w->measureList()->setCurrentIndex(0);
+    w->measureList()->setCurrentIndex(w->measureRow(0));
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("copy")), Qt::LeftButton);
     ASSERT_TRUE(Pending::waitAll(60000));
     ASSERT_TRUE(w->table());
     EXPECT_EQ(w->table()->choice.measure, 0);
     EXPECT_EQ(p.user.clipboardText, tableText(*w->table()));
-    EXPECT_TRUE(p.user.clipboardText.startsWith(QLatin1String("Buildings ('000) by Principal "
+    EXPECT_TRUE(p.user.clipboardText.startsWith(QLatin1String("Buildings (thousand) by Principal "
                                                               "Activity and Census Region")));
 }
 
@@ -232,7 +233,7 @@ TEST_F(TablesGui, CopyAndExportDuringARunAreMadeWhenItsTableLands) {
         w->runner()->setBeforeWork([&go](int) { go.tryAcquire(1, 10000); });
         const int before = w->runner()->requests();
 
-        w->measureList()->setCurrentIndex(0);
+        w->measureList()->setCurrentIndex(w->measureRow(0));
         if (o.file)
             p.user.answer(path);
         QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(o.button)), Qt::LeftButton);
@@ -243,7 +244,7 @@ TEST_F(TablesGui, CopyAndExportDuringARunAreMadeWhenItsTableLands) {
         EXPECT_TRUE(p.user.prompts.empty()) << "the save dialog waits for the table";
 
         // A second change before the table lands: the one written is the latest.
-        w->measureList()->setCurrentIndex(2);
+        w->measureList()->setCurrentIndex(w->measureRow(2));
         QApplication::processEvents();
         EXPECT_EQ(w->runner()->requests(), before + 2);
         EXPECT_TRUE(written().isEmpty());
@@ -259,7 +260,7 @@ TEST_F(TablesGui, CopyAndExportDuringARunAreMadeWhenItsTableLands) {
         w->runner()->setBeforeWork({});
         p.user.clipboardText.clear();
         QFile::remove(path);
-        w->measureList()->setCurrentIndex(3);
+        w->measureList()->setCurrentIndex(w->measureRow(3));
         w->flush();
         ASSERT_EQ(w->table()->choice.measure, 3);
         EXPECT_TRUE(written().isEmpty());
@@ -318,41 +319,29 @@ TEST_F(TablesGui, TheLatestTableArrivesWhicheverThreadsTheSystemRefuses) {
     }
 }
 
-} // namespace
-
-// The window takes the size its table needs, shrinking for a smaller table and growing for a
-// larger one, while it has the size it gave itself; once the user has sized it, a smaller table
-// leaves it as it is.
-TEST_F(TablesGui, TheWindowFitsItsTableUntilTheUserSizesIt) {
+// The window takes the size its first table needs, and keeps it as the choices change: a
+// smaller table leaves room, a larger one scrolls in it.
+TEST_F(TablesGui, TheWindowKeepsItsSizeAsChoicesChange) {
     TableWindow* w = open();
     ASSERT_TRUE(w);
     QApplication::processEvents();
     const int none = w->rowList()->findText(QStringLiteral("(none)"));
     ASSERT_GE(none, 0);
-    const int activity = w->rowList()->currentIndex();
-    const QSize full = w->size();
-    auto choose = [&](int row) {
-        w->rowList()->setCurrentIndex(row);
+    const QSize first = w->size();
+    EXPECT_GE(w->width(), w->grid()->sizeHint().width()) << "the first table fits";
+    auto choose = [&](const TableChoice& c, TableShow show = TableShow::Estimates) {
+        w->setChoice(c);
+        w->setShowing(show);
         w->flush();
         QApplication::processEvents();
+        EXPECT_EQ(w->size(), first);
     };
-    choose(none);
-    const QSize oneWay = w->size();
-    EXPECT_LT(oneWay.height(), full.height()) << "a table of one row needs less height";
+    choose({none, 3, defaultTableMeasure()});
     EXPECT_EQ(w->grid()->rowCount(), 1);
-    choose(activity);
-    EXPECT_EQ(w->size(), full);
-    choose(none);
-    EXPECT_EQ(w->size(), oneWay);
-
-    // Sized by the user: a smaller table keeps the window's size, a larger one widens it only as
-    // far as it needs.
-    choose(activity);
-    const QSize user = full + QSize(60, 40);
-    w->resize(user);
-    QApplication::processEvents();
-    choose(none);
-    EXPECT_EQ(w->size(), user);
-    choose(activity);
-    EXPECT_EQ(w->size(), user);
+    // Activity by vintage in intervals: wider than the window, it scrolls.
+    choose({1, 6, defaultTableMeasure()}, TableShow::Intervals);
+    EXPECT_GT(w->grid()->horizontalScrollBar()->maximum(), 0);
+    choose(defaultTableChoice());
 }
+
+} // namespace
