@@ -451,7 +451,9 @@ Json dumpCompare(const DumpSource& src, const QStringList& w) {
         .add("sets", Json::texts(cmp->tickedSets()))
         .add("reference", Json::text(cmp->reference()))
         .add("rows", Json::array(rows))
-        .add("tests", Json::array(tests));
+        .add("tests", Json::array(tests))
+        .add("topics", Json::texts(compareTopics()))
+        .add("topic", Json::integer(cmp->topic()));
 }
 
 Json dumpPercentiles(const DumpSource& src, const QStringList& w) {

@@ -217,8 +217,10 @@ void fillMeasureList(QComboBox* list) {
                      });
     // Text typed that names no measure gives way to the measure chosen.
     QObject::connect(list->lineEdit(), &QLineEdit::editingFinished, list, [list] {
-        if (list->lineEdit()->text() != list->currentText())
-            list->setEditText(list->currentText());
+        // An editable list's current text is what was typed; its entry's is the measure's.
+        const QString chosen = list->itemText(list->currentIndex());
+        if (list->lineEdit()->text() != chosen)
+            list->setEditText(chosen);
     });
 }
 

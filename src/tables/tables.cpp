@@ -558,7 +558,12 @@ Sheet tableSheet(const TwoWayTable& t, bool withhold) {
     sheet.addRow();
     sheet.addText(t.criteria, kNL);
     const TableMeasure& m = t.measure();
-    const auto withheldCell = [] { return textCell(withheldMark()); };
+    // A withheld figure's "Q" keeps the cell's shading, as on the screen.
+    const auto withheldCell = [&](int r, int c, TableShow show = TableShow::Estimates) {
+        SheetCell q = textCell(withheldMark());
+        q.fill = fillOf(tableShownFlag(t, r, c, show));
+        return q;
+    };
     // A figure of the cell in format `f`, shaded as the cell and marked where it rests on few
     // surveyed buildings.
     const auto figure = [&](int r, int c, const QString& text, double value, Fmt f) {
@@ -573,7 +578,7 @@ Sheet tableSheet(const TwoWayTable& t, bool withhold) {
         if (std::isnan(v))
             return SheetCell{};
         if (withhold && tableCellWithheld(t, r, c))
-            return withheldCell();
+            return withheldCell(r, c);
         return figure(r, c, tableCellText(t, r, c), v, m.format);
     });
     block(sheet, t, QStringLiteral("Standard Errors:"), [&](int r, int c) {
@@ -581,7 +586,7 @@ Sheet tableSheet(const TwoWayTable& t, bool withhold) {
         if (std::isnan(se))
             return SheetCell{};
         if (withhold && tableCellWithheld(t, r, c))
-            return withheldCell();
+            return withheldCell(r, c);
         return figure(r, c, format(se, seFormat(m.format)), se, seFormat(m.format));
     });
     block(sheet, t, QStringLiteral("Relative Standard Errors (%):"), [&](int r, int c) {
@@ -600,7 +605,9 @@ Sheet tableSheet(const TwoWayTable& t, bool withhold) {
                   [&](int r, int c) {
                       const QString text = tableShownText(t, r, c, show, withhold);
                       const Figure* f = tableCellShare(t, r, c, show);
-                      if (text.isEmpty() || text == withheldMark() || !f)
+                      if (text == withheldMark())
+                          return withheldCell(r, c, show);
+                      if (text.isEmpty() || !f)
                           return textCell(text);
                       SheetCell cell = numberCell(text, f->estimate, sheetFormat(Fmt::One));
                       cell.fill = fillOf(tableShownFlag(t, r, c, show));

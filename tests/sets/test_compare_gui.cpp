@@ -25,11 +25,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -236,6 +238,102 @@ TEST_F(CompareGui, RowsOfOneNameAreReadByTheirRow) {
     // A reload of the sets list keeps the tick on that row.
     p.st.setListEntries(names, rows);
     EXPECT_EQ(w.table().rows.at(0).mid(1), QStringList{QStringLiteral("3.0")});
+}
+
+// The "Show:" list: all figures under a heading line for each topic, or one topic's figures,
+// opening on the consumption per square foot; the chart's Measure list and the topic follow each
+// other; Copy writes what is shown, and the driver's rows stay the whole table.
+TEST_F(CompareGui, TheShowListFiltersTheTableByTopicAndTheMeasureFollows) {
+    CompareWindow w(p.ctx, nullptr);
+    w.setTicked({QStringLiteral("Offices"), QStringLiteral("No Workers")});
+    EXPECT_EQ(w.topic(), defaultCompareTopic());
+    EXPECT_EQ(w.topicList()->currentText(), QStringLiteral("Consumption (thousand Btu per sq ft)"));
+    EXPECT_EQ(w.measureList()->currentText(), w.topicList()->currentText());
+    EXPECT_EQ(w.topicList()->objectName(), QStringLiteral("comparetopic"));
+    const CompareSheet all = w.sheet();
+    ASSERT_EQ(all.topics.size(), size_t(all.rows.size()));
+    const QStringList topics = compareTopics();
+    ASSERT_EQ(topics.size(), kTopics + 1);
+    EXPECT_EQ(topics.at(0), QStringLiteral("All figures"));
+    QTableWidget* grid = w.tableView();
+    for (int t = 0; t < topics.size(); ++t) {
+        SCOPED_TRACE(topics.at(t).toStdString());
+        const int measureBefore = w.measureList()->currentIndex();
+        w.setTopic(t);
+        int rows = 0;
+        for (int topic : all.topics)
+            rows += t == 0 || topic == t ? 1 : 0;
+        ASSERT_GT(rows, 0);
+        EXPECT_EQ(grid->rowCount(), rows + (t == 0 ? kTopics : 0));
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QString heading = grid->verticalHeaderItem(r)->toolTip();
+            if (heading.isEmpty()) { // a topic's heading line, of all figures only
+                EXPECT_EQ(t, 0);
+                EXPECT_TRUE(topics.contains(grid->verticalHeaderItem(r)->text()));
+                continue;
+            }
+            const int at =
+                int(std::find_if(all.rows.begin(), all.rows.end(),
+                                 [&](const QStringList& row) { return row.at(0) == heading; }) -
+                    all.rows.begin());
+            ASSERT_LT(at, all.rows.size()) << heading.toStdString();
+            EXPECT_TRUE(t == 0 || all.topics[size_t(at)] == t) << heading.toStdString();
+            EXPECT_EQ(grid->verticalHeaderItem(r)->text(), all.inTopic.at(at));
+            EXPECT_EQ(grid->item(r, 1)->text(), all.rows.at(at).at(2));
+        }
+        // Copy: a heading line and a line per figure shown.
+        w.copy();
+        EXPECT_EQ(p.user.clipboardText, compareCopyText(compareTopicSheet(all, t)));
+        EXPECT_EQ(p.user.clipboardText.count(QStringLiteral("\r\n")), rows + 1);
+        EXPECT_EQ(w.tableRows(), all.rows);
+        // The chart shows the topic's measure where it has one, else what it showed.
+        const int m = compareTopicMeasure(t);
+        EXPECT_EQ(w.measureList()->currentIndex(), m >= 0 ? m : measureBefore);
+    }
+    // The Measure list chooses the topic, unless all figures are shown.
+    for (int m = 0; m < w.measureList()->count(); ++m) {
+        w.setTopic(compareTopics().indexOf(QStringLiteral("Lighting")));
+        w.measureList()->setCurrentIndex(m);
+        EXPECT_EQ(w.topic(), compareMeasureTopic(m)) << m;
+        EXPECT_EQ(w.topicList()->currentText(), w.measureList()->currentText()) << m;
+    }
+    w.setTopic(0);
+    w.measureList()->setCurrentIndex(0);
+    EXPECT_EQ(w.topic(), 0);
+}
+
+// Up to the screen, the window takes the width its table needs: its figures do not scroll
+// sideways unless the screen is too narrow for them.
+TEST_F(CompareGui, TheWindowTakesTheWidthOfItsTableWithinTheScreen) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int sets : {1, 3, 12}) {
+        SCOPED_TRACE(testing::Message() << sets << " sets");
+        CompareWindow w(p.ctx, nullptr);
+        QStringList names{QStringLiteral("Offices")};
+        for (int i = 1; names.size() < sets; ++i)
+            names << QStringLiteral("Set %1").arg(i, 2, 10, QLatin1Char('0'));
+        if (sets == 12)
+            names << QStringLiteral("apple") << QStringLiteral("No Workers")
+                  << QStringLiteral("Untitled");
+        w.setTicked(names.mid(0, sets));
+        w.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_LE(w.frameGeometry().width(), avail.width());
+        EXPECT_LE(w.frameGeometry().height(), avail.height());
+        const bool room = w.width() < int(avail.width() * 0.96) - 2;
+        if (room) {
+            EXPECT_EQ(w.tableView()->horizontalScrollBar()->maximum(), 0);
+        }
+        if (sets == 1) {
+            EXPECT_TRUE(room);
+            // A topic's few figures need no vertical scrolling either.
+            EXPECT_EQ(w.tableView()->verticalScrollBar()->maximum(), 0);
+        }
+        if (sets == 12) {
+            EXPECT_FALSE(room) << "twelve sets and their differences are wider than the desk";
+        }
+    }
 }
 
 TEST_F(CompareGui, ThreeSetsSideBySideFitAndAreReadable) {
