@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -92,8 +93,19 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent, Exporter exp
     connect(&ctx.st, &MainState::reliabilityChanged, this, &ReliabilityWindow::sync);
     connect(&ctx.st, &MainState::estimatingChanged, this, &ReliabilityWindow::sync);
     sync();
-    // Taller on a taller desk, to show more figures at once.
+    // Taller on a taller desk, to show more figures at once, and as wide as the figures' names
+    // need where the desk has room.
     QSize size(820, 560);
+    const QFontMetrics names(m_table->font());
+    int widest = 0;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        widest = std::max(widest, names.horizontalAdvance(m_table->item(r, 0)->text()));
+    int figures = 0;
+    for (int c = 1; c < m_table->columnCount(); ++c)
+        figures += m_table->horizontalHeader()->sectionSize(c);
+    size.setWidth(std::max(size.width(), widest + 24 + figures +
+                                             m_table->verticalScrollBar()->sizeHint().width() +
+                                             2 * m_table->frameWidth() + 24));
     if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QSize avail = s->availableGeometry().size();
         size.setHeight(std::max(size.height(), int(avail.height() * 0.82)));

@@ -125,9 +125,11 @@ private:
 };
 
 constexpr int kHeadingRole = Qt::UserRole + 2;
+// The colour of the headings of the help pages.
+const QColor kHeadingColour(0x1f, 0x3f, 0x7f);
 
-/// The measure list's headings in bold, as headings and not as greyed entries, and its entries
-/// set in under them.
+/// The measure list's headings in bold and in the help pages' heading colour, as headings and not
+/// as greyed entries, and its entries set in under them.
 class TopicDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -145,7 +147,7 @@ public:
         QFont bold = opt.font;
         bold.setBold(true);
         p->setFont(bold);
-        p->setPen(opt.palette.color(QPalette::Active, QPalette::WindowText));
+        p->setPen(kHeadingColour);
         p->drawText(opt.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignBottom, opt.text);
         p->restore();
     }

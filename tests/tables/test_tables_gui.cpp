@@ -528,6 +528,14 @@ TEST_F(TablesGui, TheMeasuresStandUnderTheirTopicsAndTypingFindsThem) {
     EXPECT_TRUE(tableMeasures().back().caption.startsWith(QLatin1String("Median: ")));
     EXPECT_EQ(w->choice().measure, defaultTableMeasure());
 
+    // The list open, for a person to look at.
+    w->show();
+    list->showPopup();
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        list->view()->window()->grab().save(buildDir() + QStringLiteral("/table_measures.png")));
+    list->hidePopup();
+
     // Typing "per worker" offers exactly the measures whose caption holds it.
     w->activateWindow();
     list->lineEdit()->setFocus();
