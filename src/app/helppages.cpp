@@ -24,6 +24,7 @@ const Pair kWindowPages[] = {
     {u"zonemap", u"tools.html#map"},
     {u"definitions", u"tools.html#definitions"},
     {u"table", u"tables.html"},
+    {u"tablechart", u"tables.html"},
     {u"percentiles", u"percentiles.html"},
 };
 

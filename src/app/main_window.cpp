@@ -32,6 +32,7 @@
 #include "survey/loaded.h"
 #include "tables/percentiles_window.h"
 #include "tables/table_window.h"
+#include "tables/tablechart_window.h"
 #include "tools/envelope.h"
 #include "tools/envelope_window.h"
 
@@ -537,7 +538,10 @@ void MainWindow::showAbout() {
 void MainWindow::showReliability() {
     m_shading->flush();
     if (!m_reliability)
-        m_reliability = new ReliabilityWindow(m_ctx, this);
+        m_reliability = new ReliabilityWindow(m_ctx, this, [this](const Sheet& sheet) {
+            exportSheet(m_ctx, QStringLiteral("reliability"), reliabilitySaveRequest(), sheet,
+                        QStringLiteral("\r\n"));
+        });
     m_reliability->show();
     m_reliability->raise();
     m_reliability->activateWindow();
@@ -646,6 +650,8 @@ QList<QWidget*> MainWindow::openWindows() const {
         out << m_compare;
     if (m_tables && m_tables->isVisible())
         out << m_tables;
+    if (m_tables && m_tables->chartWindow() && m_tables->chartWindow()->isVisible())
+        out << m_tables->chartWindow();
     if (m_percentiles && m_percentiles->isVisible())
         out << m_percentiles;
     return out;

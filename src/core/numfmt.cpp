@@ -138,6 +138,26 @@ std::optional<double> readNumber(const QString& text) {
     return d;
 }
 
+QString countText(qint64 n) {
+    if (n == 0)
+        return QStringLiteral("0");
+    return format(static_cast<double>(n), Fmt::Whole);
+}
+
+QString sheetFormat(Fmt f) {
+    switch (f) {
+    case Fmt::Whole:
+        return QStringLiteral("#,###");
+    case Fmt::One:
+        return QStringLiteral("#,###.0");
+    case Fmt::Two:
+        return QStringLiteral("#,###.00");
+    case Fmt::Plain:
+        break;
+    }
+    return QStringLiteral("#");
+}
+
 QString plainNumber(double v) {
     return QString::number(v, 'g', 15);
 }

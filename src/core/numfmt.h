@@ -59,6 +59,13 @@ MaybeNumber times(MaybeNumber a, double k);
 /// The formatted number, or the empty text when it is missing.
 QString format(MaybeNumber v, Fmt f);
 
+/// A count for people: grouped thousands, "0" for none ("6,751").
+QString countText(qint64 n);
+
+/// The spreadsheet number format that shows a number as `f` writes it ("#,###.00": grouped, no
+/// zero before the point, and under "#,##" a value that rounds to zero shows nothing).
+QString sheetFormat(Fmt f);
+
 /// The plain text of a stored number without a format (no grouping, as many decimals as the
 /// number has, up to 15 significant digits).
 QString plainNumber(double v);

@@ -83,10 +83,12 @@ User::SaveRequest tableFileRequest(const QString& title, const QString& defaultN
     User::SaveRequest r;
     r.title = title;
     r.defaultName = defaultName;
-    r.defaultSuffix = QStringLiteral("xls");
+    r.defaultSuffix = QStringLiteral("xlsx");
     r.filters =
         QStringList{QStringLiteral("Excel (*.xls)"), QStringLiteral("Text (*.txt)"),
                     QStringLiteral("All Files (*.*)"), QStringLiteral("Excel Workbook (*.xlsx)")};
+    // The workbook keeps what the window shows (its shading, full precision): offered first.
+    r.filterIndex = 3;
     return r;
 }
 

@@ -35,9 +35,10 @@ QString proposedFolder(const Context& ctx, const QString& dialog);
 std::optional<User::SaveAnswer> askSavePath(Context& ctx, const QString& dialog,
                                             User::SaveRequest request);
 
-/// The save dialog of a table of figures: TITLE, the default name NAME, and the choices Excel
-/// (*.xls), Text (*.txt), All Files (*.*) and Excel Workbook (*.xlsx); a name ending in ".xlsx"
-/// is written as a workbook, every other name as tab-separated text.
+/// The save dialog of a table of figures: TITLE, the default name NAME (a workbook's), and the
+/// choices Excel (*.xls), Text (*.txt), All Files (*.*) and Excel Workbook (*.xlsx), the last
+/// chosen; a name ending in ".xlsx" is written as a workbook, every other name as tab-separated
+/// text.
 User::SaveRequest tableFileRequest(const QString& title, const QString& defaultName);
 
 /// Writes `bytes` to `path`. On success remembers the folder for `dialog`, tells the user and

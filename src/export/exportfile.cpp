@@ -25,21 +25,29 @@ QString saveExport(Context& ctx, const QString& dialog, const QString& path, con
                   [&](const QString& temp) { return buildWorkbook(temp, text); });
 }
 
-void reportUnwritten(Context& ctx, const QString& path, const QString& why) {
-    ctx.user.message(kAppTitle, couldNotBeWritten(path, why));
+QString saveSheet(Context& ctx, const QString& dialog, const QString& path, const Sheet& sheet,
+                  const QString& lineBreak) {
+    if (!workbookName(path))
+        return saveBytes(ctx, dialog, path, sheetText(sheet, lineBreak).toUtf8());
+    return saveBy(ctx, dialog, path,
+                  [&](const QString& temp) { return buildWorkbook(temp, sheet); });
 }
 
-QString exportToChosenFile(Context& ctx, const QString& dialog, const User::SaveRequest& request,
-                           const QString& text) {
+QString exportSheet(Context& ctx, const QString& dialog, const User::SaveRequest& request,
+                    const Sheet& sheet, const QString& lineBreak) {
     const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, dialog, request);
     if (!chosen)
         return {};
-    const QString why = saveExport(ctx, dialog, chosen->path, text);
+    const QString why = saveSheet(ctx, dialog, chosen->path, sheet, lineBreak);
     if (!why.isNull()) {
         reportUnwritten(ctx, chosen->path, why);
         return {};
     }
     return chosen->path;
+}
+
+void reportUnwritten(Context& ctx, const QString& path, const QString& why) {
+    ctx.user.message(kAppTitle, couldNotBeWritten(path, why));
 }
 
 QStringList exportEntries() {

@@ -2,6 +2,7 @@
 // The export window `setupexport` apart from its widgets, and the export file.
 
 #include "core/context.h"
+#include "core/sheet.h"
 
 #include <array>
 
@@ -14,13 +15,18 @@ namespace kesta {
 /// status bar and remembered as the dialog's folder. Returns the reason of a failure, or a
 /// null string.
 QString saveExport(Context& ctx, const QString& dialog, const QString& path, const QString& text);
-/// Tells the user that the file at `path` could not be written, and why.
-void reportUnwritten(Context& ctx, const QString& path, const QString& why);
-/// Asks for a file in the save dialog `dialog` and saves `text` there as saveExport() does; a
+/// Saves a window's table of figures the user chose to write at `path`, as saveExport() does: a
+/// name ending in ".xlsx" gets the workbook of `sheet`, every other name its text, each line
+/// ended by `lineBreak`.
+QString saveSheet(Context& ctx, const QString& dialog, const QString& path, const Sheet& sheet,
+                  const QString& lineBreak);
+/// Asks for a file in the save dialog `dialog` and saves `sheet` there as saveSheet() does; a
 /// file that cannot be written is reported and left as it was. Returns the file written, or
 /// the empty text (also on Cancel).
-QString exportToChosenFile(Context& ctx, const QString& dialog, const User::SaveRequest& request,
-                           const QString& text);
+QString exportSheet(Context& ctx, const QString& dialog, const User::SaveRequest& request,
+                    const Sheet& sheet, const QString& lineBreak);
+/// Tells the user that the file at `path` could not be written, and why.
+void reportUnwritten(Context& ctx, const QString& path, const QString& why);
 
 /// The entries of `List2`, in the order of the file's sections.
 QStringList exportEntries();

@@ -2,6 +2,7 @@
 
 #include "core/numfmt.h"
 #include "core/safefile.h"
+#include "core/sheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,15 +26,8 @@ constexpr double kMaxWidth = 60.0;     // wider texts run on into the empty cell
 constexpr double kHeadingWidth = 16.0; // grid headings wrap, as they do on screen
 constexpr double kLineHeight = 15.0;   // points
 
-struct Cell {
-    QString text;
-    std::optional<double> value;
-    QString numFormat; // empty: the spreadsheet's general format
-    bool bold = false;
-    bool wrap = false; // grid headings of the value columns: centred and wrapped
-};
-
-using Row = std::vector<Cell>;
+using Cell = SheetCell;
+using Row = SheetRow;
 
 // A line break is a line feed or a carriage return; the pairs "\n\r" and "\r\n" count as one,
 // which is how spreadsheets read the export's text file.
@@ -81,23 +75,40 @@ void readCell(Cell& cell) {
     for (QChar c : whole)
         digits += c.isDigit() ? 1 : 0;
     // A long whole part shown without grouping (the survey's building count) keeps no grouping.
-    cell.numFormat =
+    cell.numberFormat =
         whole.contains(u',') || digits <= 3 ? QStringLiteral("#,##0") : QStringLiteral("0");
     if (decimals > 0)
-        cell.numFormat += u'.' + QString(decimals, u'0');
+        cell.numberFormat += u'.' + QString(decimals, u'0');
+}
+
+// The text a number cell shows under one of the program's own formats (sheetFormat), else its
+// own text.
+QString shownNumber(const Cell& c) {
+    for (Fmt f : {Fmt::Whole, Fmt::One, Fmt::Two})
+        if (c.numberFormat.startsWith(sheetFormat(f)) &&
+            (c.numberFormat.size() == sheetFormat(f).size() ||
+             c.numberFormat.at(sheetFormat(f).size()) == u'"'))
+            return format(*c.value, f) +
+                   c.numberFormat.mid(sheetFormat(f).size()).remove(QLatin1Char('"'));
+    if (c.numberFormat == countFormat())
+        return format(*c.value, Fmt::Whole);
+    return c.text.trimmed();
 }
 
 // Length of the text a cell shows, in characters.
 double shownLength(const Cell& c) {
-    if (c.value && !c.numFormat.isEmpty()) {
-        const QString t = c.text.trimmed();
+    if (c.value && !c.numberFormat.isEmpty()) {
+        const QString t = shownNumber(c);
         qsizetype len = t.size() - (t.startsWith(u'+') ? 1 : 0);
         const qsizetype body = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
         if (t.mid(body).startsWith(u'.'))
             ++len; // the format shows the zero before the point
         return static_cast<double>(len);
     }
-    return static_cast<double>(c.text.size()) * (c.bold ? 1.1 : 1.0);
+    double longest = 0; // of the lines of a text that keeps its line breaks
+    for (const QString& line : c.text.split(u'\n'))
+        longest = std::max(longest, static_cast<double>(line.size()));
+    return longest * (c.bold ? 1.1 : 1.0);
 }
 
 // Number of lines a wrapped text takes in a column `width` characters wide.
@@ -116,9 +127,10 @@ int wrappedLines(const QString& text, double width) {
     return lines;
 }
 
-std::vector<Row> layOut(const QString& exportText) {
+Sheet layOut(const QString& exportText) {
     const QList<QStringList> lines = splitLines(exportText);
-    std::vector<Row> rows;
+    Sheet sheet;
+    std::vector<Row>& rows = sheet.rows;
     rows.reserve(static_cast<size_t>(lines.size()));
     bool afterTitle = false;
     for (qsizetype r = 0; r < lines.size(); ++r) {
@@ -144,7 +156,7 @@ std::vector<Row> layOut(const QString& exportText) {
         afterTitle = title;
         rows.push_back(std::move(row));
     }
-    return rows;
+    return sheet;
 }
 
 class Writer {
@@ -152,10 +164,13 @@ public:
     explicit Writer(lxw_workbook* wb) : m_wb{wb} {}
 
     lxw_format* format(const Cell& c) {
-        if (!c.bold && !c.wrap && c.numFormat.isEmpty())
+        // A text holding a line break shows it only where it wraps.
+        const bool breaks = !c.value && (c.text.contains(u'\n') || c.text.contains(u'\r'));
+        if (!c.bold && !c.wrap && !breaks && !c.fill && c.numberFormat.isEmpty())
             return nullptr;
-        const QString key =
-            c.numFormat + u'|' + QChar(c.bold ? u'b' : u'-') + QChar(c.wrap ? u'w' : u'-');
+        const QString key = c.numberFormat + u'|' + QChar(c.bold ? u'b' : u'-') +
+                            QChar(c.wrap ? u'w' : u'-') + QChar(breaks ? u'n' : u'-') +
+                            (c.fill ? QString::number(*c.fill, 16) : QString());
         auto it = m_formats.find(key);
         if (it != m_formats.end())
             return it->second;
@@ -166,9 +181,13 @@ public:
             format_set_text_wrap(f);
             format_set_align(f, LXW_ALIGN_CENTER);
             format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+        } else if (breaks) {
+            format_set_text_wrap(f);
         }
-        if (!c.numFormat.isEmpty())
-            format_set_num_format(f, c.numFormat.toUtf8().constData());
+        if (c.fill)
+            format_set_bg_color(f, static_cast<lxw_color_t>(*c.fill));
+        if (!c.numberFormat.isEmpty())
+            format_set_num_format(f, c.numberFormat.toUtf8().constData());
         m_formats.emplace(key, f);
         return f;
     }
@@ -193,7 +212,7 @@ lxw_error fillSheet(lxw_workbook* wb, lxw_worksheet* ws, const std::vector<Row>&
             --last;
         for (size_t c = 0; c < last; ++c) {
             const Cell& cell = row[c];
-            if (cell.text.isEmpty())
+            if (cell.text.isEmpty() && !cell.value)
                 continue;
             const auto rr = static_cast<lxw_row_t>(r);
             const auto cc = static_cast<lxw_col_t>(c);
@@ -247,7 +266,11 @@ bool workbookName(const QString& path) {
 }
 
 QString buildWorkbook(const QString& file, const QString& exportText) {
-    const std::vector<Row> rows = layOut(exportText);
+    return buildWorkbook(file, layOut(exportText));
+}
+
+QString buildWorkbook(const QString& file, const Sheet& sheet) {
+    const std::vector<Row>& rows = sheet.rows;
 
     // The library keeps the parts of the workbook in files of its own until it zips them:
     // those go to a private folder that goes away with them.
@@ -261,7 +284,8 @@ QString buildWorkbook(const QString& file, const QString& exportText) {
     lxw_workbook* wb = workbook_new_opt(name.constData(), &options);
     if (!wb)
         return QStringLiteral("The workbook could not be created.");
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Export");
+    const QByteArray sheetName = sheet.name.toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.constData());
     if (ws)
         worksheet_fit_to_pages(ws, 1, 0); // printed one page wide, as many pages long as needed
     const lxw_error filled = ws ? fillSheet(wb, ws, rows) : LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -287,8 +311,12 @@ QString buildWorkbook(const QString& file, const QString& exportText) {
 }
 
 bool writeWorkbook(const QString& path, const QString& exportText, QString* error) {
-    const QString why = writeFileSafelyBy(
-        path, [&](const QString& temp) { return buildWorkbook(temp, exportText); });
+    return writeWorkbook(path, layOut(exportText), error);
+}
+
+bool writeWorkbook(const QString& path, const Sheet& sheet, QString* error) {
+    const QString why =
+        writeFileSafelyBy(path, [&](const QString& temp) { return buildWorkbook(temp, sheet); });
     if (why.isNull())
         return true;
     if (error)

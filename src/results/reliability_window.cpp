@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -39,8 +40,8 @@ QString intervalTip(const Figure& f) {
 
 } // namespace
 
-ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_ctx(ctx) {
+ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent, Exporter exporter)
+    : QWidget(parent, Qt::Window), m_ctx(ctx), m_exporter(std::move(exporter)) {
     setObjectName(QStringLiteral("reliability"));
     setWindowTitle(QStringLiteral("Reliability of the Estimates"));
     setFont(windowFont());
@@ -70,12 +71,18 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     m_note->setWordWrap(true);
     m_copy = new QPushButton(QStringLiteral("Copy"), this);
     m_copy->setObjectName(QStringLiteral("Copy"));
+    m_export = new QPushButton(QStringLiteral("Export..."), this);
+    m_export->setObjectName(QStringLiteral("export"));
+    m_export->setToolTip(QStringLiteral("Writes the table to a workbook, shaded as here and at "
+                                        "full precision, or to a tab-separated text"));
+    m_export->setVisible(static_cast<bool>(m_exporter));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("Close"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_note, 1);
     buttons->addWidget(m_copy);
+    buttons->addWidget(m_export);
     buttons->addWidget(close);
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(m_table, 1);
@@ -83,12 +90,24 @@ ReliabilityWindow::ReliabilityWindow(Context& ctx, QWidget* parent)
     lay->addLayout(buttons);
 
     connect(m_copy, &QPushButton::clicked, this, &ReliabilityWindow::copy);
+    connect(m_export, &QPushButton::clicked, this, &ReliabilityWindow::exportTable);
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     connect(&ctx.st, &MainState::reliabilityChanged, this, &ReliabilityWindow::sync);
     connect(&ctx.st, &MainState::estimatingChanged, this, &ReliabilityWindow::sync);
     sync();
-    // Taller on a taller desk, to show more figures at once.
+    // Taller on a taller desk, to show more figures at once, and as wide as the figures' names
+    // need where the desk has room.
     QSize size(820, 560);
+    const QFontMetrics names(m_table->font());
+    int widest = 0;
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        widest = std::max(widest, names.horizontalAdvance(m_table->item(r, 0)->text()));
+    int figures = 0;
+    for (int c = 1; c < m_table->columnCount(); ++c)
+        figures += m_table->horizontalHeader()->sectionSize(c);
+    size.setWidth(std::max(size.width(), widest + 24 + figures +
+                                             m_table->verticalScrollBar()->sizeHint().width() +
+                                             2 * m_table->frameWidth() + 24));
     if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QSize avail = s->availableGeometry().size();
         size.setHeight(std::max(size.height(), int(avail.height() * 0.82)));
@@ -101,6 +120,7 @@ void ReliabilityWindow::sync() {
     const Reliability* r = m_ctx.st.reliability();
     m_table->setRowCount(0);
     m_copy->setEnabled(r != nullptr);
+    m_export->setEnabled(r != nullptr);
     if (!r) {
         m_note->setText(m_ctx.st.estimating()
                             ? QStringLiteral("Set: ") + displayName(m_ctx.st.grid(0).cell(0, 0)) +
@@ -130,6 +150,15 @@ void ReliabilityWindow::sync() {
             m_table->setItem(i, c, item);
         }
     }
+}
+
+void ReliabilityWindow::exportTable() {
+    if (!m_exporter)
+        return;
+    unguarded(m_ctx, [&] {
+        if (const Reliability* r = m_ctx.st.reliability())
+            m_exporter(reliabilitySheet(m_ctx.st, *r));
+    });
 }
 
 void ReliabilityWindow::copy() {

@@ -1,8 +1,10 @@
 #include "results/shading.h"
 
 #include "core/fields.h"
+#include "core/saving.h"
 #include "core/surveyschema.h"
 #include "criteria/composer.h"
+#include "results/topics.h"
 #include "survey/estimate.h"
 #include "survey/loaded.h"
 
@@ -290,8 +292,8 @@ QString panelFigureName(int i) {
 std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliability& r) {
     std::vector<ReliabilityRow> rows;
     for (size_t i = 0; i < r.panel.size(); ++i)
-        rows.push_back(
-            {i < 5 ? QLatin1String(kPanelNames[i]) : capitalised(r.panel[i].label), r.panel[i]});
+        rows.push_back({i < 5 ? QLatin1String(kPanelNames[i]) : capitalised(r.panel[i].label),
+                        r.panel[i], i < 5 ? figureFormat(-1, static_cast<int>(i), 0) : Fmt::Two});
     for (int g = 0; g < 3; ++g) {
         const Grid& grid = st.grid(g);
         for (size_t row = 0; row < r.grids[g].size(); ++row)
@@ -307,7 +309,7 @@ std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliabili
                                          ? capitalised(f.label)
                                          : st.tab2Caption(g) + QStringLiteral(": ") + rowHeading +
                                                QStringLiteral(", ") + colHeading;
-                rows.push_back({name, f});
+                rows.push_back({name, f, figureFormat(g, gr, gc)});
             }
     }
     return rows;
@@ -329,45 +331,75 @@ QStringList reliabilityHeadings() {
             kDeffHeading};
 }
 
-namespace {
-// An end of a figure's interval; "-" where the figure has none.
-QString intervalEnd(const Figure& f, double end, QString (*number)(double)) {
-    return std::isnan(f.low) || std::isnan(f.high) ? QStringLiteral("-") : number(end);
-}
-} // namespace
-
 QStringList reliabilityCells(const ReliabilityRow& row) {
     const Figure& f = row.figure;
+    const Fmt se = row.format == Fmt::Whole ? Fmt::One : row.format;
+    const auto number = [](double v, Fmt fmt) {
+        if (std::isnan(v))
+            return QStringLiteral("n/a");
+        const QString t = format(v, fmt);
+        return t.isEmpty() ? QStringLiteral("0") : t;
+    };
+    const auto end = [&](double v) {
+        return std::isnan(f.low) || std::isnan(f.high) ? QStringLiteral("-")
+                                                       : number(v, row.format);
+    };
     return {row.name,
-            readableNumber(f.estimate),
-            readableNumber(f.se),
+            number(f.estimate, row.format),
+            number(f.se, se),
             std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 1),
-            intervalEnd(f, f.low, &readableNumber),
-            intervalEnd(f, f.high, &readableNumber),
-            QString::number(f.df),
-            QString::number(f.n),
-            QString::number(f.reporting),
+            end(f.low),
+            end(f.high),
+            countText(f.df),
+            countText(f.n),
+            countText(f.reporting),
             std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2)};
 }
 
-QString reliabilityText(const MainState& st, const Reliability& r, const QString& lineBreak) {
-    QString text = joinFields(reliabilityHeadings()) + lineBreak;
+Sheet reliabilitySheet(const MainState& st, const Reliability& r) {
+    Sheet sheet;
+    sheet.name = QStringLiteral("Reliability");
+    SheetRow heading;
+    for (const QString& h : reliabilityHeadings()) {
+        heading.push_back(headingCell(h));
+        heading.back().wrap = heading.size() > 1;
+    }
+    sheet.addRow(std::move(heading));
     for (const ReliabilityRow& row : reliabilityRows(st, r)) {
         const Figure& f = row.figure;
-        const QStringList cells = {
-            row.name,
-            plain(f.estimate),
-            plain(f.se),
-            std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 2),
-            intervalEnd(f, f.low, &plain),
-            intervalEnd(f, f.high, &plain),
-            QString::number(f.df),
-            QString::number(f.n),
-            QString::number(f.reporting),
-            std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 3)};
-        text += joinFields(cells) + lineBreak;
+        const QString fmt = sheetFormat(row.format);
+        const QString seFmt = sheetFormat(row.format == Fmt::Whole ? Fmt::One : row.format);
+        const auto end = [&](double v) {
+            return std::isnan(f.low) || std::isnan(f.high) ? textCell(QStringLiteral("-"))
+                                                           : numberCell(plain(v), v, fmt);
+        };
+        SheetRow cells = {
+            textCell(row.name),
+            numberCell(plain(f.estimate), f.estimate, fmt),
+            numberCell(plain(f.se), f.se, seFmt),
+            numberCell(std::isnan(f.rse) ? QStringLiteral("n/a") : QString::number(f.rse, 'f', 2),
+                       f.rse, sheetFormat(Fmt::One)),
+            end(f.low),
+            end(f.high),
+            countCell(f.df),
+            countCell(f.n),
+            countCell(f.reporting),
+            numberCell(std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 3),
+                       f.deff, QStringLiteral("0.00"))};
+        if (f.flag > 0)
+            for (SheetCell& c : cells)
+                c.fill = kShadingRgb[static_cast<size_t>(f.flag - 1)];
+        sheet.addRow(std::move(cells));
     }
-    return text;
+    return sheet;
+}
+
+QString reliabilityText(const MainState& st, const Reliability& r, const QString& lineBreak) {
+    return sheetText(reliabilitySheet(st, r), lineBreak);
+}
+
+User::SaveRequest reliabilitySaveRequest() {
+    return tableFileRequest(QStringLiteral("Export Reliability"), QStringLiteral("KESTAREL.xlsx"));
 }
 
 } // namespace kesta

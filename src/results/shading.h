@@ -5,6 +5,7 @@
 
 #include "core/context.h"
 #include "core/runner.h"
+#include "core/sheet.h"
 #include "criteria/composer.h"
 #include "results/reliability.h"
 
@@ -101,6 +102,7 @@ QString panelFigureName(int i);
 struct ReliabilityRow {
     QString name;
     Figure figure;
+    Fmt format = Fmt::Two; // the panel's or the grid's format of the figure
 };
 
 /// Every figure of the set on screen: the panel, then the grids row by row. Grid figures are
@@ -109,12 +111,18 @@ std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliabili
 
 /// The column headings of the reliability table.
 QStringList reliabilityHeadings();
-/// The cells of one row, as the reliability window shows them: an interval's ends "-" where the
-/// figure has none.
+/// The cells of one row, as the reliability window shows them: the estimate, its SE and the
+/// ends of its interval in the figure's format (a whole number's SE with one decimal), an
+/// interval's ends "-" where the figure has none, the counts grouped.
 QStringList reliabilityCells(const ReliabilityRow& row);
 
-/// The table as tab-separated text: a heading row, then one line per figure, every line ended
-/// by `lineBreak`. Numbers are plain (no grouping) so that a spreadsheet reads them.
+/// The table as cells: a heading row, then one line per figure. The text of a number is plain
+/// (no grouping, six to eight significant digits) so that a spreadsheet reads it; the workbook
+/// keeps it at full precision in the format the window shows it in, the row shaded as there.
+Sheet reliabilitySheet(const MainState& st, const Reliability& r);
+/// The text of reliabilitySheet(), every line ended by `lineBreak`.
 QString reliabilityText(const MainState& st, const Reliability& r, const QString& lineBreak);
+/// The texts of the save dialog of the reliability window's "Export...".
+User::SaveRequest reliabilitySaveRequest();
 
 } // namespace kesta

@@ -7,6 +7,7 @@
 #include "graphs/graphs_view.h"
 #include "results/results_view.h"
 #include "script/choose.h"
+#include "results/shading.h"
 #include "script/dumps.h"
 #include "script/json.h"
 #include "sets/compare_window.h"
@@ -43,14 +44,17 @@ QAbstractButton* mapBox(QWidget* map, const QString& group, int index) {
     fail(QStringLiteral("the map dialog has no box %1(%2)").arg(group).arg(index));
 }
 
-// The drop-down lists of secondary windows, by name, and the window each is in.
+// The drop-down lists of secondary windows, by name, and the window each is in. A list whose
+// entries hold their index as data (grouped under headings) is chosen by that index.
 struct WindowList {
     const char* list;
     const char* window;
+    bool byData = false;
 };
 const WindowList kWindowLists[] = {
-    {"tablerows", "table"},        {"tablecols", "table"},       {"tablemeasure", "table"},
-    {"pctmeasure", "percentiles"}, {"pctweight", "percentiles"},
+    {"tablerows", "table"},      {"tablecols", "table"},        {"tablemeasure", "table", true},
+    {"tableshow", "table"},      {"pctmeasure", "percentiles"}, {"pctweight", "percentiles"},
+    {"comparetopic", "compare"},
 };
 
 } // namespace
@@ -310,6 +314,11 @@ void Driver::press(const QStringList& w) {
         // land a moment after a change of the ticks, first.
         if (w.at(1) == QLatin1String("compare"))
             waitReady();
+        // The reliability window exports the sampling errors of the set on screen, once known.
+        if (w.at(1) == QLatin1String("reliability")) {
+            m_window.shading()->flush();
+            waitReady();
+        }
     }
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -422,12 +431,13 @@ void Driver::select(const QStringList& w) {
             fail(QStringLiteral("the %1 window is not open").arg(QLatin1String(l.window)));
         auto* combo = win->findChild<QComboBox*>(what);
         const int n = number(w.at(2), QStringLiteral("N"));
-        if (n < 0 || n >= combo->count())
+        const int row = l.byData ? combo->findData(n) : n;
+        if (row < 0 || row >= combo->count())
             fail(QStringLiteral("%1 has no entry %2").arg(what).arg(n));
-        const QModelIndex entry = combo->model()->index(n, combo->modelColumn());
+        const QModelIndex entry = combo->model()->index(row, combo->modelColumn());
         if (!combo->isEnabled() || !(combo->model()->flags(entry) & Qt::ItemIsEnabled))
             fail(QStringLiteral("entry %2 of %1 is greyed").arg(what).arg(n));
-        chooseEntry(combo, n);
+        chooseEntry(combo, row);
         return;
     }
     if (what == QLatin1String("List2")) {

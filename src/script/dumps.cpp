@@ -10,9 +10,11 @@
 #include "sets/compare_window.h"
 #include "tables/percentiles_window.h"
 #include "tables/table_window.h"
+#include "tables/tablechart_window.h"
 #include "tables/tables.h"
 
 #include <QBuffer>
+#include <QChartView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStatusBar>
@@ -129,9 +131,56 @@ Json chartIntervals(const ChartModel& c) {
     return Json::array(sets);
 }
 
+/// The chart of the table window: a point per row of the table, a set per column.
+Json dumpTableChart(const DumpSource& src) {
+    src.waitReady();
+    const TableWindow* table = src.window.tablesWindow();
+    const TableChartWindow* win = table ? table->chartWindow() : nullptr;
+    if (!win || !win->isVisible())
+        return error(QStringLiteral("the window tablechart is not open"));
+    const TableChart& c = win->chart();
+    std::vector<int> colours;
+    std::vector<Json> values, intervals;
+    for (int s = 0; s < c.series.size(); ++s) {
+        colours.push_back(TableChartWindow::seriesColour(s));
+        std::vector<Json> row, ends;
+        for (int g = 0; g < c.groups.size(); ++g) {
+            row.push_back(Json::number(c.values[size_t(s)][size_t(g)]));
+            const double lo = c.low[size_t(s)][size_t(g)], hi = c.high[size_t(s)][size_t(g)];
+            ends.push_back(std::isfinite(lo) && std::isfinite(hi)
+                               ? Json::array({Json::number(lo), Json::number(hi)})
+                               : Json::null());
+        }
+        values.push_back(Json::array(row));
+        intervals.push_back(Json::array(ends));
+    }
+    const QWidget* view = win->view();
+    return JsonObject()
+        .add("name", Json::text(win->objectName()))
+        .add("visible", Json::boolean(win->isVisible()))
+        .add("kind", Json::integer(3))
+        .add("title", Json::text(c.title))
+        .add("caption", Json::text(win->caption()))
+        .add("points", Json::integer(static_cast<int>(c.groups.size())))
+        .add("sets", Json::integer(static_cast<int>(c.series.size())))
+        .add("labels", Json::texts(c.groups))
+        .add("legends", Json::texts(c.series))
+        .add("colours", Json::integers(colours))
+        .add("values", Json::array(values))
+        .add("left", Json::integer(0))
+        .add("width", Json::integer(view->width() * 15))
+        .add("height", Json::integer(view->height() * 15))
+        .add("thick", Json::integer(0))
+        .add("categories", Json::texts(c.groups))
+        .add("axis", Json::text(c.unit))
+        .add("intervals", Json::array(intervals));
+}
+
 Json dumpChart(const DumpSource& src, const QStringList& w) {
     const MainState& st = src.ctx.st;
     arity(w, 3, 3, "dump chart NAME");
+    if (w.at(2) == QLatin1String("tablechart"))
+        return dumpTableChart(src);
     const ChartModel& c = st.chart(chartId(w.at(2)));
     QStringList labels, legends;
     std::vector<int> colours;
@@ -390,7 +439,8 @@ Json dumpTable(const DumpSource& src, const QStringList& w) {
             .add("high", numberRows(*t, &tableCellHigh))
             .add("df", Json::array(df));
     }
-    return o;
+    return o.add("shows", Json::texts(tableShowCaptions()))
+        .add("show", Json::integer(static_cast<int>(win->showing())));
 }
 
 Json dumpCompare(const DumpSource& src, const QStringList& w) {
@@ -419,7 +469,9 @@ Json dumpCompare(const DumpSource& src, const QStringList& w) {
         .add("sets", Json::texts(cmp->tickedSets()))
         .add("reference", Json::text(cmp->reference()))
         .add("rows", Json::array(rows))
-        .add("tests", Json::array(tests));
+        .add("tests", Json::array(tests))
+        .add("topics", Json::texts(compareTopics()))
+        .add("topic", Json::integer(cmp->topic()));
 }
 
 Json dumpPercentiles(const DumpSource& src, const QStringList& w) {

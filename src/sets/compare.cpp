@@ -9,6 +9,7 @@
 #include "export/exportfile.h"
 #include "graphs/comparison.h"
 #include "results/shading.h"
+#include "results/topics.h"
 #include "results/withhold.h"
 #include "sets/record.h"
 #include "sets/restore.h"
@@ -31,6 +32,8 @@ enum class Div { None, Blds, Sqft, Workers, ShownSqft };
 struct Row {
     QString heading;
     QString column;
+    QString inTopic; // the heading within its topic
+    Topic topic = Topic::Building;
     Div div = Div::None;
     double factor = 1;
     std::optional<Fmt> fmt; // none: the plain text of the stored number
@@ -48,18 +51,27 @@ struct Row {
 };
 
 struct GridColumn {
-    const char16_t* heading;
     Div div;
     double factor;
     int measure;
 };
 
-const std::array<QString, 8> kMeasures = {
-    QStringLiteral("Total Energy (T_Btus)"),  QStringLiteral("KBtus Per SqFt"),
-    QStringLiteral("MBtus Per Bld"),          QStringLiteral("MBtus Per Worker"),
-    QStringLiteral("Energy Cost ($Million)"), QStringLiteral("Energy Cost Per SqFt"),
-    QStringLiteral("Energy Cost Per Bld"),    QStringLiteral("Energy Cost Per Worker"),
+// The chart's measures, in the order of the list, as the topics of the figures they draw.
+const std::array<Topic, 8> kMeasureTopics = {
+    Topic::ConsumptionTotal,       Topic::ConsumptionPerSqft,   Topic::ConsumptionPerBuilding,
+    Topic::ConsumptionPerWorker,   Topic::ExpenditureTotal,     Topic::ExpenditurePerSqft,
+    Topic::ExpenditurePerBuilding, Topic::ExpenditurePerWorker,
 };
+
+const std::array<QString, 8>& measureCaptions() {
+    static const std::array<QString, 8> captions = [] {
+        std::array<QString, 8> out;
+        for (size_t m = 0; m < out.size(); ++m)
+            out[m] = topicCaption(kMeasureTopics[m]);
+        return out;
+    }();
+    return captions;
+}
 
 // Rows 2 to 6 of both grids, short enough for the chart's category labels, which it cuts.
 const QStringList kFuels = {QStringLiteral("Electricity"), QStringLiteral("Natural Gas"),
@@ -70,7 +82,14 @@ std::vector<Row> makeFigures() {
     std::vector<Row> out;
     auto add = [&](const char16_t* heading, const char16_t* column, Div div, double factor,
                    std::optional<Fmt> fmt, PanelBox box) {
-        Row f{QString::fromUtf16(heading), QString::fromUtf16(column), div, factor, fmt};
+        Row f{QString::fromUtf16(heading),
+              QString::fromUtf16(column),
+              {},
+              Topic::Building,
+              div,
+              factor,
+              fmt};
+        f.inTopic = f.heading;
         f.cell = static_cast<int>(box);
         out.push_back(std::move(f));
     };
@@ -105,16 +124,16 @@ std::vector<Row> makeFigures() {
         {u"Total Main Fuels", u"mf", u"mfexp", -1, 7},
     };
     const GridColumn consumption[] = {
-        {u"Total Energy (T_Btus)", Div::None, 1, 0},
-        {u"Per Building (M_Btus)", Div::Blds, 1000, 2},
-        {u"Per Sq.Ft. (K_Btus)", Div::Sqft, 1000, 1},
-        {u"Per Worker (M_Btus)", Div::Workers, 1000, 3},
+        {Div::None, 1, 0},
+        {Div::Blds, 1000, 2},
+        {Div::Sqft, 1000, 1},
+        {Div::Workers, 1000, 3},
     };
     const GridColumn expenditures[] = {
-        {u"Total Energy ($Million)", Div::None, 1, 4},
-        {u"Per Building ($)", Div::Blds, 1000, 6},
-        {u"Per Sq.Ft. ($)", Div::Sqft, 1, 5},
-        {u"Per Worker ($)", Div::Workers, 1000, 7},
+        {Div::None, 1, 4},
+        {Div::Blds, 1000, 6},
+        {Div::Sqft, 1, 5},
+        {Div::Workers, 1000, 7},
     };
     for (int grid = 0; grid < 2; ++grid) {
         const auto& columns = grid == 0 ? consumption : expenditures;
@@ -124,8 +143,13 @@ std::vector<Row> makeFigures() {
                 const char16_t* column = grid == 0 ? r.consumption : r.expenditure;
                 if (!column)
                     continue;
-                Row f{QString::fromUtf16(r.heading) + u", " + QString::fromUtf16(c.heading),
-                      QString::fromUtf16(column), c.div, c.factor, Fmt::Two};
+                Row f{figureCaption(grid, r.gridRow, col),
+                      QString::fromUtf16(column),
+                      figureCaptionInTopic(grid, r.gridRow, col),
+                      figureTopic(grid, r.gridRow, col),
+                      c.div,
+                      c.factor,
+                      Fmt::Two};
                 if (r.fuel >= 0) {
                     f.measure = c.measure;
                     f.fuel = r.fuel;
@@ -146,18 +170,22 @@ std::vector<Row> makeFigures() {
         {u"High Intensity Discharge", u"hidsblds", u"hidsf"},
         {u"Other", u"otherblds", u"othersf"},
     }};
-    const QString lightHeadings[3] = {
-        QStringLiteral("No. Blds with Equipment ('000)"),
-        QStringLiteral("Total Floorspace Lighted with Equip. (M Sq. Ft.)"),
-        QStringLiteral("Percent of Total Floorspace Lighted with Equip.")};
     for (int c = 0; c < 3; ++c)
         for (int row = 1; row <= 5; ++row) {
             const auto& l = lights[row - 1];
-            const QString heading = QString::fromUtf16(l[0]) + u", " + lightHeadings[c];
-            Row f = c == 0 ? Row{heading, QString::fromUtf16(l[1]), Div::None, 1, std::nullopt}
-                    : c == 1
-                        ? Row{heading, QString::fromUtf16(l[2]), Div::None, 1, std::nullopt}
-                        : Row{heading, QString::fromUtf16(l[2]), Div::ShownSqft, 100, Fmt::One};
+            const QString heading = figureCaption(2, row, c + 1);
+            const QString inTopic = figureCaptionInTopic(2, row, c + 1);
+            Row f = c == 0   ? Row{heading,     QString::fromUtf16(l[1]),
+                                 inTopic,     Topic::Lighting,
+                                 Div::None,   1,
+                                 std::nullopt}
+                    : c == 1 ? Row{heading,     QString::fromUtf16(l[2]),
+                                   inTopic,     Topic::Lighting,
+                                   Div::None,   1,
+                                   std::nullopt}
+                             : Row{heading,         QString::fromUtf16(l[2]), inTopic,
+                                   Topic::Lighting, Div::ShownSqft,           100,
+                                   Fmt::One};
             f.grid = 2;
             f.cell = row;
             f.col = c + 1;
@@ -525,9 +553,21 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
 
         QStringList out{in.value(0)};
         std::vector<std::pair<QString, QString>> testTexts;
+        std::vector<std::pair<SheetCell, SheetCell>> testCells;
+        std::vector<SheetCell> cells;
         std::vector<int> flags;
         std::vector<bool> bold;
         QStringList tips;
+        // How the workbook shows a figure of the row as the window does: in the row's format,
+        // as a count, or (a number shown as stored) as the spreadsheet's own.
+        const auto numberFormat = [&](bool formatted, Fmt fmt, bool difference) {
+            if (f && f->isCount())
+                return countFormat();
+            if (!formatted)
+                return QString();
+            // A difference that rounds to nothing shows "0", a result and no missing one.
+            return difference && fmt == Fmt::Whole ? countFormat() : sheetFormat(fmt);
+        };
         for (size_t c = 0; c < sh.kinds.size(); ++c) {
             const int s = sh.columnSet[c];
             const MaybeNumber v = value(size_t(r), s), rv = value(size_t(r), ref);
@@ -537,11 +577,15 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
             int flag = 0;
             bool strong = false;
             QString text, tip;
+            SheetCell cell;
             switch (sh.kinds[c]) {
             case CompareColumn::Value: {
                 text = in.value(s + 1);
                 if (text.isEmpty())
                     break;
+                if (v && f)
+                    cell = numberCell(text, *v,
+                                      numberFormat(estimated(s) || f->fmt, f->shownFmt(), false));
                 if (const kesta::Figure* e = figure[size_t(s)]) {
                     flag = e->flag;
                     tip = figureTip(*e, true) + QLatin1Char('\n');
@@ -565,9 +609,14 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
                                ? differenceText(asEstimates ? std::optional(f->shownFmt()) : f->fmt,
                                                 *v, *rv)
                                : QString();
+                    if (!text.isEmpty())
+                        cell = numberCell(text, *v - *rv,
+                                          numberFormat(asEstimates || f->fmt, f->shownFmt(), true));
                 } else {
                     text =
                         v && rv && *rv != 0 ? format(100 * (*v - *rv) / *rv, Fmt::One) : QString();
+                    if (!text.isEmpty())
+                        cell = numberCell(text, 100 * (*v - *rv) / *rv, sheetFormat(Fmt::One));
                 }
                 if (t) {
                     tip = differenceTip(*t, sh.reference);
@@ -578,25 +627,39 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
             }
             if (hidden && !text.isEmpty())
                 text = withheldMark();
+            cell.text = text;
+            if (hidden)
+                cell.value.reset();
+            if (flag > 0)
+                cell.fill = kShadingRgb[static_cast<size_t>(flag - 1)];
+            cell.bold = strong;
             out << text;
+            cells.push_back(std::move(cell));
             flags.push_back(flag);
             bold.push_back(strong);
             tips << tip;
             if (sh.kinds[c] == CompareColumn::Percent) {
                 QString se, significant;
+                SheetCell seCell;
                 if (t) {
                     const Fmt fmt = f->shownFmt() == Fmt::Whole ? Fmt::One : f->shownFmt();
                     se = hidden ? withheldMark() : format(t->se, fmt);
+                    seCell = hidden ? textCell(se) : numberCell(se, t->se, sheetFormat(fmt));
                     if (t->tested())
                         significant = hidden           ? withheldMark()
                                       : t->significant ? QStringLiteral("yes")
                                                        : QStringLiteral("no");
                 }
                 testTexts.emplace_back(se, significant);
+                testCells.emplace_back(std::move(seCell), textCell(significant));
             }
         }
         sh.rows.append(out);
+        sh.topics.push_back(f ? static_cast<int>(f->topic) + 1 : 0);
+        sh.inTopic << (f ? f->inTopic : in.value(0));
+        sh.cells.push_back(std::move(cells));
         sh.testTexts.push_back(std::move(testTexts));
+        sh.testCells.push_back(std::move(testCells));
         sh.flags.push_back(std::move(flags));
         sh.bold.push_back(std::move(bold));
         sh.tips.push_back(tips);
@@ -605,55 +668,114 @@ CompareSheet compareSheet(const CompareTable& table, const QString& reference,
     return sh;
 }
 
-QString compareCopyText(const CompareSheet& sheet) {
-    const QString crlf = QStringLiteral("\r\n");
-    const auto isPercent = [&](qsizetype c) {
-        return size_t(c) < sheet.kinds.size() && sheet.kinds[size_t(c)] == CompareColumn::Percent;
-    };
-    QStringList headings;
-    for (qsizetype c = 0; c < sheet.headings.size(); ++c) {
-        headings << sheet.headings.at(c);
-        if (isPercent(c))
-            headings << QStringLiteral("SE of Difference") << QStringLiteral("Significant");
-    }
-    QString out = QLatin1Char('\t') + joinFields(headings) + crlf;
-    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
-        const QStringList& row = sheet.rows.at(r);
-        QStringList fields{row.value(0)};
-        size_t test = 0; // the set's among those but the reference
-        for (qsizetype c = 1; c < row.size(); ++c) {
-            fields << row.at(c);
-            if (!isPercent(c - 1))
-                continue;
-            std::pair<QString, QString> t;
-            if (size_t(r) < sheet.testTexts.size() && test < sheet.testTexts[size_t(r)].size())
-                t = sheet.testTexts[size_t(r)][test];
-            fields << t.first << t.second;
-            ++test;
-        }
-        out += joinFields(fields) + crlf;
+QStringList compareTopics() {
+    return QStringList{QStringLiteral("All figures")} << topicCaptions();
+}
+
+int defaultCompareTopic() {
+    return static_cast<int>(Topic::ConsumptionPerSqft) + 1;
+}
+
+int compareMeasureTopic(int m) {
+    return m >= 0 && size_t(m) < kMeasureTopics.size() ? static_cast<int>(kMeasureTopics[m]) + 1
+                                                       : -1;
+}
+
+int compareTopicMeasure(int topic) {
+    for (size_t m = 0; m < kMeasureTopics.size(); ++m)
+        if (static_cast<int>(kMeasureTopics[m]) + 1 == topic)
+            return static_cast<int>(m);
+    return -1;
+}
+
+CompareSheet compareTopicSheet(const CompareSheet& sheet, int topic) {
+    if (topic <= 0)
+        return sheet;
+    CompareSheet out = sheet;
+    out.rows.clear();
+    out.inTopic.clear();
+    out.flags.clear();
+    out.tips.clear();
+    out.bold.clear();
+    out.tests.clear();
+    out.testTexts.clear();
+    out.testCells.clear();
+    out.cells.clear();
+    out.topics.clear();
+    for (size_t r = 0; r < sheet.topics.size(); ++r) {
+        if (sheet.topics[r] != topic)
+            continue;
+        out.rows.append(sheet.rows.at(int(r)));
+        out.inTopic << sheet.inTopic.at(int(r));
+        out.flags.push_back(sheet.flags[r]);
+        out.tips.push_back(sheet.tips[r]);
+        out.bold.push_back(sheet.bold[r]);
+        out.tests.push_back(sheet.tests[r]);
+        out.testTexts.push_back(sheet.testTexts[r]);
+        out.testCells.push_back(sheet.testCells[r]);
+        out.cells.push_back(sheet.cells[r]);
+        out.topics.push_back(sheet.topics[r]);
     }
     return out;
 }
 
+Sheet compareCells(const CompareSheet& sheet) {
+    Sheet out;
+    out.name = QStringLiteral("Compared Sets");
+    const auto isPercent = [&](size_t c) {
+        return c < sheet.kinds.size() && sheet.kinds[c] == CompareColumn::Percent;
+    };
+    SheetRow heading{SheetCell{}};
+    const auto head = [&](const QString& text) {
+        SheetCell h = headingCell(text);
+        h.wrap = true;
+        heading.push_back(std::move(h));
+    };
+    for (qsizetype c = 0; c < sheet.headings.size(); ++c) {
+        head(sheet.headings.at(c));
+        if (isPercent(size_t(c))) {
+            head(QStringLiteral("SE of Difference"));
+            head(QStringLiteral("Significant"));
+        }
+    }
+    out.addRow(std::move(heading));
+    for (size_t r = 0; r < size_t(sheet.rows.size()); ++r) {
+        SheetRow row{textCell(sheet.rows.at(int(r)).value(0))};
+        size_t test = 0; // the set's among those but the reference
+        const size_t columns =
+            std::max(sheet.kinds.size(), size_t(sheet.rows.at(int(r)).size() - 1));
+        for (size_t c = 0; c < columns; ++c) {
+            row.push_back(r < sheet.cells.size() && c < sheet.cells[r].size()
+                              ? sheet.cells[r][c]
+                              : textCell(sheet.rows.at(int(r)).value(int(c) + 1)));
+            if (!isPercent(c))
+                continue;
+            std::pair<SheetCell, SheetCell> t;
+            if (r < sheet.testCells.size() && test < sheet.testCells[r].size())
+                t = sheet.testCells[r][test];
+            row.push_back(t.first);
+            row.push_back(t.second);
+            ++test;
+        }
+        out.addRow(std::move(row));
+    }
+    return out;
+}
+
+QString compareCopyText(const CompareSheet& sheet) {
+    return sheetText(compareCells(sheet), QStringLiteral("\r\n"));
+}
+
 User::SaveRequest compareSaveRequest() {
-    return tableFileRequest(QStringLiteral("Export Compared Sets"), QStringLiteral("KESTACMP.xls"));
+    return tableFileRequest(QStringLiteral("Export Compared Sets"),
+                            QStringLiteral("KESTACMP.xlsx"));
 }
 
 QString exportCompare(Context& ctx, const CompareSheet& sheet) {
     // The dialog opens where it last saved, else in the program's folder when writable, else
     // in the documents folder; a bare name lies there.
-    const QString dialog = QStringLiteral("compare");
-    const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, dialog, compareSaveRequest());
-    if (!chosen)
-        return {};
-    const QString& path = chosen->path;
-    const QString why = saveExport(ctx, dialog, path, compareCopyText(sheet));
-    if (!why.isNull()) {
-        reportUnwritten(ctx, path, why);
-        return {};
-    }
-    return path;
+    return exportSheet(ctx, QStringLiteral("compare"), compareSaveRequest(), compareCells(sheet),
+                       QStringLiteral("\r\n"));
 }
 
 QStringList compareFuels() {
@@ -661,7 +783,7 @@ QStringList compareFuels() {
 }
 
 std::span<const QString> compareMeasures() {
-    return kMeasures;
+    return measureCaptions();
 }
 
 std::vector<std::vector<double>> compareChartValues(const CompareTable& table, int m) {

@@ -7,6 +7,7 @@
 
 #include "core/context.h"
 #include "core/numfmt.h"
+#include "core/sheet.h"
 #include "survey/difference.h"
 #include "survey/loaded.h"
 
@@ -122,7 +123,34 @@ struct CompareSheet {
     /// difference and whether it is significant ("yes" / "no"), as Copy and Export write them
     /// after its percent difference; empty where no test applies.
     std::vector<std::vector<std::pair<QString, QString>>> testTexts;
+    /// By row and column: the cell as Copy and Export write it, its number at full precision in
+    /// the format that shows it as the window does, its shading and weight; and per set but the
+    /// reference the cells of the standard error of its difference and whether it is
+    /// significant.
+    std::vector<std::vector<SheetCell>> cells;
+    std::vector<std::vector<std::pair<SheetCell, SheetCell>>> testCells;
+    /// By row: its topic, an entry of compareTopics() (0 for none), and its heading within it
+    /// ("Site Electricity" among the consumption per square foot).
+    std::vector<int> topics;
+    QStringList inTopic;
 };
+
+/// The entries of the "Show:" list: "All figures", then the topics of the figures
+/// (results/topics.h) in their order.
+QStringList compareTopics();
+/// The entry the window opens on: the consumption per square foot.
+int defaultCompareTopic();
+/// The entry of compareTopics() of the chart's measure `m`, and the measure of an entry (-1 for
+/// one the chart has none of).
+int compareMeasureTopic(int m);
+int compareTopicMeasure(int topic);
+/// The sheet with only the rows of the entry `topic` of compareTopics(); entry 0, "All
+/// figures", keeps every row.
+CompareSheet compareTopicSheet(const CompareSheet& sheet, int topic);
+/// What Copy and Export write of the sheet, as cells: a heading line with the column headings,
+/// then one line per row; each percent difference followed by the columns "SE of Difference" and
+/// "Significant".
+Sheet compareCells(const CompareSheet& sheet);
 
 /// The line under the table that explains the bold figures.
 QString compareBoldNote();
@@ -157,9 +185,9 @@ QString compareCopyText(const CompareSheet& sheet);
 
 /// The texts of the save dialog of the compare window's "Export...".
 User::SaveRequest compareSaveRequest();
-/// "Export...": asks for a file and writes the sheet to it, as a workbook when the name ends in
-/// ".xlsx", else as the tab-separated text of the copy. A file that cannot be written is
-/// reported and left as it was. Returns the file written, or the empty text.
+/// "Export...": asks for a file and writes the sheet's cells (compareCells()) to it, as a
+/// workbook when the name ends in ".xlsx", else as the tab-separated text of the copy. A file that
+/// cannot be written is reported and left as it was. Returns the file written, or the empty text.
 QString exportCompare(Context& ctx, const CompareSheet& sheet);
 
 /// The fuels the chart sets side by side (rows 2 to 6 of the grids), as the chart labels them.

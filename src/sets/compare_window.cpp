@@ -66,6 +66,13 @@ public:
         }
         share();
     }
+    /// The width of the columns as wide as their contents.
+    int naturalWidth() const {
+        int total = 0;
+        for (int w : m_natural)
+            total += w;
+        return total;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -149,9 +156,11 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     auto* split = new QSplitter(Qt::Horizontal, this);
+    m_split = split;
     outer->addWidget(split, 1);
 
     auto* left = new QWidget(split);
+    m_left = left;
     auto* ll = new QVBoxLayout(left);
     ll->setContentsMargins(0, 0, 4, 0);
     auto* listLabel = new QLabel(QStringLiteral("Stored sets (up to %1):").arg(kCompareMax), left);
@@ -173,6 +182,7 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     split->addWidget(left);
 
     auto* right = new QSplitter(Qt::Vertical, split);
+    m_right = right;
     auto* tableBox = new QWidget(right);
     auto* tl = new QVBoxLayout(tableBox);
     tl->setContentsMargins(0, 0, 0, 4);
@@ -187,6 +197,19 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     referenceLabel->setBuddy(m_reference);
     referenceRow->addWidget(referenceLabel);
     referenceRow->addWidget(m_reference);
+    referenceRow->addSpacing(12);
+    auto* topicLabel = new QLabel(QStringLiteral("Show:"), tableBox);
+    m_topic = new QComboBox(tableBox);
+    m_topic->setObjectName(QStringLiteral("comparetopic"));
+    m_topic->addItems(compareTopics());
+    m_topic->setCurrentIndex(defaultCompareTopic());
+    m_topic->setMaxVisibleItems(12);
+    m_topic->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_topic->setToolTip(QStringLiteral("The figures of one topic, or all figures by topic; "
+                                       "Copy and Export write what is shown"));
+    topicLabel->setBuddy(m_topic);
+    referenceRow->addWidget(topicLabel);
+    referenceRow->addWidget(m_topic);
     referenceRow->addStretch(1);
     // The shading's key, as under the main window's grids, while sampling errors are known.
     m_legend = new QWidget(tableBox);
@@ -208,6 +231,8 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A long heading ends in "..." (its tip says it whole) rather than crowd out the figures.
+    m_grid->verticalHeader()->setMaximumWidth(40 * m_grid->fontMetrics().averageCharWidth());
     m_grid->horizontalHeader()->setMinimumSectionSize(70);
     // Headings in the bold cut of the figures' face, as in the two-way table window.
     QFont heading = gridFont();
@@ -260,7 +285,18 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     outer->addLayout(buttons);
 
     connect(m_list, &QListWidget::itemChanged, this, &CompareWindow::itemChanged);
-    connect(m_measure, &QComboBox::currentIndexChanged, this, &CompareWindow::showChart);
+    // The chart's measure and the table's topic follow each other.
+    connect(m_measure, &QComboBox::currentIndexChanged, this, [this](int m) {
+        if (const int t = compareMeasureTopic(m); t >= 0 && t != topic() && topic() != 0)
+            setTopic(t);
+        showChart();
+    });
+    connect(m_topic, &QComboBox::currentIndexChanged, this, [this](int t) {
+        showTable();
+        if (const int m = compareTopicMeasure(t); m >= 0 && m != m_measure->currentIndex())
+            m_measure->setCurrentIndex(m);
+        fitToContent();
+    });
     connect(m_copy, &QPushButton::clicked, this, &CompareWindow::copy);
     connect(m_export, &QPushButton::clicked, this,
             [this] { unguarded(m_ctx, [&] { exportTable(); }); });
@@ -277,23 +313,14 @@ CompareWindow::CompareWindow(Context& ctx, QWidget* parent)
     // Renames, deletions and stores all end in a reload of the main window's list.
     connect(&ctx.st, &MainState::listChanged, this, &CompareWindow::reload);
 
-    // Its size on a desk of 1280 x 800, taller on a taller one to show more figures, never
-    // more than most of a smaller one.
+    // Until the table is known, most of a desk; fitToContent() sizes it to what it shows.
     QSize size(1060, 720);
-    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QSize avail = s->availableGeometry().size();
-        size.setHeight(std::max(size.height(), int(avail.height() * 0.82)));
-        size = size.boundedTo(avail * 0.92);
-    }
+    if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(s->availableGeometry().size() * 0.92);
     resize(size);
+    m_ownSize = size;
     reload();
-    // The list as wide as its longest name, within reason; the table and chart the rest.
-    const int names = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
-                      m_list->verticalScrollBar()->sizeHint().width() + 8;
-    const int listWidth = std::clamp(std::max(names, listLabel->sizeHint().width() + 4), 180, 300);
-    split->setSizes({listWidth, size.width() - listWidth});
-    // The table, what the window is for, over the larger part; the chart under it.
-    right->setSizes({size.height() * 58 / 100, size.height() * 42 / 100});
+    m_measure->setCurrentIndex(std::max(0, compareTopicMeasure(defaultCompareTopic())));
 }
 
 CompareWindow::~CompareWindow() = default;
@@ -495,16 +522,19 @@ void CompareWindow::rebuild() {
     showTable();
     // A window off screen (one being made, or closed while the sets list changes) draws its
     // chart when it is shown: a chart is laid out whole each time it is made.
-    if (isVisible())
+    if (isVisible()) {
         showChart();
-    else
+        fitToContent();
+    } else {
         m_chartDue = true;
+    }
 }
 
 void CompareWindow::showEvent(QShowEvent* e) {
     if (m_chartDue)
         showChart();
     QWidget::showEvent(e);
+    fitToContent();
 }
 
 QChartView* CompareWindow::chartView() {
@@ -568,23 +598,47 @@ void CompareWindow::showReferences() {
 }
 
 void CompareWindow::showTable() {
-    const CompareSheet& sh = m_sheet;
+    const CompareSheet sh = shownSheet();
+    const bool byTopic = topic() == 0;
     // Sizing columns once at the end; sizing them on every cell costs seconds for twelve sets.
     m_grid->setUpdatesEnabled(false);
     m_grid->clear();
-    m_grid->setRowCount(int(sh.rows.size()));
+    m_grid->clearSpans();
+    // All figures stand under a heading line for each topic.
+    const QStringList topics = compareTopics();
+    int headingLines = 0;
+    for (size_t r = 0; byTopic && r < sh.topics.size(); ++r)
+        headingLines += r == 0 || sh.topics[r] != sh.topics[r - 1] ? 1 : 0;
+    m_grid->setRowCount(int(sh.rows.size()) + headingLines);
     m_grid->setColumnCount(int(sh.headings.size()));
     for (size_t c = 0; c < sh.kinds.size(); ++c) {
         auto* head = new QTableWidgetItem(screenHeading(sh, c));
         head->setToolTip(screenHeadingTip(sh, c));
         m_grid->setHorizontalHeaderItem(int(c), head);
     }
-    QStringList headings;
     QFont strong = m_grid->font();
     strong.setBold(true);
+    int line = 0;
     for (int r = 0; r < sh.rows.size(); ++r) {
+        if (byTopic && (r == 0 || sh.topics[size_t(r)] != sh.topics[size_t(r) - 1])) {
+            auto* title = new QTableWidgetItem(topics.value(sh.topics[size_t(r)]));
+            title->setFlags(Qt::ItemIsEnabled);
+            QFont larger = m_grid->verticalHeader()->font();
+            larger.setItalic(true);
+            title->setFont(larger);
+            m_grid->setVerticalHeaderItem(line, title);
+            auto* band = new QTableWidgetItem(QString());
+            band->setFlags(Qt::ItemIsEnabled);
+            band->setBackground(QColor(0xf0, 0xf0, 0xf0));
+            m_grid->setItem(line, 0, band);
+            if (m_grid->columnCount() > 1)
+                m_grid->setSpan(line, 0, 1, m_grid->columnCount());
+            ++line;
+        }
         const QStringList& row = sh.rows.at(r);
-        headings << row.value(0);
+        auto* head = new QTableWidgetItem(sh.inTopic.value(r, row.value(0)));
+        head->setToolTip(row.value(0));
+        m_grid->setVerticalHeaderItem(line, head);
         for (int c = 1; c < row.size(); ++c) {
             auto* cell = new QTableWidgetItem(row.at(c));
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -595,19 +649,84 @@ void CompareWindow::showTable() {
                 cell->setBackground(shadingColour(flag));
             if (!sh.tips[r].value(c - 1).isEmpty())
                 cell->setToolTip(sh.tips[r].at(c - 1));
-            m_grid->setItem(r, c - 1, cell);
+            m_grid->setItem(line, c - 1, cell);
         }
+        ++line;
     }
-    m_grid->setVerticalHeaderLabels(headings);
     m_columns->refit();
     m_grid->setUpdatesEnabled(true);
     // The line explains the bold differences once there are tests to make any bold.
-    m_boldNote->setVisible(std::any_of(sh.tests.begin(), sh.tests.end(), [](const auto& row) {
-        return std::any_of(row.begin(), row.end(), [](const auto& t) { return t.has_value(); });
-    }));
+    m_boldNote->setVisible(
+        std::any_of(m_sheet.tests.begin(), m_sheet.tests.end(), [](const auto& row) {
+            return std::any_of(row.begin(), row.end(), [](const auto& t) { return t.has_value(); });
+        }));
     const QString stored = compareStoredNote(m_table);
     m_storedNote->setText(stored);
     m_storedNote->setVisible(!stored.isEmpty());
+}
+
+int CompareWindow::topic() const {
+    return std::max(0, m_topic->currentIndex());
+}
+
+void CompareWindow::setTopic(int t) {
+    if (t >= 0 && t < m_topic->count())
+        m_topic->setCurrentIndex(t);
+}
+
+int CompareWindow::tableWidth() const {
+    int w = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth() +
+            m_grid->verticalScrollBar()->sizeHint().width() + 2;
+    return w + m_columns->naturalWidth();
+}
+
+void CompareWindow::fitToContent() {
+    // The layout's least size may have widened the window since it sized itself.
+    const bool own =
+        !m_fitted || size() == m_ownSize || size() == m_ownSize.expandedTo(minimumSize());
+    if (!isVisible() || !own)
+        return; // sized by the user, or not yet on screen
+    m_fitted = true;
+    layout()->activate();
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    // The list as wide as its longest name, within reason.
+    const int names = m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() +
+                      m_list->verticalScrollBar()->sizeHint().width() + 8;
+    const int listWidth = std::clamp(names, 180, 300);
+    const QMargins outer = layout()->contentsMargins();
+    const int handle = m_split->handleWidth();
+    const int right = std::max({tableWidth(), m_right->widget(0)->minimumSizeHint().width(),
+                                m_right->widget(1)->minimumSizeHint().width()});
+    const int width = std::min(outer.left() + listWidth + handle + right + outer.right() + 4,
+                               int(avail.width() * 0.96));
+    // Tall enough for the table's lines over a chart of a useful height, and most of a taller
+    // desk.
+    int lines = m_grid->horizontalHeader()->sizeHint().height() + 2 * m_grid->frameWidth() + 4;
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        lines += m_grid->rowHeight(r);
+    // Room too for the line on bold differences, which comes with the tests.
+    const int notes = m_boldNote->isVisible() ? 0 : m_boldNote->sizeHint().height() + 6;
+    const int tableBox = m_right->widget(0)->sizeHint().height() - m_grid->sizeHint().height() +
+                         lines + m_grid->horizontalScrollBar()->sizeHint().height() + notes;
+    const int chart = 300;
+    const int chrome = height() - m_split->height();
+    const int height =
+        std::min(std::max(chrome + tableBox + handle + chart, 560), int(avail.height() * 0.92));
+    // The size asked for, within the layout's least: the platform may apply it only later.
+    const QSize want =
+        QSize(width, height).expandedTo(minimumSize()).expandedTo(layout()->minimumSize());
+    resize(want);
+    m_ownSize = want;
+    m_split->setSizes({listWidth, want.width() - listWidth});
+    const int tablePart = std::min(tableBox, m_split->height() - handle - 240);
+    m_right->setSizes({tablePart, m_split->height() - handle - tablePart});
+    const QRect frame = frameGeometry();
+    if (frame.right() > avail.right() || frame.bottom() > avail.bottom())
+        move(std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())),
+             std::max(avail.top(), std::min(frame.top(), avail.bottom() - frame.height())));
 }
 
 void CompareWindow::showChart() {
@@ -684,11 +803,11 @@ void CompareWindow::showChart() {
 }
 
 void CompareWindow::copy() {
-    m_ctx.user.setClipboard(compareCopyText(m_sheet));
+    m_ctx.user.setClipboard(compareCopyText(shownSheet()));
 }
 
 void CompareWindow::exportTable() {
-    exportCompare(m_ctx, m_sheet);
+    exportCompare(m_ctx, shownSheet());
 }
 
 } // namespace kesta

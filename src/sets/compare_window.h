@@ -15,6 +15,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 
 namespace kesta {
@@ -41,8 +42,14 @@ public:
     QString reference() const { return m_sheet.reference; }
     /// Takes the differences from this ticked set (another name changes nothing).
     void setReference(const QString& name);
-    /// The table shown: row heading, then a text per column.
+    /// The whole table, every topic's rows: row heading, then a text per column.
     QList<QStringList> tableRows() const { return m_sheet.rows; }
+    /// The entry of compareTopics() the "Show:" list has chosen.
+    int topic() const;
+    /// Chooses the entry of compareTopics(), as the list would.
+    void setTopic(int topic);
+    /// What the table shows, Copy copies and Export writes: the rows of the topic chosen.
+    CompareSheet shownSheet() const { return compareTopicSheet(m_sheet, topic()); }
     /// The figures shown, by row and set: the estimates where they are known, else as stored.
     const CompareTable& table() const { return m_table; }
     const CompareSheet& sheet() const { return m_sheet; }
@@ -67,6 +74,7 @@ public:
     QListWidget* setsList() const { return m_list; }
     QTableWidget* tableView() const { return m_grid; }
     QComboBox* measureList() const { return m_measure; }
+    QComboBox* topicList() const { return m_topic; }
     QComboBox* referenceList() const { return m_reference; }
     /// The shading's key, shown while the sampling errors of a ticked set are known.
     QWidget* legend() const { return m_legend; }
@@ -101,6 +109,11 @@ private:
     void showTable();
     void showChart();
     void setNote(const QString& text);
+    /// Sizes the window to its list, its table and its chart, as far as the screen allows,
+    /// while it has the size it gave itself.
+    void fitToContent();
+    /// The width the table needs to show every column without scrolling.
+    int tableWidth() const;
 
     Context& m_ctx;
     const SurveyFacts* m_facts = nullptr;
@@ -119,6 +132,12 @@ private:
     QTableWidget* m_grid = nullptr;
     ColumnSharer* m_columns = nullptr;
     QComboBox* m_measure = nullptr;
+    QComboBox* m_topic = nullptr;
+    QWidget* m_left = nullptr;
+    QSplitter* m_split = nullptr;
+    QSplitter* m_right = nullptr;
+    QSize m_ownSize;       // the size the window last gave itself
+    bool m_fitted = false; // it has given itself one since it was made
     QChartView* m_chartView = nullptr;
     QPushButton* m_copy = nullptr;
     QPushButton* m_export = nullptr;

@@ -1,5 +1,6 @@
 #include "survey/percentiles.h"
 
+#include "core/units.h"
 #include "survey/interval.h"
 
 #include <algorithm>
@@ -21,31 +22,30 @@ constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
 
 const std::vector<PercentileMeasure>& measureList() {
     static const std::vector<PercentileMeasure> list = [] {
-        const QString perSqft = QStringLiteral("thousand Btu per square foot");
-        const QString perBuilding = QStringLiteral("million Btu per building");
+        const QString perSqft = unitWords(Unit::ThousandBtuPerSqft);
+        const QString perBuilding = unitWords(Unit::MillionBtuPerBuilding);
+        const auto caption = [](const char* what, const QString& unit) -> QString {
+            return QLatin1String(what) + QStringLiteral(" (") + unit + QLatin1Char(')');
+        };
         return std::vector<PercentileMeasure>{
-            {QStringLiteral("Site energy per square foot, all main fuels (thousand Btu)"), perSqft,
-             Var::mfbtu5, Var::sqft5, 1, Var::mfbtu5},
-            {QStringLiteral("Site electricity per square foot (thousand Btu)"), perSqft,
-             Var::elbtu5, Var::sqft5, 1, Var::elbtu5},
-            {QStringLiteral("Natural gas per square foot (thousand Btu)"), perSqft, Var::ngbtu5,
-             Var::sqft5, 1, Var::ngbtu5},
-            {QStringLiteral("Fuel oil per square foot (thousand Btu)"), perSqft, Var::fkbtu5,
-             Var::sqft5, 1, Var::fkbtu5},
-            {QStringLiteral("District steam per square foot (thousand Btu)"), perSqft, Var::stbtu5,
-             Var::sqft5, 1, Var::stbtu5},
+            {caption("Site energy, all main fuels", perSqft), perSqft, Var::mfbtu5, Var::sqft5, 1,
+             Var::mfbtu5},
+            {caption("Site electricity", perSqft), perSqft, Var::elbtu5, Var::sqft5, 1,
+             Var::elbtu5},
+            {caption("Natural gas", perSqft), perSqft, Var::ngbtu5, Var::sqft5, 1, Var::ngbtu5},
+            {caption("Fuel oil", perSqft), perSqft, Var::fkbtu5, Var::sqft5, 1, Var::fkbtu5},
+            {caption("District steam", perSqft), perSqft, Var::stbtu5, Var::sqft5, 1, Var::stbtu5},
             // As the consumption grid's first row: site electricity x 3.02.
-            {QStringLiteral("Primary electricity per square foot (thousand Btu)"), perSqft,
-             Var::elbtu5, Var::sqft5, 3.02, Var::elbtu5},
-            {QStringLiteral("Energy per building, all main fuels (million Btu)"), perBuilding,
-             Var::mfbtu5, Var::adjwt5, 1e-3, Var::mfbtu5},
-            {QStringLiteral("Energy per worker, all main fuels (million Btu)"),
-             QStringLiteral("million Btu per worker"), Var::mfbtu5, Var::nwker5, 1e-3, Var::mfbtu5},
-            {QStringLiteral("Floorspace per building (thousand square feet)"),
-             QStringLiteral("thousand square feet per building"), Var::sqft5, Var::adjwt5, 1e-3,
-             std::nullopt},
-            {QStringLiteral("Floorspace per worker (square feet)"),
-             QStringLiteral("square feet per worker"), Var::sqft5, Var::nwker5, 1, std::nullopt},
+            {caption("Primary electricity", perSqft), perSqft, Var::elbtu5, Var::sqft5, 3.02,
+             Var::elbtu5},
+            {caption("Energy, all main fuels", perBuilding), perBuilding, Var::mfbtu5, Var::adjwt5,
+             1e-3, Var::mfbtu5},
+            {caption("Energy, all main fuels", unitWords(Unit::MillionBtuPerWorker)),
+             unitWords(Unit::MillionBtuPerWorker), Var::mfbtu5, Var::nwker5, 1e-3, Var::mfbtu5},
+            {caption("Floorspace", unitWords(Unit::ThousandSqftPerBuilding)),
+             unitWords(Unit::ThousandSqftPerBuilding), Var::sqft5, Var::adjwt5, 1e-3, std::nullopt},
+            {caption("Floorspace", unitWords(Unit::SqftPerWorker)), unitWords(Unit::SqftPerWorker),
+             Var::sqft5, Var::nwker5, 1, std::nullopt},
         };
     }();
     return list;

@@ -20,10 +20,6 @@ const QString kNotShown = QStringLiteral("current criteria (not yet shown)");
 // ten.
 constexpr double kBinsWanted = 30;
 
-QString number(double v, Fmt f) {
-    return std::isfinite(v) ? format(v, f) : QString();
-}
-
 // What a building's figure is made of, in words.
 QString varWords(Var v) {
     switch (v) {
@@ -223,63 +219,79 @@ QStringList percentileDefinitions(const PercentileFigures& f) {
     return out;
 }
 
-QString percentileText(const PercentileFigures& f) {
+Sheet percentileSheet(const PercentileFigures& f) {
     const PercentileMeasure& m = f.measure();
     const Fmt fmt = percentileFormat(f.choice.measure);
-    QString out = QStringLiteral("Percentiles: ") + m.caption + kNL;
-    out += joinFields({QStringLiteral("Weighted by:"), weightWords(f.choice.weight)}) + kNL;
-    out += joinFields({QStringLiteral("Users of the fuel only:"),
-                       !usersOnlyApplies(f.choice.measure) ? QStringLiteral("does not apply")
-                       : f.usersOnly()                     ? QStringLiteral("yes")
-                                                           : QStringLiteral("no")}) +
-           kNL + kNL;
+    Sheet out;
+    out.name = QStringLiteral("Percentiles");
+    out.addRow({headingCell(QStringLiteral("Percentiles: ") + m.caption)});
+    out.addRow(
+        {headingCell(QStringLiteral("Weighted by:")), textCell(weightWords(f.choice.weight))});
+    out.addRow({headingCell(QStringLiteral("Users of the fuel only:")),
+                textCell(!usersOnlyApplies(f.choice.measure) ? QStringLiteral("does not apply")
+                         : f.usersOnly()                     ? QStringLiteral("yes")
+                                                             : QStringLiteral("no"))});
+    out.addRow();
     for (std::size_t i = 0; i < f.sets.size(); ++i) {
         const PercentileSetFigures& s = f.sets[i];
-        out +=
-            joinFields({i == 0 ? QStringLiteral("Set:") : QStringLiteral("Base:"), s.name}) + kNL;
+        out.addRow({headingCell(i == 0 ? QStringLiteral("Set:") : QStringLiteral("Base:")),
+                    textCell(s.name)});
         if (!s.valid)
-            out += QStringLiteral("The criteria make no valid selection.") + kNL;
-        out += s.criteria;
+            out.addRow({textCell(QStringLiteral("The criteria make no valid selection."))});
+        out.addText(s.criteria, kNL);
     }
 
-    out += QStringLiteral("Figures (") + m.unit + QStringLiteral("):") + kNL;
-    QStringList heading{QString()};
+    out.addRow({headingCell(QStringLiteral("Figures (") + m.unit + QStringLiteral("):"))});
+    SheetRow heading{SheetCell{}};
     for (const PercentileSetFigures& s : f.sets)
-        heading << s.name << QStringLiteral("95% low") << QStringLiteral("95% high");
-    out += joinFields(heading) + kNL;
+        for (const QString& h : {s.name, QStringLiteral("95% low"), QStringLiteral("95% high")}) {
+            heading.push_back(headingCell(h));
+            heading.back().wrap = true;
+        }
+    out.addRow(std::move(heading));
     for (std::size_t p = 0; p < kPercentileLevels.size(); ++p) {
-        QStringList line{percentileCaption(kPercentileLevels[p])};
+        SheetRow line{textCell(percentileCaption(kPercentileLevels[p]))};
         for (const PercentileSetFigures& s : f.sets) {
             const PercentilePoint& pt = s.summary.points[p];
-            line << number(pt.value, fmt) << number(pt.low, fmt) << number(pt.high, fmt);
+            for (double v : {pt.value, pt.low, pt.high})
+                line.push_back(figureCell(v, fmt));
         }
-        out += joinFields(line) + kNL;
+        out.addRow(std::move(line));
     }
-    QStringList mean{QStringLiteral("Mean")}, n{QStringLiteral("Surveyed buildings")},
-        reporting{QStringLiteral("Buildings with values")},
-        df{QStringLiteral("Degrees of freedom")};
+    SheetRow mean{textCell(QStringLiteral("Mean"))},
+        n{textCell(QStringLiteral("Surveyed buildings"))},
+        reporting{textCell(QStringLiteral("Buildings with values"))},
+        df{textCell(QStringLiteral("Degrees of freedom"))};
     for (const PercentileSetFigures& s : f.sets) {
         const PercentileSummary& x = s.summary;
-        mean << number(x.mean, fmt) << number(x.meanLow, fmt) << number(x.meanHigh, fmt);
-        n << QString::number(x.records) << QString() << QString();
-        reporting << QString::number(x.reporting) << QString() << QString();
-        df << QString::number(x.df) << QString() << QString();
+        for (double v : {x.mean, x.meanLow, x.meanHigh})
+            mean.push_back(figureCell(v, fmt));
+        n.push_back(countCell(static_cast<qint64>(x.records)));
+        reporting.push_back(countCell(static_cast<qint64>(x.reporting)));
+        df.push_back(countCell(x.df));
+        for (SheetRow* line : {&n, &reporting, &df})
+            line->insert(line->end(), 2, SheetCell{});
     }
-    for (const QStringList& line : {mean, n, reporting, df})
-        out += joinFields(line) + kNL;
-    out += kNL + QStringLiteral("Definitions:") + kNL;
+    for (SheetRow* line : {&mean, &n, &reporting, &df})
+        out.addRow(std::move(*line));
+    out.addRow();
+    out.addRow({headingCell(QStringLiteral("Definitions:"))});
     for (const QString& line : percentileDefinitions(f))
-        out += asField(line) + kNL;
+        out.addRow({textCell(line)});
     return out;
 }
 
+QString percentileText(const PercentileFigures& f) {
+    return sheetText(percentileSheet(f), kNL);
+}
+
 User::SaveRequest percentileSaveRequest() {
-    return tableFileRequest(QStringLiteral("Export Percentiles"), QStringLiteral("KESTAPCT.xls"));
+    return tableFileRequest(QStringLiteral("Export Percentiles"), QStringLiteral("KESTAPCT.xlsx"));
 }
 
 QString exportPercentiles(Context& ctx, const PercentileFigures& f) {
-    return exportToChosenFile(ctx, QStringLiteral("percentiles"), percentileSaveRequest(),
-                              percentileText(f));
+    return exportSheet(ctx, QStringLiteral("percentiles"), percentileSaveRequest(),
+                       percentileSheet(f), kNL);
 }
 
 } // namespace kesta

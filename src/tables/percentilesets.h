@@ -91,17 +91,19 @@ Fmt percentileFormat(int measure);
 /// The definitions of the figures in words, one sentence a line.
 QStringList percentileDefinitions(const PercentileFigures& f);
 
-/// What Copy puts on the clipboard and Export writes: the measure, the weighting and whether
-/// only the fuel's users count; each set's name and criteria; a block of the figures (a line
-/// per percentile, the mean, the surveyed buildings, those with values and the degrees of
-/// freedom, each set with its interval's ends); then the definitions. Fields are separated by
-/// tabs, lines broken as the export's are.
+/// What Copy puts on the clipboard and Export writes, as cells: the measure, the weighting and
+/// whether only the fuel's users count; each set's name and criteria; a block of the figures (a
+/// line per percentile, the mean, the surveyed buildings, those with values and the degrees of
+/// freedom, each set with its interval's ends); then the definitions. Numbers keep their full
+/// precision in the workbook, in the window's format.
+Sheet percentileSheet(const PercentileFigures& f);
+/// The text of percentileSheet(): fields separated by tabs, lines broken as the export's are.
 QString percentileText(const PercentileFigures& f);
 
 /// The texts of the save dialog of the window's "Export...".
 User::SaveRequest percentileSaveRequest();
-/// "Export...": asks for a file and writes percentileText() to it, as a workbook when the name
-/// ends in ".xlsx", else as tab-separated text. A file that cannot be written is reported and
+/// "Export...": asks for a file and writes percentileSheet() to it, as a workbook when the name
+/// ends in ".xlsx", else as its tab-separated text. A file that cannot be written is reported and
 /// left as it was. Returns the file written, or the empty text.
 QString exportPercentiles(Context& ctx, const PercentileFigures& f);
 

@@ -9,20 +9,25 @@
 #include "results/withhold.h"
 #include "sets/record.h"
 #include "sets/restore.h"
+#include "tables/tablechart_window.h"
 #include "tables/tablerunner.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -120,6 +125,108 @@ private:
     QSize m_size{400, 120};
 };
 
+constexpr int kHeadingRole = Qt::UserRole + 2;
+// The colour of the headings of the help pages.
+const QColor kHeadingColour(0x1f, 0x3f, 0x7f);
+
+/// The measure list's headings in bold and in the help pages' heading colour, as headings and not
+/// as greyed entries, and its entries set in under them.
+class TopicDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        if (!index.data(kHeadingRole).toBool()) {
+            opt.rect.adjust(14, 0, 0, 0);
+            QStyledItemDelegate::paint(p, opt, index);
+            return;
+        }
+        initStyleOption(&opt, index);
+        p->save();
+        QFont bold = opt.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(kHeadingColour);
+        p->drawText(opt.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignBottom, opt.text);
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(kHeadingRole).toBool())
+            s.rheight() += 4; // a little room above a heading
+        else
+            s.rwidth() += 14;
+        return s;
+    }
+};
+
+/// The entries of a model that are no headings.
+class EntriesOnly final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        return !sourceModel()->index(row, 0, parent).data(kHeadingRole).toBool() &&
+               QSortFilterProxyModel::filterAcceptsRow(row, parent);
+    }
+};
+
+/// The measures under the headings of their topics, each entry's measure index its data; typing
+/// finds the entries whose caption holds what was typed.
+void fillMeasureList(QComboBox* list) {
+    auto* model = new QStandardItemModel(list);
+    const QStringList topics = tableMeasureTopics();
+    int topic = -1;
+    for (int m : tableMeasureOrder()) {
+        const TableMeasure& measure = tableMeasures()[static_cast<size_t>(m)];
+        if (measure.topic != topic) {
+            topic = measure.topic;
+            auto* heading = new QStandardItem(topics.value(topic));
+            heading->setFlags(Qt::NoItemFlags);
+            heading->setData(true, kHeadingRole);
+            model->appendRow(heading);
+        }
+        auto* entry = new QStandardItem(measure.caption);
+        entry->setData(m, Qt::UserRole);
+        entry->setToolTip(measure.caption);
+        model->appendRow(entry);
+    }
+    list->setModel(model);
+    list->setItemDelegate(new TopicDelegate(list));
+    list->setEditable(true);
+    list->setInsertPolicy(QComboBox::NoInsert);
+    list->lineEdit()->setPlaceholderText(QStringLiteral("Type to search the measures"));
+    list->setToolTip(QStringLiteral("Type a word of a measure (\"gas\", \"per worker\") to find "
+                                    "it, or open the list"));
+    auto* entries = new EntriesOnly(list);
+    entries->setSourceModel(model);
+    auto* completer = new QCompleter(entries, list);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setMaxVisibleItems(16);
+    list->setCompleter(completer);
+    QObject::connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), list,
+                     [list, completer, entries](const QModelIndex& found) {
+                         const auto* shown =
+                             qobject_cast<QAbstractProxyModel*>(completer->completionModel());
+                         const QModelIndex at = shown ? shown->mapToSource(found) : found;
+                         const int row = entries->mapToSource(at).row();
+                         if (row >= 0)
+                             list->setCurrentIndex(row);
+                     });
+    // Text typed that names no measure gives way to the measure chosen.
+    QObject::connect(list->lineEdit(), &QLineEdit::editingFinished, list, [list] {
+        // An editable list's current text is what was typed; its entry's is the measure's.
+        const QString chosen = list->itemText(list->currentIndex());
+        if (list->lineEdit()->text() != chosen)
+            list->setEditText(chosen);
+    });
+}
+
 // The key of the shading and of the mark.
 QWidget* makeLegend(QWidget* parent) {
     auto* legend = new QWidget(parent);
@@ -153,35 +260,45 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     outer->setSpacing(6);
 
     auto* choices = new QHBoxLayout;
-    auto addList = [&](const QString& label, const QString& name) {
+    auto* measures = new QHBoxLayout;
+    auto addList = [&](QHBoxLayout* row, const QString& label, const QString& name) {
         auto* l = new QLabel(label, this);
         auto* box = new QComboBox(this);
         box->setObjectName(name);
         l->setBuddy(box);
-        choices->addWidget(l);
-        choices->addWidget(box);
+        row->addWidget(l);
+        row->addWidget(box);
         return box;
     };
-    m_rows = addList(QStringLiteral("&Rows:"), QStringLiteral("tablerows"));
-    m_cols = addList(QStringLiteral("&Columns:"), QStringLiteral("tablecols"));
+    m_rows = addList(choices, QStringLiteral("&Rows:"), QStringLiteral("tablerows"));
+    m_cols = addList(choices, QStringLiteral("&Columns:"), QStringLiteral("tablecols"));
     for (const TableDimension& d : tableDimensions()) {
         m_rows->addItem(d.caption);
         m_cols->addItem(d.caption);
     }
+    for (QComboBox* list : {m_rows, m_cols})
+        list->setToolTip(QStringLiteral("The other list's characteristic is greyed: rows and "
+                                        "columns are never the same"));
     m_swap = new QPushButton(QStringLiteral("&Swap"), this);
     m_swap->setObjectName(QStringLiteral("swap"));
     m_swap->setToolTip(QStringLiteral("Rows become columns and columns rows"));
     choices->addWidget(m_swap);
-    choices->addSpacing(12);
-    m_measure = addList(QStringLiteral("&Measure:"), QStringLiteral("tablemeasure"));
-    for (const TableMeasure& m : tableMeasures())
-        m_measure->addItem(m.caption);
+    choices->addStretch(1);
+    outer->addLayout(choices);
+
+    m_measure = addList(measures, QStringLiteral("&Measure:"), QStringLiteral("tablemeasure"));
+    fillMeasureList(m_measure);
     m_measure->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_measure->setMinimumContentsLength(44);
     m_measure->setMaxVisibleItems(24);
-    m_measure->view()->setMinimumWidth(m_measure->view()->sizeHintForColumn(0) + 24);
-    choices->addStretch(1);
-    outer->addLayout(choices);
+    m_measure->view()->setMinimumWidth(m_measure->view()->sizeHintForColumn(0) + 36);
+    measures->addSpacing(12);
+    m_show = addList(measures, QStringLiteral("Sho&w:"), QStringLiteral("tableshow"));
+    m_show->addItems(tableShowCaptions());
+    m_show->setToolTip(QStringLiteral("What the cells show; the percentages are those of a "
+                                      "total, each cell of its row's or its column's total"));
+    measures->addStretch(1);
+    outer->addLayout(measures);
 
     auto* setRow = new QHBoxLayout;
     m_set = new QLabel(this);
@@ -234,6 +351,9 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     copyButton->setObjectName(QStringLiteral("copy"));
     auto* exportButton = new QPushButton(QStringLiteral("Export..."), this);
     exportButton->setObjectName(QStringLiteral("export"));
+    auto* chartButton = new QPushButton(QStringLiteral("C&hart"), this);
+    chartButton->setObjectName(QStringLiteral("chart"));
+    chartButton->setToolTip(QStringLiteral("The table as grouped bars with their 95% intervals"));
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("close"));
     m_withhold = new QCheckBox(withholdCaption(), this);
@@ -242,6 +362,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
                                           "than 20 surveyed buildings, also in Copy and Export"));
     buttons->addWidget(copyButton);
     buttons->addWidget(exportButton);
+    buttons->addWidget(chartButton);
     buttons->addSpacing(12);
     buttons->addWidget(m_withhold);
     buttons->addStretch(1);
@@ -252,18 +373,31 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     const TableChoice first = defaultTableChoice();
     m_rows->setCurrentIndex(first.row);
     m_cols->setCurrentIndex(first.col);
-    m_measure->setCurrentIndex(first.measure);
+    m_measure->setCurrentIndex(measureRow(first.measure));
     m_filling = false;
+    greySameCharacteristic();
+    syncShowList();
 
     for (QComboBox* box : {m_rows, m_cols, m_measure})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
-            if (!m_filling)
-                schedule();
+            if (m_filling)
+                return;
+            greySameCharacteristic();
+            syncShowList();
+            schedule();
         });
+    connect(m_show, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            showTable();
+    });
     connect(m_swap, &QPushButton::clicked, this, &TableWindow::swap);
-    connect(m_withhold, &QCheckBox::toggled, this, &TableWindow::showTable);
+    connect(m_withhold, &QCheckBox::toggled, this, [this] {
+        showTable();
+        drawChart();
+    });
     connect(copyButton, &QPushButton::clicked, this, &TableWindow::copy);
     connect(exportButton, &QPushButton::clicked, this, &TableWindow::exportTable);
+    connect(chartButton, &QPushButton::clicked, this, &TableWindow::showChart);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* copyKey = new QShortcut(QKeySequence::Copy, this);
     connect(copyKey, &QShortcut::activated, this, &TableWindow::copy);
@@ -286,7 +420,6 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     if (const QScreen* s = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(s->availableGeometry().size() * 0.92);
     resize(size);
-    m_ownSize = size;
     showTable();
 }
 
@@ -313,16 +446,51 @@ QString TableWindow::setName() const {
 }
 
 TableChoice TableWindow::choice() const {
-    return {m_rows->currentIndex(), m_cols->currentIndex(), m_measure->currentIndex()};
+    return {m_rows->currentIndex(), m_cols->currentIndex(), m_measure->currentData().toInt()};
+}
+
+int TableWindow::measureRow(int m) const {
+    return m_measure->findData(m);
 }
 
 void TableWindow::setChoice(const TableChoice& c) {
     m_filling = true;
     m_rows->setCurrentIndex(c.row);
     m_cols->setCurrentIndex(c.col);
-    m_measure->setCurrentIndex(c.measure);
+    m_measure->setCurrentIndex(measureRow(c.measure));
     m_filling = false;
+    greySameCharacteristic();
+    syncShowList();
     schedule();
+}
+
+TableShow TableWindow::showing() const {
+    return static_cast<TableShow>(std::max(0, m_show->currentIndex()));
+}
+
+void TableWindow::setShowing(TableShow s) {
+    if (tableShowApplies(s, choice().measure))
+        m_show->setCurrentIndex(static_cast<int>(s));
+}
+
+void TableWindow::greySameCharacteristic() {
+    for (auto [list, other] : {std::pair{m_rows, m_cols}, std::pair{m_cols, m_rows}}) {
+        auto* model = qobject_cast<QStandardItemModel*>(list->model());
+        for (int i = 0; i < model->rowCount(); ++i)
+            model->item(i)->setEnabled(i == 0 || i != other->currentIndex());
+    }
+}
+
+void TableWindow::syncShowList() {
+    auto* model = qobject_cast<QStandardItemModel*>(m_show->model());
+    const int m = choice().measure;
+    for (int i = 0; i < kTableShows; ++i)
+        model->item(i)->setEnabled(tableShowApplies(static_cast<TableShow>(i), m));
+    if (!tableShowApplies(showing(), m)) {
+        const bool filling = std::exchange(m_filling, true);
+        m_show->setCurrentIndex(static_cast<int>(TableShow::Estimates));
+        m_filling = filling;
+    }
 }
 
 void TableWindow::swap() {
@@ -335,6 +503,13 @@ void TableWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_dirty)
         schedule();
+}
+
+void TableWindow::hideEvent(QHideEvent* e) {
+    // The chart shows the window's table: it goes with it.
+    if (m_chart)
+        m_chart->close();
+    QWidget::hideEvent(e);
 }
 
 void TableWindow::schedule() {
@@ -374,6 +549,7 @@ void TableWindow::shown(std::shared_ptr<const TwoWayTable> t) {
     else
         setNote({});
     showTable();
+    drawChart();
     writeAsked();
 }
 
@@ -382,7 +558,28 @@ void TableWindow::failed(const QString& text) {
     m_status->clear();
     setNote(text);
     showTable();
+    drawChart();
     writeAsked();
+}
+
+void TableWindow::showChart() {
+    if (!m_chart)
+        m_chart = new TableChartWindow(m_ctx, this);
+    drawChart();
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
+}
+
+void TableWindow::drawChart() {
+    if (!m_chart)
+        return;
+    if (!m_table) {
+        m_chart->setChart({}, m_note);
+        return;
+    }
+    m_chart->setChart(tableChart(*m_table, withholding()),
+                      QStringLiteral("Set: ") + displayName(m_table->set));
 }
 
 void TableWindow::setNote(const QString& text) {
@@ -426,22 +623,24 @@ void TableWindow::showTable() {
     const QFontMetrics cellFm(cellFont), marginFm(marginFont);
     const QFontMetrics headFm(m_grid->horizontalHeader()->font());
     const int mark = markWidth(cellFont);
+    const TableShow shown = showing();
     std::vector<int> widths(static_cast<size_t>(cols), 0);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const bool margin = r == rows - 1 || c == cols - 1;
-            const QString text = tableCellText(*t, r, c, withhold);
+            const QString text = tableShownText(*t, r, c, shown, withhold);
             auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (margin)
                 item->setFont(marginFont);
-            const int flag = tableCellFlag(*t, r, c);
+            const int flag = tableShownFlag(*t, r, c, shown);
             if (flag > 0)
                 item->setBackground(shadingColour(flag));
             else if (margin)
                 item->setBackground(kMarginColour);
-            item->setData(kFewRole, tableCellFew(*t, r, c));
-            item->setToolTip(tableCellTip(*t, r, c, withhold));
+            // The count says itself how few the buildings are.
+            item->setData(kFewRole, shown != TableShow::Surveyed && tableCellFew(*t, r, c));
+            item->setToolTip(tableShownTip(*t, r, c, shown, withhold));
             m_grid->setItem(r, c, item);
             const QFontMetrics& fm = margin ? marginFm : cellFm;
             widths[size_t(c)] = std::max(widths[size_t(c)], fm.horizontalAdvance(text));
@@ -477,23 +676,18 @@ void TableWindow::showTable() {
 }
 
 bool TableWindow::fitSize() {
-    // The window takes the size its table needs, as far as the screen allows, growing and
-    // shrinking with it while it has the size it gave itself; once the user has sized it, it
-    // only grows, and never shrinks under the user.
+    // The window takes the size its first table needs, as far as the screen allows; a window
+    // that jumped with every choice would move the lists under the pointer.
     const QMargins margins = layout()->contentsMargins();
     const bool fits = tableWidth() + margins.left() + margins.right() <= width();
     const QScreen* s = screen();
-    if (!s || !isVisible())
+    if (m_sized || !s || !isVisible() || m_grid->rowCount() == 0)
         return fits;
+    m_sized = true;
     const QRect avail = s->availableGeometry();
     const QSize want = layout()->sizeHint().boundedTo(
         QSize(int(avail.width() * 0.96), int(avail.height() * 0.92)));
-    // The layout's minimum may have widened the window it sized when it first showed.
-    const bool own = size() == m_ownSize || size() == m_ownSize.expandedTo(minimumSize());
-    if (own ? want == size() : want.width() <= width() && want.height() <= height())
-        return fits;
-    resize(own ? want.expandedTo(layout()->minimumSize()) : size().expandedTo(want));
-    m_ownSize = size();
+    resize(want.expandedTo(layout()->minimumSize()).expandedTo(size()));
     const QRect frame = frameGeometry();
     if (frame.right() > avail.right() || frame.bottom() > avail.bottom())
         move(std::max(avail.left(), std::min(frame.left(), avail.right() - frame.width())),

@@ -19,6 +19,7 @@ class QTableWidget;
 
 namespace kesta {
 
+class TableChartWindow;
 class TableRunner;
 
 class TableWindow final : public QWidget, public Pending {
@@ -30,6 +31,10 @@ public:
     TableChoice choice() const;
     /// Chooses rows, columns and measure as the lists would, and starts the table.
     void setChoice(const TableChoice& c);
+    /// What the cells show, chosen in the "Show:" list.
+    TableShow showing() const;
+    /// Chooses what the cells show; a percentage of a measure that is no total is refused.
+    void setShowing(TableShow s);
     /// "Swap": rows become columns and columns rows.
     void swap();
     /// Starts the table the criteria and the lists call for, if it is not under way, and waits
@@ -55,7 +60,17 @@ public:
 
     QComboBox* rowList() const { return m_rows; }
     QComboBox* colList() const { return m_cols; }
+    /// The measures grouped by topic under headings that cannot be chosen: an entry's row is not
+    /// its index in tableMeasures(), which its data (Qt::UserRole) holds. Typing in it searches
+    /// the measures.
     QComboBox* measureList() const { return m_measure; }
+    /// The row of measure `m` in measureList().
+    int measureRow(int m) const;
+    QComboBox* showList() const { return m_show; }
+    /// "Chart": the table drawn as grouped bars in a window of its own, which follows it.
+    void showChart();
+    /// The chart's window; null before "Chart" was first pressed.
+    TableChartWindow* chartWindow() const { return m_chart; }
     QTableWidget* grid() const { return m_grid; }
     QCheckBox* withholdBox() const { return m_withhold; }
     /// Whether "Withhold unreliable figures" is ticked: the cells, Copy and Export show "Q" for
@@ -65,6 +80,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void schedule();
@@ -76,11 +92,17 @@ private:
     /// Makes the copy and the export asked for, once the table of what the window shows it to
     /// be of has landed.
     void writeAsked();
-    /// Sizes the window for the table; whether the table's columns fit it now.
+    /// Sizes the window for its first table, as far as the screen allows; later tables keep the
+    /// window's size and scroll in it. Whether the table's columns fit it now.
     bool fitSize();
     /// The width the table needs to show every column.
     int tableWidth() const;
     void rememberShownSet();
+    /// Greys in each of the rows and columns lists the characteristic the other shows.
+    void greySameCharacteristic();
+    /// Greys the percentages where the measure is no total, leaving them for the estimates.
+    void syncShowList();
+    void drawChart();
 
     Context& m_ctx;
     TableRunner* m_runner = nullptr;
@@ -95,7 +117,9 @@ private:
     QComboBox* m_rows = nullptr;
     QComboBox* m_cols = nullptr;
     QComboBox* m_measure = nullptr;
+    QComboBox* m_show = nullptr;
     QPushButton* m_swap = nullptr;
+    TableChartWindow* m_chart = nullptr;
     QLabel* m_set = nullptr;
     QLabel* m_status = nullptr;
     QLabel* m_title = nullptr;
@@ -103,7 +127,7 @@ private:
     QLabel* m_design = nullptr;
     QLabel* m_withheldKey = nullptr;
     QCheckBox* m_withhold = nullptr;
-    QSize m_ownSize; // the size the window last gave itself
+    bool m_sized = false; // the window has taken the size of its first table
 };
 
 } // namespace kesta

@@ -9,7 +9,9 @@
 #include "export/text.h"
 #include "results/grids.h"
 #include "results/shading.h"
+#include "results/topics.h"
 #include "results/withhold.h"
+#include "survey/shares.h"
 
 #include <QStringBuilder>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <numeric>
 
 namespace kesta {
 namespace {
@@ -39,11 +42,6 @@ const std::vector<TableDimension>& dimensions() {
     return d;
 }
 
-// The format of each panel figure, in the order of Reliability::panel.
-constexpr Fmt kPanelFormats[5] = {Fmt::Two, Fmt::Whole, Fmt::Whole, Fmt::One, Fmt::One};
-// The lighting grid's columns: buildings, floorspace lit, percent lit.
-constexpr Fmt kLightingFormats[3] = {Fmt::Two, Fmt::Whole, Fmt::One};
-
 struct Measures {
     std::vector<TableMeasure> list;
     int energyPerSqft = 0;
@@ -55,16 +53,11 @@ const Measures& measures() {
         for (const FigureDef& f : reliabilityFigures()) {
             TableMeasure t;
             t.measure = f.measure;
-            if (f.grid < 0) {
-                t.caption = panelFigureName(f.row);
-                t.format = kPanelFormats[f.row];
-                t.tenths = f.row == 0; // the panel's B: thousand buildings rounded to tenths
-            } else {
-                t.caption = MainState::tab2Caption(f.grid) + QStringLiteral(": ") +
-                            gridHeading(f.grid, f.row, 0) + QStringLiteral(", ") +
-                            gridHeading(f.grid, 0, f.col);
-                t.format = f.grid == 2 ? kLightingFormats[f.col - 1] : Fmt::Two;
-            }
+            t.caption = figureCaption(f.grid, f.row, f.col);
+            t.format = figureFormat(f.grid, f.row, f.col);
+            t.tenths = f.grid < 0 && f.row == 0; // the panel's B: thousand buildings in tenths
+            t.topic = static_cast<int>(figureTopic(f.grid, f.row, f.col));
+            t.unit = unitWords(figureUnit(f.grid, f.row, f.col));
             if (f.id == QLatin1String("consumption:7:3"))
                 out.energyPerSqft = static_cast<int>(out.list.size());
             out.list.push_back(std::move(t));
@@ -76,6 +69,8 @@ const Measures& measures() {
             t.caption = QStringLiteral("Median: ") + pm[i].caption;
             t.format = Fmt::Two;
             t.median = static_cast<int>(i);
+            t.topic = kTopics;
+            t.unit = pm[i].unit;
             out.list.push_back(std::move(t));
         }
         return out;
@@ -93,27 +88,37 @@ bool shows(const CellEstimate& c) {
     return c.records > 0 && std::isfinite(c.figure.estimate);
 }
 
-const QString& tab() {
-    static const QString t = QStringLiteral("\t");
-    return t;
+/// One block of the copy: a title line, a heading line, a line per row, then an empty line;
+/// every field of the table's lines followed by a tab.
+void block(Sheet& sheet, const TwoWayTable& t, const QString& title,
+           const std::function<SheetCell(int, int)>& cell) {
+    const TableDimension& rows = tableDimensions()[t.choice.row];
+    sheet.addRow({headingCell(title)});
+    SheetRow heading{
+        headingCell(rows.kind == TableDimension::Kind::None ? QString() : rows.caption)};
+    for (const QString& c : t.cols) {
+        heading.push_back(headingCell(c));
+        heading.back().wrap = true;
+    }
+    heading.emplace_back();
+    sheet.addRow(std::move(heading));
+    for (int r = 0; r < t.rows.size(); ++r) {
+        SheetRow row{headingCell(t.rows.at(r))};
+        row.front().bold = r + 1 == t.rows.size();
+        for (int c = 0; c < t.cols.size(); ++c) {
+            row.push_back(cell(r, c));
+            // The margins, bold as the window shows them.
+            row.back().bold = r + 1 == t.rows.size() || c + 1 == t.cols.size();
+        }
+        row.emplace_back();
+        sheet.addRow(std::move(row));
+    }
+    sheet.addRow();
 }
 
-/// One block of the copy text: a title line, a heading line, a line per row.
-QString block(const TwoWayTable& t, const QString& title,
-              const std::function<QString(int, int)>& field) {
-    const TableDimension& rows = tableDimensions()[t.choice.row];
-    QString out = title + kNL;
-    out += (rows.kind == TableDimension::Kind::None ? QString() : rows.caption) + tab();
-    for (const QString& c : t.cols)
-        out += asField(c) + tab();
-    out += kNL;
-    for (int r = 0; r < t.rows.size(); ++r) {
-        out += asField(t.rows.at(r)) + tab();
-        for (int c = 0; c < t.cols.size(); ++c)
-            out += asField(field(r, c)) + tab();
-        out += kNL;
-    }
-    return out + kNL;
+/// The fill of a shaded figure.
+std::optional<Rgb> fillOf(int flag) {
+    return flag > 0 ? std::optional<Rgb>(kShadingRgb[static_cast<size_t>(flag - 1)]) : std::nullopt;
 }
 
 /// The format of a standard error: that of its figure, a whole number taking one decimal so
@@ -134,6 +139,37 @@ std::span<const TableMeasure> tableMeasures() {
 
 int defaultTableMeasure() {
     return measures().energyPerSqft;
+}
+
+QStringList tableMeasureTopics() {
+    return topicCaptions() << QStringLiteral("Medians");
+}
+
+std::vector<int> tableMeasureOrder() {
+    std::vector<int> order(tableMeasures().size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+        return tableMeasures()[static_cast<size_t>(a)].topic <
+               tableMeasures()[static_cast<size_t>(b)].topic;
+    });
+    return order;
+}
+
+QStringList tableShowCaptions() {
+    return {QStringLiteral("Estimates"),
+            QStringLiteral("Standard errors"),
+            QStringLiteral("RSE (%)"),
+            QStringLiteral("95% intervals"),
+            QStringLiteral("Surveyed buildings"),
+            QStringLiteral("Row percentages"),
+            QStringLiteral("Column percentages")};
+}
+
+bool tableShowApplies(TableShow show, int m) {
+    if (show != TableShow::RowPercent && show != TableShow::ColumnPercent)
+        return true;
+    return m >= 0 && m < static_cast<int>(tableMeasures().size()) &&
+           tableMeasures()[static_cast<size_t>(m)].total();
 }
 
 TableChoice defaultTableChoice() {
@@ -232,6 +268,10 @@ TwoWayTable twoWayTable(const TableSurvey& survey, const Criteria& boxes, const 
     if (choice.row < 0 || choice.row >= dims || choice.col < 0 || choice.col >= dims ||
         choice.measure < 0 || choice.measure >= static_cast<int>(tableMeasures().size()))
         throw Error(QStringLiteral("There is no such table."));
+    if (choice.row == choice.col &&
+        tableDimensions()[static_cast<size_t>(choice.row)].kind != TableDimension::Kind::None)
+        throw Error(QStringLiteral("The rows and the columns cannot both be %1.")
+                        .arg(tableDimensions()[static_cast<size_t>(choice.row)].caption));
     TwoWayTable t;
     t.choice = choice;
     t.criteria = criteriaText(boxes);
@@ -281,6 +321,18 @@ TwoWayTable twoWayTable(const TableSurvey& survey, const Criteria& boxes, const 
         t.cells.push_back(x.colMargins[static_cast<size_t>(c)]);
     t.cells.push_back(x.total);
     t.design = x.design;
+    if (m.total()) {
+        const TableShares shares = tableShares(survey.store(), *domain, m.measure, rowCodes->codes,
+                                               nr, colCodes->codes, nc, options);
+        std::vector<int> rowIndex = rows, colIndex = cols;
+        rowIndex.push_back(nr); // the margins
+        colIndex.push_back(nc);
+        for (int r : rowIndex)
+            for (int c : colIndex) {
+                t.rowShares.push_back(shares.byRow.at(r, c));
+                t.colShares.push_back(shares.byColumn.at(r, c));
+            }
+    }
     return t;
 }
 
@@ -354,6 +406,125 @@ QString tableCellTip(const TwoWayTable& t, int r, int c, bool withhold) {
     return tip;
 }
 
+const Figure* tableCellShare(const TwoWayTable& t, int r, int c, TableShow show) {
+    if (show != TableShow::RowPercent && show != TableShow::ColumnPercent)
+        return nullptr;
+    const std::vector<Figure>& shares = show == TableShow::RowPercent ? t.rowShares : t.colShares;
+    const auto i = static_cast<size_t>(r * t.cols.size() + c);
+    return i < shares.size() ? &shares[i] : nullptr;
+}
+
+namespace {
+/// A share to show: of a cell with buildings, with a value.
+const Figure* shownShare(const TwoWayTable& t, int r, int c, TableShow show) {
+    const Figure* f = tableCellShare(t, r, c, show);
+    return f && t.at(r, c).records > 0 && std::isfinite(f->estimate) ? f : nullptr;
+}
+
+/// An end of an interval: a figure that rounds to nothing under a whole-number format is "0".
+QString intervalEnd(double v, Fmt f) {
+    const QString text = format(v, f);
+    return text.isEmpty() ? QStringLiteral("0") : text;
+}
+} // namespace
+
+bool tableShownWithheld(const TwoWayTable& t, int r, int c, TableShow show) {
+    switch (show) {
+    case TableShow::Estimates:
+    case TableShow::StandardErrors:
+    case TableShow::Intervals:
+        return tableCellWithheld(t, r, c);
+    case TableShow::Rse:
+    case TableShow::Surveyed:
+        return false;
+    case TableShow::RowPercent:
+    case TableShow::ColumnPercent:
+        break;
+    }
+    const Figure* f = shownShare(t, r, c, show);
+    return f && withheld(f->rse, static_cast<double>(t.at(r, c).records));
+}
+
+QString tableShownText(const TwoWayTable& t, int r, int c, TableShow show, bool withhold) {
+    const CellEstimate& e = t.at(r, c);
+    const TableMeasure& m = t.measure();
+    if (show == TableShow::Surveyed)
+        return e.records > 0 ? countText(static_cast<qint64>(e.records)) : QString();
+    if (show == TableShow::RowPercent || show == TableShow::ColumnPercent) {
+        const Figure* f = shownShare(t, r, c, show);
+        if (!f)
+            return {};
+        return withhold && tableShownWithheld(t, r, c, show) ? withheldMark()
+                                                             : format(f->estimate, Fmt::One);
+    }
+    if (!shows(e))
+        return {};
+    const bool held = withhold && tableShownWithheld(t, r, c, show);
+    switch (show) {
+    case TableShow::Estimates:
+        return tableCellText(t, r, c, withhold);
+    case TableShow::StandardErrors:
+        return held ? withheldMark() : format(e.figure.se, seFormat(m.format));
+    case TableShow::Rse:
+        return std::isfinite(e.figure.rse) ? format(e.figure.rse, Fmt::One) : QString();
+    case TableShow::Intervals:
+        if (held)
+            return withheldMark();
+        if (std::isnan(e.figure.low) || std::isnan(e.figure.high))
+            return QStringLiteral("-");
+        return intervalEnd(e.figure.low, m.format) + QStringLiteral(" \u2013 ") +
+               intervalEnd(e.figure.high, m.format);
+    default:
+        return {};
+    }
+}
+
+int tableShownFlag(const TwoWayTable& t, int r, int c, TableShow show) {
+    if (show == TableShow::Surveyed)
+        return 0;
+    if (show == TableShow::RowPercent || show == TableShow::ColumnPercent) {
+        const Figure* f = shownShare(t, r, c, show);
+        return f ? f->flag : 0;
+    }
+    return tableCellFlag(t, r, c);
+}
+
+QString tableShownTip(const TwoWayTable& t, int r, int c, TableShow show, bool withhold) {
+    const Figure* f = shownShare(t, r, c, show);
+    if (!f)
+        return tableCellTip(t, r, c, withhold);
+    const bool byRow = show == TableShow::RowPercent;
+    const int last = int(byRow ? t.cols.size() : t.rows.size()) - 1;
+    const bool margin = byRow ? c == last : r == last;
+    QStringList where;
+    if (tableDimensions()[t.choice.row].kind != TableDimension::Kind::None)
+        where << t.rows.at(r);
+    if (tableDimensions()[t.choice.col].kind != TableDimension::Kind::None)
+        where << t.cols.at(c);
+    QString tip = where.isEmpty() ? marginCaption() : where.join(QStringLiteral(", "));
+    const QString of = byRow ? (r + 1 == t.rows.size() ? QStringLiteral("the total")
+                                                       : t.rows.at(r) + QStringLiteral("'s total"))
+                             : (c + 1 == t.cols.size() ? QStringLiteral("the total")
+                                                       : t.cols.at(c) + QStringLiteral("'s total"));
+    tip += QLatin1Char('\n') + t.measure().caption + QStringLiteral(", percent of ") + of +
+           QStringLiteral(": ") + format(f->estimate, Fmt::One);
+    if (!margin) {
+        tip += QStringLiteral("\nStandard error: ") + readableNumber(f->se) +
+               QStringLiteral(" (RSE ") + readablePercent(f->rse) + QLatin1Char(')');
+        tip += QStringLiteral("\n95% interval: ") + intervalText(*f);
+        if (!std::isnan(f->low) && !std::isnan(f->high))
+            tip += QStringLiteral(" (t with %1 degrees of freedom, on the logit scale)").arg(f->df);
+    }
+    tip += QStringLiteral("\nSurveyed buildings: ") + countText(f->n);
+    if (const QString flag = flagText(*f); !flag.isEmpty() && !margin)
+        tip += QLatin1Char('\n') + flag;
+    if (tableCellFew(t, r, c))
+        tip += QStringLiteral("\nFewer than %1 surveyed buildings").arg(kFewSurveyed);
+    if (withhold && tableShownWithheld(t, r, c, show))
+        tip += QLatin1Char('\n') + withheldReason(f->rse, static_cast<double>(f->n));
+    return tip;
+}
+
 QString tableTitle(const TwoWayTable& t) {
     const TableDimension& rows = tableDimensions()[t.choice.row];
     const TableDimension& cols = tableDimensions()[t.choice.col];
@@ -379,49 +550,121 @@ QString tableWithheldLegend() {
                .arg(kFewSurveyed);
 }
 
-QString tableText(const TwoWayTable& t, bool withhold) {
-    QString out = tableTitle(t) + kNL;
-    out += QStringLiteral("Set: ") + tab() + asField(t.set) + kNL + kNL;
-    out += t.criteria;
+Sheet tableSheet(const TwoWayTable& t, bool withhold) {
+    Sheet sheet;
+    sheet.name = QStringLiteral("Two-Way Table");
+    sheet.addRow({headingCell(tableTitle(t))});
+    sheet.addRow({headingCell(QStringLiteral("Set: ")), textCell(t.set)});
+    sheet.addRow();
+    sheet.addText(t.criteria, kNL);
     const TableMeasure& m = t.measure();
-    out += block(t, QStringLiteral("Estimates:"),
-                 [&](int r, int c) { return tableCellText(t, r, c, withhold); });
-    out += block(t, QStringLiteral("Standard Errors:"), [&](int r, int c) {
+    // A withheld figure's "Q" keeps the cell's shading, as on the screen.
+    const auto withheldCell = [&](int r, int c, TableShow show = TableShow::Estimates) {
+        SheetCell q = textCell(withheldMark());
+        q.fill = fillOf(tableShownFlag(t, r, c, show));
+        return q;
+    };
+    // A figure of the cell in format `f`, shaded as the cell and marked where it rests on few
+    // surveyed buildings.
+    const auto figure = [&](int r, int c, const QString& text, double value, Fmt f) {
+        SheetCell cell = numberCell(text, value, sheetFormat(f));
+        if (tableCellFew(t, r, c) && cell.value)
+            cell.numberFormat = markedFormat(cell.numberFormat, QStringLiteral("*"));
+        cell.fill = fillOf(tableCellFlag(t, r, c));
+        return cell;
+    };
+    block(sheet, t, QStringLiteral("Estimates:"), [&](int r, int c) {
+        const double v = tableCellValue(t, r, c);
+        if (std::isnan(v))
+            return SheetCell{};
+        if (withhold && tableCellWithheld(t, r, c))
+            return withheldCell(r, c);
+        return figure(r, c, tableCellText(t, r, c), v, m.format);
+    });
+    block(sheet, t, QStringLiteral("Standard Errors:"), [&](int r, int c) {
         const double se = tableCellSe(t, r, c);
         if (std::isnan(se))
-            return QString();
-        return withhold && tableCellWithheld(t, r, c) ? withheldMark()
-                                                      : format(se, seFormat(m.format));
+            return SheetCell{};
+        if (withhold && tableCellWithheld(t, r, c))
+            return withheldCell(r, c);
+        return figure(r, c, format(se, seFormat(m.format)), se, seFormat(m.format));
     });
-    out += block(t, QStringLiteral("Relative Standard Errors (%):"), [&](int r, int c) {
+    block(sheet, t, QStringLiteral("Relative Standard Errors (%):"), [&](int r, int c) {
         const CellEstimate& e = t.at(r, c);
-        return shows(e) && std::isfinite(e.figure.rse) ? format(e.figure.rse, Fmt::One) : QString();
+        if (!shows(e) || !std::isfinite(e.figure.rse))
+            return SheetCell{};
+        return figure(r, c, format(e.figure.rse, Fmt::One), e.figure.rse, Fmt::One);
     });
-    out += block(t, QStringLiteral("Surveyed Buildings:"),
-                 [&](int r, int c) { return QString::number(t.at(r, c).records); });
+    block(sheet, t, QStringLiteral("Surveyed Buildings:"),
+          [&](int r, int c) { return countCell(static_cast<qint64>(t.at(r, c).records)); });
+    if (!t.rowShares.empty())
+        for (TableShow show : {TableShow::RowPercent, TableShow::ColumnPercent})
+            block(sheet, t,
+                  show == TableShow::RowPercent ? QStringLiteral("Row Percentages:")
+                                                : QStringLiteral("Column Percentages:"),
+                  [&](int r, int c) {
+                      const QString text = tableShownText(t, r, c, show, withhold);
+                      const Figure* f = tableCellShare(t, r, c, show);
+                      if (text == withheldMark())
+                          return withheldCell(r, c, show);
+                      if (text.isEmpty() || !f)
+                          return textCell(text);
+                      SheetCell cell = numberCell(text, f->estimate, sheetFormat(Fmt::One));
+                      cell.fill = fillOf(tableShownFlag(t, r, c, show));
+                      return cell;
+                  });
     QString legend = tableLegend();
     if (withhold)
         legend += QLatin1Char(' ') + tableWithheldLegend();
     if (const QString note = designNote(t.design); !note.isEmpty())
         legend += QLatin1Char(' ') + note + QLatin1Char('.');
-    return out + legend + kNL;
+    sheet.addRow({textCell(legend)});
+    return sheet;
+}
+
+QString tableText(const TwoWayTable& t, bool withhold) {
+    return sheetText(tableSheet(t, withhold), kNL);
+}
+
+TableChart tableChart(const TwoWayTable& t, bool withhold) {
+    TableChart out;
+    out.title = tableTitle(t);
+    const TableMeasure& m = t.measure();
+    out.unit = m.unit;
+    out.format = m.format;
+    if (!out.unit.isEmpty())
+        out.unit[0] = out.unit[0].toUpper();
+    // The categories, or where a dimension has none its margin alone.
+    const auto inner = [](int d, const QStringList& captions) {
+        return tableDimensions()[static_cast<size_t>(d)].kind == TableDimension::Kind::None
+                   ? captions
+                   : captions.mid(0, captions.size() - 1);
+    };
+    out.groups = inner(t.choice.row, t.rows);
+    out.series = inner(t.choice.col, t.cols);
+    for (int c = 0; c < out.series.size(); ++c) {
+        std::vector<double> v, lo, hi;
+        for (int r = 0; r < out.groups.size(); ++r) {
+            const bool held = withhold && tableCellWithheld(t, r, c);
+            v.push_back(held ? kNone : tableCellValue(t, r, c));
+            lo.push_back(held ? kNone : tableCellLow(t, r, c));
+            hi.push_back(held ? kNone : tableCellHigh(t, r, c));
+        }
+        out.values.push_back(std::move(v));
+        out.low.push_back(std::move(lo));
+        out.high.push_back(std::move(hi));
+    }
+    return out;
 }
 
 User::SaveRequest tableSaveRequest() {
-    return tableFileRequest(QStringLiteral("Export Two-Way Table"), QStringLiteral("KESTATAB.xls"));
+    return tableFileRequest(QStringLiteral("Export Two-Way Table"),
+                            QStringLiteral("KESTATAB.xlsx"));
 }
 
 QString exportTwoWayTable(Context& ctx, const TwoWayTable& t, bool withhold) {
-    const QString dialog = QStringLiteral("table");
-    const std::optional<User::SaveAnswer> chosen = askSavePath(ctx, dialog, tableSaveRequest());
-    if (!chosen)
-        return {};
-    const QString why = saveExport(ctx, dialog, chosen->path, tableText(t, withhold));
-    if (!why.isNull()) {
-        reportUnwritten(ctx, chosen->path, why);
-        return {};
-    }
-    return chosen->path;
+    return exportSheet(ctx, QStringLiteral("table"), tableSaveRequest(), tableSheet(t, withhold),
+                       kNL);
 }
 
 } // namespace kesta

@@ -12,6 +12,7 @@
 
 #include "core/context.h"
 #include "core/numfmt.h"
+#include "core/sheet.h"
 #include "core/smallsets.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
@@ -41,7 +42,7 @@ std::span<const TableDimension> tableDimensions();
 
 /// A figure the table can show: one of the results panel or of a grid.
 struct TableMeasure {
-    QString caption; // "Consumption: Total Main Fuels, Per Sq.Ft. (K_Btus)"
+    QString caption; // "Consumption: Total Main Fuels (thousand Btu per sq ft)"
     Measure measure;
     Fmt format;          // the format of the panel box or grid cell that shows the figure
     bool tenths = false; // rounded to tenths before formatting, as the panel's building count
@@ -49,12 +50,40 @@ struct TableMeasure {
     /// percentileMeasures()) weighted by buildings, each with its Woodruff interval and half
     /// its width over t as its SE, instead of `measure`.
     int median = -1;
+    int topic = 0; // its group in the list: an index into tableMeasureTopics()
+    QString unit;  // "thousand Btu per sq ft"
+    /// Whether the figure is a total, whose cells add up to their margins: the table can then
+    /// show each cell as a percentage of its row or its column.
+    bool total() const { return median < 0 && !measure.den; }
 };
 
 /// The panel's figures, then the grids' value cells row by row (the expenditures grid's empty
-/// first row left out), named as the reliability table names them; then "Median: " and each
-/// per-building figure of the percentiles.
+/// first row left out), named in words with their units (results/topics.h); then "Median: "
+/// and each per-building figure of the percentiles. Indices never move: an entry added later
+/// goes last.
 std::span<const TableMeasure> tableMeasures();
+/// The groups of the measure list, in their order: the topics of the panel's and the grids'
+/// figures, then the medians.
+QStringList tableMeasureTopics();
+/// The indices of tableMeasures() in the order the list shows them: by topic, in their own order
+/// within a topic.
+std::vector<int> tableMeasureOrder();
+/// What the table shows in its cells.
+enum class TableShow {
+    Estimates,
+    StandardErrors,
+    Rse,
+    Intervals,
+    Surveyed,
+    RowPercent,    // of a total: each cell as a percentage of its row's margin
+    ColumnPercent, // of a total: each cell as a percentage of its column's margin
+};
+inline constexpr int kTableShows = 7;
+/// The entries of the "Show:" list, in the order of TableShow.
+QStringList tableShowCaptions();
+/// Whether `show` applies to measure `m`: the percentages only to totals.
+bool tableShowApplies(TableShow show, int m);
+
 /// Energy per square foot of all main fuels: what a table shows first.
 int defaultTableMeasure();
 
@@ -120,6 +149,9 @@ struct TwoWayTable {
     QStringList rows;  // row captions, marginCaption() last
     QStringList cols;  // column captions, marginCaption() last
     std::vector<CellEstimate> cells; // rows.size() x cols.size(), row by row
+    /// Of a total, each cell as a percentage of its row's margin and of its column's margin,
+    /// laid out as `cells`; empty for other measures.
+    std::vector<Figure> rowShares, colShares;
     DesignNote design;
 
     const CellEstimate& at(int r, int c) const {
@@ -154,6 +186,24 @@ bool tableCellFew(const TwoWayTable& t, int r, int c);
 /// those of them reporting a non-zero value; with `withhold`, why a withheld figure shows "Q".
 QString tableCellTip(const TwoWayTable& t, int r, int c, bool withhold = false);
 
+/// The cell's percentage of its row (RowPercent) or column (ColumnPercent); nullptr for other
+/// shows and where the table has none.
+const Figure* tableCellShare(const TwoWayTable& t, int r, int c, TableShow show);
+/// The cell as `show` shows it: the estimate as tableCellText, its SE in the figure's format
+/// (a whole number taking one decimal), its RSE with one decimal, its interval "LOW - HIGH", its
+/// surveyed buildings grouped, or its percentage with one decimal. Empty where the cell has
+/// nothing to show. With `withhold`, a withheld estimate, SE, interval or percentage is "Q"; the
+/// RSE and the surveyed buildings, which say why, stay.
+QString tableShownText(const TwoWayTable& t, int r, int c, TableShow show, bool withhold = false);
+/// The shading of the cell as `show` shows it: that of its estimate, of its percentage, and
+/// none for the surveyed buildings.
+int tableShownFlag(const TwoWayTable& t, int r, int c, TableShow show);
+/// Whether what `show` shows of the cell is withheld.
+bool tableShownWithheld(const TwoWayTable& t, int r, int c, TableShow show);
+/// The tooltip of a cell as `show` shows it: tableCellTip, and for a percentage what it is of,
+/// its SE, RSE and interval.
+QString tableShownTip(const TwoWayTable& t, int r, int c, TableShow show, bool withhold = false);
+
 /// The title of a table: "MEASURE by ROWS and COLUMNS" (or "by ROWS" for one way).
 QString tableTitle(const TwoWayTable& t);
 /// The line that explains the shading and the mark.
@@ -161,19 +211,36 @@ QString tableLegend();
 /// What a "Q" stands for, where unreliable figures are withheld.
 QString tableWithheldLegend();
 
-/// What Copy puts on the clipboard and Export writes: the title and the set, the criteria
-/// text, then four blocks (the estimates, their standard errors, their RSEs in percent and the
-/// surveyed buildings), each a title line and one line per table row with a heading line first,
-/// every field followed by a tab, lines broken as the grid sections of the export are. With
-/// `withhold`, the estimate and standard error of a withheld figure are "Q", and the last line
-/// says so.
+/// What Copy puts on the clipboard and Export writes, as cells: the title and the set, the
+/// criteria text, then four blocks (the estimates, their standard errors, their RSEs in percent
+/// and the surveyed buildings) and for a total two more (the row and the column percentages),
+/// each a title line and one line per table row with a heading line first, every field followed
+/// by a tab. Numbers keep their full precision, shaded figures their shading, and figures of few
+/// surveyed buildings their mark "*" in the workbook's format. With `withhold`, the estimate,
+/// standard error and percentage of a withheld figure are "Q", and the last line says so.
+Sheet tableSheet(const TwoWayTable& t, bool withhold = false);
+/// The text of tableSheet(), lines broken as the grid sections of the export are.
 QString tableText(const TwoWayTable& t, bool withhold = false);
+
+/// A table drawn as grouped bars: a group per row category, a bar per column category (the
+/// margins left out where a dimension has categories), each with its 95% interval.
+struct TableChart {
+    QString title;
+    QString unit;                               // the value axis's title
+    Fmt format = Fmt::Two;                      // the figures' format
+    QStringList groups;                         // row captions
+    QStringList series;                         // column captions
+    std::vector<std::vector<double>> values;    // by series, then group; NaN: no bar
+    std::vector<std::vector<double>> low, high; // NaN: no interval
+};
+/// The chart of the estimates of `t`; with `withhold` a withheld figure has no bar.
+TableChart tableChart(const TwoWayTable& t, bool withhold = false);
 
 /// The texts of the save dialog of the table's "Export...".
 User::SaveRequest tableSaveRequest();
-/// "Export...": asks for a file and writes tableText() to it, as a workbook when the name ends
-/// in ".xlsx", else as tab-separated text. A file that cannot be written is reported and left as
-/// it was. Returns the file written, or the empty text.
+/// "Export...": asks for a file and writes tableSheet() to it, as a workbook when the name ends
+/// in ".xlsx", else as its tab-separated text. A file that cannot be written is reported and left
+/// as it was. Returns the file written, or the empty text.
 QString exportTwoWayTable(Context& ctx, const TwoWayTable& t, bool withhold = false);
 
 } // namespace kesta

@@ -14,6 +14,7 @@
 #include "results/results_view.h"
 #include "sets/setslist_view.h"
 #include "support/gui_fixture.h"
+#include "tables/table_window.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -625,6 +626,8 @@ TEST(LayoutChecks, SecondaryWindows) {
     w.trigger("&Tables...");
     ASSERT_TRUE(Pending::waitAll(60000));
     check("table");
+    w.win.tablesWindow()->showChart();
+    check("tablechart");
     w.trigger("&Help", "About Electronic KESTA...");
     check("About");
     w.trigger("&Help", "Contents");

@@ -1,6 +1,7 @@
 #include "export/workbook.h"
 
 #include "core/numfmt.h"
+#include "core/sheet.h"
 #include "export/exportfile.h"
 #include "export/text.h"
 
@@ -289,6 +290,40 @@ TEST_F(Workbook, KeepsTextsAsTheyAreWritten) {
                         QStringLiteral("csv")));
     ASSERT_EQ(s.size(), 2);
     EXPECT_EQ(s[1], texts);
+}
+
+// A window's table keeps its numbers at full precision in formats that show each as the window
+// writes it: the spreadsheet shows the text of every number, with the mark of few surveyed
+// buildings after it, and reads back the number itself.
+TEST_F(Workbook, AWindowsTableShowsAsTheWindowWritesIt) {
+    kesta::Sheet sheet;
+    const struct {
+        double value;
+        Fmt format;
+        bool marked;
+    } numbers[] = {{229.6834, Fmt::One, false}, {.5, Fmt::Two, false},
+                   {.04, Fmt::One, false},      {1234567.891, Fmt::Whole, false},
+                   {12.3449, Fmt::One, true},   {-.25, Fmt::Two, false},
+                   {0.3, Fmt::Whole, false}};
+    for (const auto& n : numbers) {
+        SheetCell c = figureCell(n.value, n.format);
+        if (n.marked)
+            c.numberFormat = markedFormat(c.numberFormat, QStringLiteral("*"));
+        sheet.addRow({textCell(QStringLiteral("figure")), c, countCell(6751)});
+    }
+    const QString book = m_dir.filePath(QStringLiteral("window.xlsx"));
+    QString error;
+    ASSERT_TRUE(writeWorkbook(book, sheet, &error)) << error.toStdString();
+    const Sheet shown = readTsv(convert(book, QStringLiteral("csv"), true));
+    const Sheet values = readTsv(convert(book, QStringLiteral("csv")));
+    ASSERT_EQ(shown.size(), qsizetype(std::size(numbers)));
+    for (qsizetype r = 0; r < shown.size(); ++r) {
+        const auto& n = numbers[r];
+        SCOPED_TRACE(n.value);
+        EXPECT_EQ(cell(shown, r, 1), format(n.value, n.format) + (n.marked ? u"*" : u""));
+        EXPECT_DOUBLE_EQ(cell(values, r, 1).toDouble(), n.value);
+        EXPECT_EQ(cell(shown, r, 2), QStringLiteral("6,751"));
+    }
 }
 
 // Needs no spreadsheet program: the files themselves show what was written.

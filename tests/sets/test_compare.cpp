@@ -71,24 +71,24 @@ TEST_F(Compare, FiguresAreFormattedAsTheDisplayFormatsThem) {
         {"Total Floorspace (MSqFt)", "10,000", ""},
         {"Floorspace Per Bld ('000 SqFt)", "14.2", ".0"},
         {"Floorspace Per Worker (SqFt)", "333.3", ""},
-        {"Primary Electricity, Total Energy (T_Btus)", "755.00", "755.00"},
-        {"Site Electricity, Total Energy (T_Btus)", "250.00", "2.00"},
-        {"Site Electricity, Per Building (M_Btus)", "354.48", "2.84"},
-        {"Site Electricity, Per Sq.Ft. (K_Btus)", "25.00", "5,000.00"},
-        {"Site Electricity, Per Worker (M_Btus)", "8.33", ""},
-        {"District Hot Water, Total Energy (T_Btus)", "5.00", ""},
-        {"District Hot Water, Per Sq.Ft. (K_Btus)", ".50", ""},
-        {"Total Main Fuels, Per Worker (M_Btus)", "13.50", ""},
-        {"Site Electricity, Total Energy ($Million)", "5,000.00", "5,000.00"},
-        {"Site Electricity, Per Building ($)", "7,089.68", "7,089.68"},
-        {"Site Electricity, Per Sq.Ft. ($)", ".50", "12,500.00"},
-        {"Total Main Fuels, Per Sq.Ft. ($)", ".58", "14,500.00"},
-        {"Total Main Fuels, Per Worker ($)", "193.33", ""},
-        {"District Hot Water, Per Building ($)", "56.72", ""},
-        {"Incandescent Bulbs, No. Blds with Equipment ('000)", "300.5", "300.5"},
-        {"Fluorescent, Total Floorspace Lighted with Equip. (M Sq. Ft.)", "9500.25", "9500.25"},
-        {"Fluorescent, Percent of Total Floorspace Lighted with Equip.", "95.0", ""},
-        {"High Intensity Discharge, Percent of Total Floorspace Lighted with Equip.", "15.0", ""},
+        {"Consumption: Primary Electricity (trillion Btu)", "755.00", "755.00"},
+        {"Consumption: Site Electricity (trillion Btu)", "250.00", "2.00"},
+        {"Consumption: Site Electricity (million Btu per building)", "354.48", "2.84"},
+        {"Consumption: Site Electricity (thousand Btu per sq ft)", "25.00", "5,000.00"},
+        {"Consumption: Site Electricity (million Btu per worker)", "8.33", ""},
+        {"Consumption: District Hot Water (trillion Btu)", "5.00", ""},
+        {"Consumption: District Hot Water (thousand Btu per sq ft)", ".50", ""},
+        {"Consumption: Total Main Fuels (million Btu per worker)", "13.50", ""},
+        {"Expenditures: Site Electricity (million dollars)", "5,000.00", "5,000.00"},
+        {"Expenditures: Site Electricity (dollars per building)", "7,089.68", "7,089.68"},
+        {"Expenditures: Site Electricity (dollars per sq ft)", ".50", "12,500.00"},
+        {"Expenditures: Total Main Fuels (dollars per sq ft)", ".58", "14,500.00"},
+        {"Expenditures: Total Main Fuels (dollars per worker)", "193.33", ""},
+        {"Expenditures: District Hot Water (dollars per building)", "56.72", ""},
+        {"Lighting: Incandescent Bulbs, buildings (thousand)", "300.5", "300.5"},
+        {"Lighting: Fluorescent, floorspace lit (million sq ft)", "9500.25", "9500.25"},
+        {"Lighting: Fluorescent, floorspace lit (percent)", "95.0", ""},
+        {"Lighting: High Intensity Discharge, floorspace lit (percent)", "15.0", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.heading);
@@ -96,7 +96,7 @@ TEST_F(Compare, FiguresAreFormattedAsTheDisplayFormatsThem) {
         EXPECT_EQ(cell(t, c.heading, 1), QString::fromUtf8(c.noWorkers));
     }
     // The expenditures grid has no primary electricity row.
-    EXPECT_EQ(cell(t, "Primary Electricity, Total Energy ($Million)", 0),
+    EXPECT_EQ(cell(t, "Expenditures: Primary Electricity (million dollars)", 0),
               QStringLiteral("<no row>"));
 }
 
@@ -177,15 +177,15 @@ TEST_F(Compare, ChartValuesFollowTheMeasureByFuel) {
         return 0;
     };
     using V = std::vector<double>;
-    auto v = compareChartValues(t, index("KBtus Per SqFt"));
+    auto v = compareChartValues(t, index("Consumption (thousand Btu per sq ft)"));
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0], (V{25, 10, 2, 3, .5}));
     EXPECT_EQ(v[1], (V{5000, 250000, 50000, 75000, 0})); // hot water Null counts as 0
-    v = compareChartValues(t, index("Total Energy (T_Btus)"));
+    v = compareChartValues(t, index("Consumption (trillion Btu)"));
     EXPECT_EQ(v[0], (V{250, 100, 20, 30, 5}));
-    v = compareChartValues(t, index("MBtus Per Worker"));
+    v = compareChartValues(t, index("Consumption (million Btu per worker)"));
     EXPECT_EQ(v[1], (V{0, 0, 0, 0, 0}));
-    v = compareChartValues(t, index("Energy Cost Per SqFt"));
+    v = compareChartValues(t, index("Expenditures (dollars per sq ft)"));
     EXPECT_EQ(v[0], (V{.5, .05, .01, .02, 0})); // .004 shows as .00
 }
 
@@ -253,19 +253,20 @@ TEST_F(Compare, MissingAndZeroFiguresGiveEmptyDifferences) {
         // A figure without a divisor, and a Null total, on either side.
         {"Offices", "Floorspace Per Worker (SqFt)", none, "", ""},
         {"No Workers", "Floorspace Per Worker (SqFt)", offices, "", ""},
-        {"Offices", "District Hot Water, Total Energy (T_Btus)", none, "", ""},
-        {"No Workers", "District Hot Water, Total Energy (T_Btus)", offices, "", ""},
+        {"Offices", "Consumption: District Hot Water (trillion Btu)", none, "", ""},
+        {"No Workers", "Consumption: District Hot Water (trillion Btu)", offices, "", ""},
         // Equal figures: "0" where the format shows zero as nothing, ".0" and ".00" else.
         {"Offices", "No. Bldings Surveyed:", same, "0", ".0"},
         {"Offices", "No.Buildings ('000):", same, ".0", ".0"},
-        {"Offices", "Site Electricity, Per Building (M_Btus)", same, ".00", ".0"},
+        {"Offices", "Consumption: Site Electricity (million Btu per building)", same, ".00", ".0"},
         // Numbers shown as stored keep the decimals of the more precise one.
-        {"Offices", "Incandescent Bulbs, No. Blds with Equipment ('000)", same, "0.0", ".0"},
-        {"No Workers", "Fluorescent, Total Floorspace Lighted with Equip. (M Sq. Ft.)", offices,
-         "0.00", ".0"},
+        {"Offices", "Lighting: Incandescent Bulbs, buildings (thousand)", same, "0.0", ".0"},
+        {"No Workers", "Lighting: Fluorescent, floorspace lit (million sq ft)", offices, "0.00",
+         ".0"},
         // Against a small reference, and a set with no row.
-        {"Offices", "Site Electricity, Total Energy (T_Btus)", none, "-248.00", "-99.2"},
-        {"No Workers", "Site Electricity, Total Energy (T_Btus)", offices, "248.00", "12,400.0"},
+        {"Offices", "Consumption: Site Electricity (trillion Btu)", none, "-248.00", "-99.2"},
+        {"No Workers", "Consumption: Site Electricity (trillion Btu)", offices, "248.00",
+         "12,400.0"},
         {"Offices", "No.Buildings ('000):", gone, "", ""},
         {"Gone", "No.Buildings ('000):", offices, "", ""},
     };
@@ -290,18 +291,20 @@ const SqlFigure kSqlFigures[] = {
     {"No. Workers ('000):", "%1.nworkers", Fmt::Whole},
     {"Floorspace Per Bld ('000 SqFt)", "%1.sqft / %1.nblds", Fmt::One},
     {"Floorspace Per Worker (SqFt)", "%1.sqft / %1.nworkers * 1000", Fmt::One},
-    {"Primary Electricity, Total Energy (T_Btus)", "%1.PrimaryElec", Fmt::Two},
-    {"Total Main Fuels, Per Sq.Ft. (K_Btus)", "%1.mf / %1.sqft * 1000", Fmt::Two},
-    {"District Hot Water, Per Building (M_Btus)", "%1.hw / %1.nblds * 1000", Fmt::Two},
-    {"Natural Gas, Per Worker (M_Btus)", "%1.ng / %1.nworkers * 1000", Fmt::Two},
-    {"Site Electricity, Per Worker ($)", "%1.elexp / %1.nworkers * 1000", Fmt::Two},
-    {"Natural Gas, Per Sq.Ft. ($)", "%1.ngexp / %1.sqft", Fmt::Two},
-    {"Total Main Fuels, Total Energy ($Million)", "%1.mfexp", Fmt::Two},
-    {"Fluorescent, Percent of Total Floorspace Lighted with Equip.",
-     "%1.fluorsf / round(%1.sqft) * 100", Fmt::One},
-    {"High Intensity Discharge, Total Floorspace Lighted with Equip. (M Sq. Ft.)", "%1.hidsf",
+    {"Consumption: Primary Electricity (trillion Btu)", "%1.PrimaryElec", Fmt::Two},
+    {"Consumption: Total Main Fuels (thousand Btu per sq ft)", "%1.mf / %1.sqft * 1000", Fmt::Two},
+    {"Consumption: District Hot Water (million Btu per building)", "%1.hw / %1.nblds * 1000",
+     Fmt::Two},
+    {"Consumption: Natural Gas (million Btu per worker)", "%1.ng / %1.nworkers * 1000", Fmt::Two},
+    {"Expenditures: Site Electricity (dollars per worker)", "%1.elexp / %1.nworkers * 1000",
+     Fmt::Two},
+    {"Expenditures: Natural Gas (dollars per sq ft)", "%1.ngexp / %1.sqft", Fmt::Two},
+    {"Expenditures: Total Main Fuels (million dollars)", "%1.mfexp", Fmt::Two},
+    {"Lighting: Fluorescent, floorspace lit (percent)", "%1.fluorsf / round(%1.sqft) * 100",
+     Fmt::One},
+    {"Lighting: High Intensity Discharge, floorspace lit (million sq ft)", "%1.hidsf",
      std::nullopt},
-    {"Other, No. Blds with Equipment ('000)", "%1.otherblds", std::nullopt},
+    {"Lighting: Other, buildings (thousand)", "%1.otherblds", std::nullopt},
 };
 
 // Every set of the sample against every other, each in turn the reference.
@@ -450,7 +453,7 @@ TEST_F(Compare, ExportWritesTheCopyTextOrAWorkbookByTheNameChosen) {
     EXPECT_EQ(exportCompare(p.ctx, sh), p.folder.file(QStringLiteral("sets.xls")));
     ASSERT_EQ(p.user.prompts.size(), 1u);
     EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("Export Compared Sets"));
-    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("KESTACMP.xls"));
+    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("KESTACMP.xlsx"));
     QFile tab(p.folder.file(QStringLiteral("sets.xls")));
     ASSERT_TRUE(tab.open(QIODevice::ReadOnly));
     EXPECT_EQ(tab.readAll(), text.toUtf8());

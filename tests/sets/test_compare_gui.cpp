@@ -11,6 +11,7 @@
 #include "graphs/graphs_view.h"
 #include "results/reliability.h"
 #include "results/shading.h"
+#include "results/topics.h"
 #include "sets/compare_fixture.h"
 #include "sets/setslist.h"
 #include "support/gui_fixture.h"
@@ -24,11 +25,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -55,6 +58,15 @@ struct CompareGui : GuiTest {
             rows.append({QStringLiteral("Set %1").arg(i, 2, 10, QLatin1Char('0')), v});
         }
         writeSetsDatabase(db(), rows); // 15 names
+    }
+
+    /// The line of the table showing the figure `heading` (whole, as the sheet names it); -1
+    /// when it shows none.
+    static int gridRow(const QTableWidget* grid, const QString& heading) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->verticalHeaderItem(r) && grid->verticalHeaderItem(r)->toolTip() == heading)
+                return r;
+        return -1;
     }
 
     static QStringList entries(const QListWidget* list) {
@@ -87,17 +99,22 @@ TEST_F(CompareGui, TickedSetsFillTheTableAndTheChart) {
     EXPECT_EQ(w.tableRows(), expected.rows);
     QTableWidget* grid = w.tableView();
     ASSERT_EQ(grid->columnCount(), 4);
-    ASSERT_EQ(grid->rowCount(), expected.rows.size());
+    // All figures: every row under a heading line for each of the topics.
+    w.setTopic(0);
+    ASSERT_EQ(grid->rowCount(), expected.rows.size() + kTopics);
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Untitled"));
     EXPECT_EQ(grid->horizontalHeaderItem(2)->text(), QStringLiteral("Difference"));
     EXPECT_EQ(grid->horizontalHeaderItem(2)->toolTip(),
               QStringLiteral("Difference from No Workers"));
     EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("% Difference"));
-    EXPECT_EQ(grid->verticalHeaderItem(2)->text(), expected.rows.at(2).at(0));
-    EXPECT_EQ(grid->item(2, 0)->text(), QString()); // no workers
-    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("30,000"));
+    EXPECT_EQ(grid->verticalHeaderItem(0)->text(), QStringLiteral("Building data"));
+    const int workers = gridRow(grid, expected.rows.at(2).at(0));
+    ASSERT_EQ(workers, 3);
+    EXPECT_EQ(grid->verticalHeaderItem(workers)->text(), expected.rows.at(2).at(0));
+    EXPECT_EQ(grid->item(workers, 0)->text(), QString()); // no workers
+    EXPECT_EQ(grid->item(workers, 1)->text(), QStringLiteral("30,000"));
 
-    w.measureList()->setCurrentIndex(1); // KBtus Per SqFt
+    w.measureList()->setCurrentIndex(1); // consumption per square foot
     QChart* chart = w.chartView()->chart();
     ASSERT_EQ(chart->series().size(), 1);
     auto* bars = qobject_cast<QBarSeries*>(chart->series().at(0));
@@ -105,7 +122,7 @@ TEST_F(CompareGui, TickedSetsFillTheTableAndTheChart) {
     ASSERT_EQ(bars->count(), 2);
     EXPECT_EQ(bars->barSets().at(1)->label(), QStringLiteral("Untitled"));
     EXPECT_EQ(bars->barSets().at(1)->at(0), 25.0);
-    EXPECT_EQ(chart->title(), QStringLiteral("KBtus Per SqFt by Fuel"));
+    EXPECT_EQ(chart->title(), QStringLiteral("Consumption (thousand Btu per sq ft) by Fuel"));
     auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
     ASSERT_TRUE(axis);
     EXPECT_EQ(axis->categories(), compareFuels());
@@ -145,7 +162,7 @@ TEST_F(CompareGui, AThirteenthTickIsRefusedWithANote) {
 TEST_F(CompareGui, CopyPutsTheTableOnTheClipboard) {
     CompareWindow w(p.ctx, nullptr);
     w.setTicked({QStringLiteral("Offices"), QStringLiteral("Bob's \"Best\"")});
-    const QString text = compareCopyText(w.sheet());
+    const QString text = compareCopyText(w.shownSheet());
     ASSERT_TRUE(text.startsWith(
         QStringLiteral("\tBob's \"Best\"\tOffices\tDifference from Bob's \"Best\"\t% Difference "
                        "from Bob's \"Best\"\tSE of Difference\tSignificant\r\n")));
@@ -221,6 +238,102 @@ TEST_F(CompareGui, RowsOfOneNameAreReadByTheirRow) {
     // A reload of the sets list keeps the tick on that row.
     p.st.setListEntries(names, rows);
     EXPECT_EQ(w.table().rows.at(0).mid(1), QStringList{QStringLiteral("3.0")});
+}
+
+// The "Show:" list: all figures under a heading line for each topic, or one topic's figures,
+// opening on the consumption per square foot; the chart's Measure list and the topic follow each
+// other; Copy writes what is shown, and the driver's rows stay the whole table.
+TEST_F(CompareGui, TheShowListFiltersTheTableByTopicAndTheMeasureFollows) {
+    CompareWindow w(p.ctx, nullptr);
+    w.setTicked({QStringLiteral("Offices"), QStringLiteral("No Workers")});
+    EXPECT_EQ(w.topic(), defaultCompareTopic());
+    EXPECT_EQ(w.topicList()->currentText(), QStringLiteral("Consumption (thousand Btu per sq ft)"));
+    EXPECT_EQ(w.measureList()->currentText(), w.topicList()->currentText());
+    EXPECT_EQ(w.topicList()->objectName(), QStringLiteral("comparetopic"));
+    const CompareSheet all = w.sheet();
+    ASSERT_EQ(all.topics.size(), size_t(all.rows.size()));
+    const QStringList topics = compareTopics();
+    ASSERT_EQ(topics.size(), kTopics + 1);
+    EXPECT_EQ(topics.at(0), QStringLiteral("All figures"));
+    QTableWidget* grid = w.tableView();
+    for (int t = 0; t < topics.size(); ++t) {
+        SCOPED_TRACE(topics.at(t).toStdString());
+        const int measureBefore = w.measureList()->currentIndex();
+        w.setTopic(t);
+        int rows = 0;
+        for (int topic : all.topics)
+            rows += t == 0 || topic == t ? 1 : 0;
+        ASSERT_GT(rows, 0);
+        EXPECT_EQ(grid->rowCount(), rows + (t == 0 ? kTopics : 0));
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            const QString heading = grid->verticalHeaderItem(r)->toolTip();
+            if (heading.isEmpty()) { // a topic's heading line, of all figures only
+                EXPECT_EQ(t, 0);
+                EXPECT_TRUE(topics.contains(grid->verticalHeaderItem(r)->text()));
+                continue;
+            }
+            const int at =
+                int(std::find_if(all.rows.begin(), all.rows.end(),
+                                 [&](const QStringList& row) { return row.at(0) == heading; }) -
+                    all.rows.begin());
+            ASSERT_LT(at, all.rows.size()) << heading.toStdString();
+            EXPECT_TRUE(t == 0 || all.topics[size_t(at)] == t) << heading.toStdString();
+            EXPECT_EQ(grid->verticalHeaderItem(r)->text(), all.inTopic.at(at));
+            EXPECT_EQ(grid->item(r, 1)->text(), all.rows.at(at).at(2));
+        }
+        // Copy: a heading line and a line per figure shown.
+        w.copy();
+        EXPECT_EQ(p.user.clipboardText, compareCopyText(compareTopicSheet(all, t)));
+        EXPECT_EQ(p.user.clipboardText.count(QStringLiteral("\r\n")), rows + 1);
+        EXPECT_EQ(w.tableRows(), all.rows);
+        // The chart shows the topic's measure where it has one, else what it showed.
+        const int m = compareTopicMeasure(t);
+        EXPECT_EQ(w.measureList()->currentIndex(), m >= 0 ? m : measureBefore);
+    }
+    // The Measure list chooses the topic, unless all figures are shown.
+    for (int m = 0; m < w.measureList()->count(); ++m) {
+        w.setTopic(compareTopics().indexOf(QStringLiteral("Lighting")));
+        w.measureList()->setCurrentIndex(m);
+        EXPECT_EQ(w.topic(), compareMeasureTopic(m)) << m;
+        EXPECT_EQ(w.topicList()->currentText(), w.measureList()->currentText()) << m;
+    }
+    w.setTopic(0);
+    w.measureList()->setCurrentIndex(0);
+    EXPECT_EQ(w.topic(), 0);
+}
+
+// Up to the screen, the window takes the width its table needs: its figures do not scroll
+// sideways unless the screen is too narrow for them.
+TEST_F(CompareGui, TheWindowTakesTheWidthOfItsTableWithinTheScreen) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int sets : {1, 3, 12}) {
+        SCOPED_TRACE(testing::Message() << sets << " sets");
+        CompareWindow w(p.ctx, nullptr);
+        QStringList names{QStringLiteral("Offices")};
+        for (int i = 1; names.size() < sets; ++i)
+            names << QStringLiteral("Set %1").arg(i, 2, 10, QLatin1Char('0'));
+        if (sets == 12)
+            names << QStringLiteral("apple") << QStringLiteral("No Workers")
+                  << QStringLiteral("Untitled");
+        w.setTicked(names.mid(0, sets));
+        w.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_LE(w.frameGeometry().width(), avail.width());
+        EXPECT_LE(w.frameGeometry().height(), avail.height());
+        const bool room = w.width() < int(avail.width() * 0.96) - 2;
+        if (room) {
+            EXPECT_EQ(w.tableView()->horizontalScrollBar()->maximum(), 0);
+        }
+        if (sets == 1) {
+            EXPECT_TRUE(room);
+            // A topic's few figures need no vertical scrolling either.
+            EXPECT_EQ(w.tableView()->verticalScrollBar()->maximum(), 0);
+        }
+        if (sets == 12) {
+            EXPECT_FALSE(room) << "twelve sets and their differences are wider than the desk";
+        }
+    }
 }
 
 TEST_F(CompareGui, ThreeSetsSideBySideFitAndAreReadable) {
@@ -362,10 +475,11 @@ TEST_F(CompareGui, TheReferenceIsChosenAmongTheTickedSets) {
     EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Difference"));
     EXPECT_EQ(grid->horizontalHeaderItem(1)->toolTip(), QStringLiteral("Difference from Offices"));
     EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Offices"));
+    w.setTopic(compareTopics().indexOf(QStringLiteral("Building data")));
     EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("-30,000")); // no workers
     // Copy takes the differences as shown.
     w.copy();
-    EXPECT_EQ(p.user.clipboardText, compareCopyText(want));
+    EXPECT_EQ(p.user.clipboardText, compareCopyText(compareTopicSheet(want, w.topic())));
 
     // The choice stays while its set is ticked, whatever else is ticked.
     w.setsList()->findItems(QStringLiteral("apple"), Qt::MatchExactly)[0]->setCheckState(
@@ -388,6 +502,7 @@ TEST_F(CompareGui, TheReferenceIsChosenAmongTheTickedSets) {
 TEST_F(CompareGui, ExportWritesWhatCopyCopies) {
     CompareWindow w(p.ctx, nullptr);
     w.setTicked({QStringLiteral("Offices"), QStringLiteral("No Workers")});
+    w.setTopic(0);
     EXPECT_EQ(w.exportButton()->text(), QStringLiteral("Export..."));
     EXPECT_EQ(w.exportButton()->objectName(), QStringLiteral("export"));
     EXPECT_EQ(w.copyButton()->objectName(), QStringLiteral("copy"));
@@ -462,7 +577,9 @@ TEST_F(CompareGui, FiguresWithLargeSamplingErrorsAreShadedAsInTheGrids) {
     EXPECT_TRUE(w.legend()->isHidden());
     for (int r = 0; r < grid->rowCount(); ++r)
         for (int c = 0; c < grid->columnCount(); ++c)
-            ASSERT_FALSE(shade(r, c).isValid()) << r << " " << c;
+            if (grid->item(r, c)) {
+                ASSERT_FALSE(shade(r, c).isValid()) << r << " " << c;
+            }
     // Each set was asked about by its own stored criteria.
     ASSERT_GE(facts.asked.size(), 2u);
     const Criteria& offices = facts.asked.at(facts.asked.size() - 2);
@@ -474,13 +591,15 @@ TEST_F(CompareGui, FiguresWithLargeSamplingErrorsAreShadedAsInTheGrids) {
     facts.known = std::make_shared<const Reliability>(someFlags());
     emit facts.changed();
     EXPECT_FALSE(w.legend()->isHidden());
-    const int site = 7; // "Site Electricity, Total Energy (T_Btus)"
-    ASSERT_EQ(grid->verticalHeaderItem(site)->text(),
-              QStringLiteral("Site Electricity, Total Energy (T_Btus)"));
+    w.setTopic(0);
+    const int site = gridRow(grid, QStringLiteral("Consumption: Site Electricity (trillion Btu)"));
+    const int buildings = gridRow(grid, QStringLiteral("No.Buildings ('000):"));
+    const int surveyed = gridRow(grid, QStringLiteral("No. Bldings Surveyed:"));
+    ASSERT_EQ(grid->verticalHeaderItem(site)->text(), QStringLiteral("Site Electricity"));
     for (int c : {0, 1}) { // both sets' figures; not the differences in columns 2 and 3
-        EXPECT_EQ(shade(0, c), shadingColour(1)) << c;
+        EXPECT_EQ(shade(buildings, c), shadingColour(1)) << c;
         EXPECT_EQ(shade(site, c), shadingColour(2)) << c;
-        EXPECT_FALSE(shade(1, c).isValid()) << c; // the surveyed count is no estimate
+        EXPECT_FALSE(shade(surveyed, c).isValid()) << c; // the surveyed count is no estimate
         // The figure shown is the estimate the facts give, and its tip says so.
         EXPECT_EQ(grid->item(site, c)->toolTip(),
                   figureTip(someFlags().grids[0][1][0], true) +
@@ -488,7 +607,7 @@ TEST_F(CompareGui, FiguresWithLargeSamplingErrorsAreShadedAsInTheGrids) {
                                      "precision"));
     }
     for (int c : {2, 3}) {
-        EXPECT_FALSE(shade(0, c).isValid()) << c;
+        EXPECT_FALSE(shade(buildings, c).isValid()) << c;
         EXPECT_FALSE(shade(site, c).isValid()) << c;
         EXPECT_TRUE(grid->item(site, c)->toolTip().isEmpty()) << c;
     }

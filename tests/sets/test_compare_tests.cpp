@@ -17,7 +17,7 @@ using namespace kesta::test;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const char* const kPerSqft = "Total Main Fuels, Per Sq.Ft. (K_Btus)";
+const char* const kPerSqft = "Consumption: Total Main Fuels (thousand Btu per sq ft)";
 
 struct CompareEstimates : ::testing::Test {
     Program p{QString()};
@@ -120,9 +120,9 @@ TEST_F(CompareEstimates, TheStoresFiguresReplaceTheStoredOnesAtFullPrecision) {
         {"No. Bldings Surveyed:", "1,200"},
         {"Total Floorspace (MSqFt)", "1,235"},
         {kPerSqft, "1,234.57"},
-        {"Fluorescent, No. Blds with Equipment ('000)", "1,234.57"},
-        {"Fluorescent, Total Floorspace Lighted with Equip. (M Sq. Ft.)", "1,235"},
-        {"Fluorescent, Percent of Total Floorspace Lighted with Equip.", "1,234.6"},
+        {"Lighting: Fluorescent, buildings (thousand)", "1,234.57"},
+        {"Lighting: Fluorescent, floorspace lit (million sq ft)", "1,235"},
+        {"Lighting: Fluorescent, floorspace lit (percent)", "1,234.6"},
     };
     const int untitled = column(sh, QStringLiteral("Untitled"), CompareColumn::Value) + 1;
     const int offices = column(sh, QStringLiteral("Offices"), CompareColumn::Value) + 1;

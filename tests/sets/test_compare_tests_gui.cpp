@@ -46,17 +46,20 @@ struct Started : StartedWindow {
     }
 };
 
+/// The line of the table showing the figure `heading` (whole, as the sheet names it); -1 when
+/// it shows none.
 int rowOf(const QTableWidget* grid, const QString& heading) {
     for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->verticalHeaderItem(r)->text() == heading)
+        if (grid->verticalHeaderItem(r) && grid->verticalHeaderItem(r)->toolTip() == heading)
             return r;
     return -1;
 }
 
 /// Every cell is bold exactly where the sheet says, and the sheet where a test is significant.
 void expectBoldAsTested(const CompareWindow& cmp) {
-    const CompareSheet& sh = cmp.sheet();
+    const CompareSheet sh = cmp.shownSheet();
     const QTableWidget* grid = cmp.tableView();
+    ASSERT_EQ(grid->rowCount(), sh.rows.size()); // one topic: a line per figure
     int bold = 0;
     for (int r = 0; r < grid->rowCount(); ++r)
         for (int c = 0; c < grid->columnCount(); ++c) {
@@ -112,7 +115,8 @@ TEST(CompareTestsGui, OfficesInTheSouthBuilt1980To1992AreWithinNoiseOfAllBuildin
     ASSERT_EQ(cmp->tickedSets(), (QStringList{QStringLiteral("All Buildings"), kAnalystSet}));
     ASSERT_EQ(cmp->reference(), QStringLiteral("All Buildings"));
     const QTableWidget* grid = cmp->tableView();
-    const int r = rowOf(grid, QStringLiteral("Total Main Fuels, Per Sq.Ft. (K_Btus)"));
+    const int r =
+        rowOf(grid, QStringLiteral("Consumption: Total Main Fuels (thousand Btu per sq ft)"));
     ASSERT_GE(r, 0);
 
     // The figures are the estimates, as their tooltips say; the difference is within noise.
@@ -132,7 +136,8 @@ TEST(CompareTestsGui, OfficesInTheSouthBuilt1980To1992AreWithinNoiseOfAllBuildin
     EXPECT_FALSE(grid->item(r, 3)->font().bold());
 
     // Fewer buildings use natural gas per square foot: that difference is significant.
-    const int gas = rowOf(grid, QStringLiteral("Natural Gas, Per Sq.Ft. (K_Btus)"));
+    const int gas =
+        rowOf(grid, QStringLiteral("Consumption: Natural Gas (thousand Btu per sq ft)"));
     ASSERT_GE(gas, 0);
     EXPECT_TRUE(grid->item(gas, 2)->font().bold());
     EXPECT_TRUE(grid->item(gas, 3)->font().bold());
@@ -147,9 +152,10 @@ TEST(CompareTestsGui, OfficesInTheSouthBuilt1980To1992AreWithinNoiseOfAllBuildin
 
     // Copy writes the test beside each difference.
     QTest::mouseClick(cmp->copyButton(), Qt::LeftButton);
-    EXPECT_TRUE(s.p.user.clipboardText.contains(QStringLiteral(
-        "\r\nTotal Main Fuels, Per Sq.Ft. (K_Btus)\t80.05\t91.55\t11.50\t14.4\t7.45\t"
-        "no\r\n")));
+    EXPECT_TRUE(s.p.user.clipboardText.contains(
+        QStringLiteral("\r\nConsumption: Total Main Fuels (thousand Btu per sq "
+                       "ft)\t80.05\t91.55\t11.50\t14.4\t7.45\t"
+                       "no\r\n")));
     cmp->resize(1060, 720);
     cmp->tableView()->scrollTo(cmp->tableView()->model()->index(gas, 2));
     settle();
@@ -202,10 +208,13 @@ TEST(CompareTestsGui, NestedAndOverlappingSetsAreTestedAgainstTheReferenceChosen
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     ASSERT_TRUE(cmp->withholding());
     EXPECT_GT(qs(), 0);
+    // Withheld in every topic: all figures show every "Q" of the sheet.
+    cmp->setTopic(0);
     int shown = 0;
     for (int r = 0; r < cmp->tableView()->rowCount(); ++r)
         for (int c = 0; c < cmp->tableView()->columnCount(); ++c)
-            shown += cmp->tableView()->item(r, c)->text() == QLatin1String("Q") ? 1 : 0;
+            if (const QTableWidgetItem* item = cmp->tableView()->item(r, c))
+                shown += item->text() == QLatin1String("Q") ? 1 : 0;
     EXPECT_EQ(shown, qs());
     QTest::mouseClick(cmp->copyButton(), Qt::LeftButton);
     EXPECT_TRUE(s.p.user.clipboardText.contains(QStringLiteral("\tQ\t")));
@@ -245,7 +254,7 @@ TEST(ReliabilityWindowGui, AFigureWithoutAnIntervalSaysWhyAndSingleUnitStrataAre
         const char* tip;
     } cases[] = {
         {0, "-", "No 95% interval: the set lies in one sampling unit"},
-        {1, "17.00", "95% interval: 17.00 to 23.00"},
+        {1, "17", "95% interval: 17.00 to 23.00"}, // workers as the panel shows them
         {2, "-", "No 95% interval: a share of exactly 0 or 100% has none"},
     };
     for (const auto& c : cases) {

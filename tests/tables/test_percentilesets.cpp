@@ -298,12 +298,12 @@ TEST(PercentileSets, CopyAndExportWriteTheseBytes) {
     for (const QString& line : percentileDefinitions(f))
         definitions += line + nl;
     const QString want =
-        QStringLiteral("Percentiles: Fuel oil per square foot (thousand Btu)") + nl +
+        QStringLiteral("Percentiles: Fuel oil (thousand Btu per sq ft)") + nl +
         QStringLiteral("Weighted by:\tfloorspace") + nl +
         QStringLiteral("Users of the fuel only:\tyes") + nl + nl +
         QStringLiteral("Set:\tOffices South") + nl + criteriaText(officesSouth()) +
         QStringLiteral("Base:\tAll Buildings") + nl + criteriaText(Criteria()) +
-        QStringLiteral("Figures (thousand Btu per square foot):") + nl +
+        QStringLiteral("Figures (thousand Btu per sq ft):") + nl +
         QStringLiteral("\tOffices South\t95% low\t95% high\tAll Buildings\t95% low\t95% high") +
         nl + QStringLiteral("5th percentile\t10.00\t\t\t10.00\t8.50\t12.25") + nl +
         QStringLiteral("10th percentile\t20.00\t\t\t20.00\t18.50\t22.25") + nl +
@@ -329,7 +329,7 @@ TEST(PercentileSets, CopyAndExportWriteTheseBytes) {
     EXPECT_EQ(file.readAll(), want.toUtf8());
     ASSERT_EQ(p.user.prompts.size(), 1u);
     EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("Export Percentiles"));
-    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("KESTAPCT.xls"));
+    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("KESTAPCT.xlsx"));
     p.user.answer(QStringLiteral("oil.xlsx"));
     QFile book(exportPercentiles(p.ctx, f));
     ASSERT_TRUE(book.open(QIODevice::ReadOnly));
@@ -355,7 +355,7 @@ TEST(PercentileSets, DefinitionsSayWhatTheChoicesMean) {
     } cases[] = {
         {{0, PercentileWeight::Buildings, false},
          {"its own energy of all main fuels divided by its own floorspace, in thousand Btu per "
-          "square foot",
+          "sq ft",
           "Buildings that use no energy of all main fuels count with the value 0.",
           "Weighted by buildings:", "weighted share of buildings at or below it"},
          {"Users of the fuel only:", "floorspace rather"},
@@ -374,11 +374,11 @@ TEST(PercentileSets, DefinitionsSayWhatTheChoicesMean) {
          {"divided by"},
          "no"},
         {{8, PercentileWeight::Floorspace, true},
-         {"its own floorspace, in thousand square feet per building."},
+         {"its own floorspace, in thousand sq ft per building."},
          {"Users of the fuel only:", "count with the value 0"},
          "does not apply"},
         {{9, PercentileWeight::Buildings, false},
-         {"its own floorspace divided by its own workers, in square feet per worker."},
+         {"its own floorspace divided by its own workers, in sq ft per worker."},
          {"fuel"},
          "does not apply"},
     };

@@ -12,6 +12,7 @@
 #include "survey/survey_fixture.h"
 
 #include <QFile>
+#include <QTextStream>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -114,18 +115,17 @@ const char* const kAllExpenditure = "coalesce([elexp], 0) + coalesce([ngexp], 0)
                                     "coalesce([fkexp], 0) + coalesce([stexp], 0) + "
                                     "coalesce([hwexp], 0)";
 
-const SqlMeasure kEnergyPerSqft = {"Consumption: Total Main Fuels, Per Sq.Ft. (K_Btus)", "[mfbtu5]",
-                                   "[sqft5]", 1};
-const SqlMeasure kBuildings = {"Buildings ('000)", "[adjwt5]", nullptr, 1e-3};
-const SqlMeasure kFloorspace = {"Floorspace (MSqFt)", "[sqft5]", nullptr, 1e-6};
-const SqlMeasure kSpendingPerWorker = {"Expenditures: Total Main Fuels, Per Worker ($)",
+const SqlMeasure kEnergyPerSqft = {"Consumption: Total Main Fuels (thousand Btu per sq ft)",
+                                   "[mfbtu5]", "[sqft5]", 1};
+const SqlMeasure kBuildings = {"Buildings (thousand)", "[adjwt5]", nullptr, 1e-3};
+const SqlMeasure kFloorspace = {"Floorspace (million sq ft)", "[sqft5]", nullptr, 1e-6};
+const SqlMeasure kSpendingPerWorker = {"Expenditures: Total Main Fuels (dollars per worker)",
                                        kAllExpenditure, "[nwker5]", 1};
-const SqlMeasure kFluorescentShare = {
-    "Lighting: Fluorescent, Percent of Total Floorspace Lighted with Equip.", "[fluorsf]",
-    "[sqft5]", 1};
-const SqlMeasure kPrimaryPerBuilding = {"Consumption: Primary Electricity, Per Building (M_Btus)",
-                                        "[elbtu5]", "[adjwt5]", 3.02e-3};
-const SqlMeasure kSqftPerWorker = {"Floorspace per worker (SqFt)", "[sqft5]", "[nwker5]", 1};
+const SqlMeasure kFluorescentShare = {"Lighting: Fluorescent, floorspace lit (percent)",
+                                      "[fluorsf]", "[sqft5]", 1};
+const SqlMeasure kPrimaryPerBuilding = {
+    "Consumption: Primary Electricity (million Btu per building)", "[elbtu5]", "[adjwt5]", 3.02e-3};
+const SqlMeasure kSqftPerWorker = {"Floorspace (sq ft per worker)", "[sqft5]", "[nwker5]", 1};
 
 int measureIndex(const char* caption) {
     const auto m = tableMeasures();
@@ -443,10 +443,8 @@ TEST_P(Tables, NoSurveyedBuildingGivesAnEmptyTotal) {
 // no degree of freedom or the share is exactly 0 or 100%.
 TEST_P(Tables, PercentagesHaveIntervalsWithinTheirWhole) {
     int cells = 0;
-    for (const char* measure :
-         {"Lighting: Fluorescent, Percent of Total Floorspace Lighted with "
-          "Equip.",
-          "Lighting: Other, Percent of Total Floorspace Lighted with Equip."}) {
+    for (const char* measure : {"Lighting: Fluorescent, floorspace lit (percent)",
+                                "Lighting: Other, floorspace lit (percent)"}) {
         ASSERT_GE(measureIndex(measure), 0) << measure;
         const TwoWayTable t = twoWayTable(survey(), Criteria(),
                                           {dimensionIndex("Principal Activity"),
@@ -471,6 +469,133 @@ TEST_P(Tables, PercentagesHaveIntervalsWithinTheirWhole) {
             }
     }
     EXPECT_GT(cells, 10);
+}
+
+// The row and column percentages of a total are R's survey package's ratios of the cell's total
+// to its row's or its column's over the design restricted to that row or column (shares.R), and
+// a margin is all of itself.
+TEST(TablePercentages, AreTheSurveyPackagesRatiosOfTheCellToItsMargin) {
+    QFile file(test::sourceDir() + QStringLiteral("/tests/tables/shares_r.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QTextStream in(&file);
+    const QStringList head = in.readLine().split(QLatin1Char('\t'));
+    const auto column = [&](const char* name) {
+        return static_cast<int>(head.indexOf(QLatin1String(name)));
+    };
+    auto store = SurveyStore::load(test::bundledDatabase());
+    auto bitmaps = BoxBitmaps::build(*store);
+    const TableSurvey survey(std::move(store), std::move(bitmaps));
+    const struct {
+        const char* name;
+        const char* rows;
+        const char* cols;
+        const SqlMeasure* measure;
+        Ticks ticks;
+    } kTables[] = {
+        {"floorspace by region and zone", "Census Region", "Climate Zone", &kFloorspace, kAll},
+        {"offices by owner and region",
+         "Owner",
+         "Census Region",
+         &kBuildings,
+         {{G::PBA, 0, 0}, {G::PBA, 7, 1}}},
+    };
+    std::map<QString, TwoWayTable> tables;
+    for (const auto& k : kTables)
+        tables.emplace(QLatin1String(k.name),
+                       twoWayTable(survey, criteria(k.ticks),
+                                   {dimensionIndex(k.rows), dimensionIndex(k.cols),
+                                    measureIndex(k.measure->caption)}));
+    int compared = 0;
+    while (!in.atEnd()) {
+        const QStringList f = in.readLine().split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), head.size());
+        const TwoWayTable& t = tables.at(f[column("table")]);
+        const int r = static_cast<int>(t.rows.indexOf(f[column("row")]));
+        const int c = static_cast<int>(t.cols.indexOf(f[column("col")]));
+        if (r < 0 || c < 0 || t.at(r, c).records == 0)
+            continue; // a category or cell without buildings of the set shows nothing
+        const TableShow show = f[column("by")] == QLatin1String("row") ? TableShow::RowPercent
+                                                                       : TableShow::ColumnPercent;
+        const Figure* got = tableCellShare(t, r, c, show);
+        ASSERT_NE(got, nullptr);
+        const std::string what = QString(f[column("table")] + u' ' + f[column("by")] + u' ' +
+                                         f[column("row")] + u'/' + f[column("col")])
+                                     .toStdString();
+        const double share = f[column("share")].toDouble(), se = f[column("se")].toDouble();
+        EXPECT_NEAR(got->estimate, share, 1e-9 * std::max(1.0, share)) << what;
+        EXPECT_NEAR(got->se, se, 1e-8 * std::max(1.0, se)) << what;
+        EXPECT_EQ(got->df, f[column("df")].toInt()) << what;
+        const Interval ci = shareInterval(share, se, got->df, 100);
+        EXPECT_TRUE(std::isnan(ci.low) ? std::isnan(got->low)
+                                       : std::abs(got->low - ci.low) < 1e-6 * std::max(1.0, share))
+            << what;
+        EXPECT_EQ(got->n, static_cast<int>(t.at(r, c).records)) << what;
+        ++compared;
+    }
+    EXPECT_GT(compared, 40);
+    // Every margin is all of itself, and has no interval.
+    for (const auto& [name, t] : tables) {
+        const int lastRow = int(t.rows.size()) - 1, lastCol = int(t.cols.size()) - 1;
+        for (int r = 0; r <= lastRow; ++r) {
+            EXPECT_DOUBLE_EQ(tableCellShare(t, r, lastCol, TableShow::RowPercent)->estimate, 100);
+            EXPECT_EQ(tableShownText(t, r, lastCol, TableShow::RowPercent),
+                      QStringLiteral("100.0"));
+        }
+        for (int c = 0; c <= lastCol; ++c)
+            EXPECT_DOUBLE_EQ(tableCellShare(t, lastRow, c, TableShow::ColumnPercent)->estimate,
+                             100);
+    }
+}
+
+// Without strata and units each record is its own unit of one stratum, every record of the
+// table's sample counting: v = n / (n - 1) sum_i (z_i - mean z)^2 with z_i = (y_i [i in the cell]
+// - R y_i [i in the row]) / Y_row, worked out here record by record.
+TEST(TablePercentages, WithoutADesignEachRecordIsAUnit) {
+    SurveyFixture fx({.design = false});
+    auto store = SurveyStore::load(fx.path());
+    auto bitmaps = BoxBitmaps::build(*store);
+    ASSERT_TRUE(store->approximateDesign());
+    const TableSurvey survey(store, bitmaps);
+    const int rowDim = dimensionIndex("Census Region"), colDim = dimensionIndex("Owner");
+    const TwoWayTable t =
+        twoWayTable(survey, Criteria(), {rowDim, colDim, measureIndex(kFloorspace.caption)});
+    const auto rowCodes = survey.codes(rowDim), colCodes = survey.codes(colDim);
+    const std::span<const double> y = store->column(Var::sqft5);
+    const double n = store->sample().records;
+    int compared = 0;
+    for (int r = 0; r + 1 < t.rows.size(); ++r)
+        for (int c = 0; c + 1 < t.cols.size(); ++c) {
+            if (t.at(r, c).records == 0)
+                continue;
+            const int rc = static_cast<int>(rowCodes->labels.indexOf(t.rows.at(r)));
+            const int cc = static_cast<int>(colCodes->labels.indexOf(t.cols.at(c)));
+            double cell = 0, row = 0;
+            for (std::size_t i = 0; i < store->records(); ++i)
+                if (rowCodes->codes[i] == rc && colCodes->codes[i] < colCodes->labels.size()) {
+                    row += y[i];
+                    cell += colCodes->codes[i] == cc ? y[i] : 0;
+                }
+            const double share = cell / row;
+            std::vector<double> z(store->records(), 0.0);
+            double mean = 0;
+            for (std::size_t i = 0; i < store->records(); ++i)
+                if (rowCodes->codes[i] == rc && colCodes->codes[i] < colCodes->labels.size()) {
+                    z[i] = ((colCodes->codes[i] == cc ? y[i] : 0) - share * y[i]) / row;
+                    mean += z[i] / n;
+                }
+            double v = 0;
+            for (double zi : z)
+                v += (zi - mean) * (zi - mean);
+            v += (n - static_cast<double>(z.size())) * mean * mean; // records outside the table
+            v *= n / (n - 1);
+            const Figure* got = tableCellShare(t, r, c, TableShow::RowPercent);
+            ASSERT_NE(got, nullptr);
+            EXPECT_NEAR(got->estimate, 100 * share, 1e-9);
+            EXPECT_NEAR(got->se, 100 * std::sqrt(v), 1e-9 * std::max(1.0, got->se))
+                << t.rows.at(r).toStdString() << "/" << t.cols.at(c).toStdString();
+            ++compared;
+        }
+    EXPECT_GT(compared, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Tables,
@@ -550,7 +675,7 @@ TEST(TableText, CopyAndExportWriteTheseBytes) {
     const QString nl = QStringLiteral("\n\r");
     const QString heading = QStringLiteral("Census Region\tTotal\t") + nl;
     const QString want =
-        QStringLiteral("Floorspace (MSqFt) by Census Region") + nl +
+        QStringLiteral("Floorspace (million sq ft) by Census Region") + nl +
         QStringLiteral("Set: \tUntitled") + nl + nl + criteriaText(Criteria()) +
         QStringLiteral("Estimates:") + nl + heading + QStringLiteral("Northeast\t12,346\t") + nl +
         QStringLiteral("South\t\t") + nl + QStringLiteral("West\t\t") + nl +
@@ -571,12 +696,12 @@ TEST(TableText, CopyAndExportWriteTheseBytes) {
     EXPECT_FALSE(tableCellFew(t, 0, 0));
     EXPECT_EQ(tableCellTip(t, 1, 0),
               QStringLiteral(
-                  "South\nFloorspace (MSqFt)\nEstimate: 0.4000\nStandard error: 0.3000 "
+                  "South\nFloorspace (million sq ft)\nEstimate: 0.4000\nStandard error: 0.3000 "
                   "(RSE 75.0%)\n95% interval: 0.2000 to 0.8000 (t with 6 degrees of "
                   "freedom)\nSurveyed buildings: 7 (5 reporting)\nDesign effect against a simple "
                   "random sample of all records: 0.00\nRSE over 50%: use with "
                   "caution\nFewer than 20 surveyed buildings"));
-    EXPECT_EQ(tableTitle(t), QStringLiteral("Floorspace (MSqFt) by Census Region"));
+    EXPECT_EQ(tableTitle(t), QStringLiteral("Floorspace (million sq ft) by Census Region"));
     EXPECT_EQ(tableCellTip(t, 1, 0, true),
               tableCellTip(t, 1, 0) + QStringLiteral("\nWithheld (Q): RSE over 50%"));
 
@@ -590,7 +715,7 @@ TEST(TableText, CopyAndExportWriteTheseBytes) {
     EXPECT_EQ(f.readAll(), want.toUtf8());
     ASSERT_EQ(p.user.prompts.size(), 1u);
     EXPECT_EQ(p.user.prompts[0].title, QStringLiteral("Export Two-Way Table"));
-    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("KESTATAB.xls"));
+    EXPECT_EQ(p.user.prompts[0].text, QStringLiteral("KESTATAB.xlsx"));
     EXPECT_EQ(p.user.prompts[0].folder, p.folder.path());
 
     p.user.answer(QStringLiteral("region.xlsx"));

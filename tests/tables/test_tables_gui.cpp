@@ -8,15 +8,28 @@
 #include "support/fixture.h"
 #include "support/gui_fixture.h"
 #include "support/refused_threads.h"
+#include "tables/tablechart_window.h"
 #include "tables/tablerunner.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
+#include <QGraphicsPathItem>
 #include <QHeaderView>
+#include <QHorizontalBarSeries>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
@@ -193,13 +206,13 @@ TEST_F(TablesGui, CopyPutsTheTableTextOnTheClipboard) {
     TableWindow* w = open();
     ASSERT_TRUE(w);
     // Copy right after a change takes the new table, not the one shown before it.
-    w->measureList()->setCurrentIndex(0);
+    w->measureList()->setCurrentIndex(w->measureRow(0));
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("copy")), Qt::LeftButton);
     ASSERT_TRUE(Pending::waitAll(60000));
     ASSERT_TRUE(w->table());
     EXPECT_EQ(w->table()->choice.measure, 0);
     EXPECT_EQ(p.user.clipboardText, tableText(*w->table()));
-    EXPECT_TRUE(p.user.clipboardText.startsWith(QLatin1String("Buildings ('000) by Principal "
+    EXPECT_TRUE(p.user.clipboardText.startsWith(QLatin1String("Buildings (thousand) by Principal "
                                                               "Activity and Census Region")));
 }
 
@@ -232,7 +245,7 @@ TEST_F(TablesGui, CopyAndExportDuringARunAreMadeWhenItsTableLands) {
         w->runner()->setBeforeWork([&go](int) { go.tryAcquire(1, 10000); });
         const int before = w->runner()->requests();
 
-        w->measureList()->setCurrentIndex(0);
+        w->measureList()->setCurrentIndex(w->measureRow(0));
         if (o.file)
             p.user.answer(path);
         QTest::mouseClick(w->findChild<QPushButton*>(QLatin1String(o.button)), Qt::LeftButton);
@@ -243,7 +256,7 @@ TEST_F(TablesGui, CopyAndExportDuringARunAreMadeWhenItsTableLands) {
         EXPECT_TRUE(p.user.prompts.empty()) << "the save dialog waits for the table";
 
         // A second change before the table lands: the one written is the latest.
-        w->measureList()->setCurrentIndex(2);
+        w->measureList()->setCurrentIndex(w->measureRow(2));
         QApplication::processEvents();
         EXPECT_EQ(w->runner()->requests(), before + 2);
         EXPECT_TRUE(written().isEmpty());
@@ -259,7 +272,7 @@ TEST_F(TablesGui, CopyAndExportDuringARunAreMadeWhenItsTableLands) {
         w->runner()->setBeforeWork({});
         p.user.clipboardText.clear();
         QFile::remove(path);
-        w->measureList()->setCurrentIndex(3);
+        w->measureList()->setCurrentIndex(w->measureRow(3));
         w->flush();
         ASSERT_EQ(w->table()->choice.measure, 3);
         EXPECT_TRUE(written().isEmpty());
@@ -318,41 +331,334 @@ TEST_F(TablesGui, TheLatestTableArrivesWhicheverThreadsTheSystemRefuses) {
     }
 }
 
-} // namespace
-
-// The window takes the size its table needs, shrinking for a smaller table and growing for a
-// larger one, while it has the size it gave itself; once the user has sized it, a smaller table
-// leaves it as it is.
-TEST_F(TablesGui, TheWindowFitsItsTableUntilTheUserSizesIt) {
+// The window takes the size its first table needs, and keeps it as the choices change: a
+// smaller table leaves room, a larger one scrolls in it.
+TEST_F(TablesGui, TheWindowKeepsItsSizeAsChoicesChange) {
     TableWindow* w = open();
     ASSERT_TRUE(w);
     QApplication::processEvents();
     const int none = w->rowList()->findText(QStringLiteral("(none)"));
     ASSERT_GE(none, 0);
-    const int activity = w->rowList()->currentIndex();
-    const QSize full = w->size();
-    auto choose = [&](int row) {
-        w->rowList()->setCurrentIndex(row);
+    const QSize first = w->size();
+    EXPECT_GE(w->width(), w->grid()->sizeHint().width()) << "the first table fits";
+    auto choose = [&](const TableChoice& c, TableShow show = TableShow::Estimates) {
+        w->setChoice(c);
+        w->setShowing(show);
         w->flush();
         QApplication::processEvents();
+        EXPECT_EQ(w->size(), first);
     };
-    choose(none);
-    const QSize oneWay = w->size();
-    EXPECT_LT(oneWay.height(), full.height()) << "a table of one row needs less height";
+    choose({none, 3, defaultTableMeasure()});
     EXPECT_EQ(w->grid()->rowCount(), 1);
-    choose(activity);
-    EXPECT_EQ(w->size(), full);
-    choose(none);
-    EXPECT_EQ(w->size(), oneWay);
-
-    // Sized by the user: a smaller table keeps the window's size, a larger one widens it only as
-    // far as it needs.
-    choose(activity);
-    const QSize user = full + QSize(60, 40);
-    w->resize(user);
-    QApplication::processEvents();
-    choose(none);
-    EXPECT_EQ(w->size(), user);
-    choose(activity);
-    EXPECT_EQ(w->size(), user);
+    // Activity by vintage in intervals: wider than the window, it scrolls.
+    choose({1, 6, defaultTableMeasure()}, TableShow::Intervals);
+    EXPECT_GT(w->grid()->horizontalScrollBar()->maximum(), 0);
+    choose(defaultTableChoice());
 }
+
+// Every show of the cells against the figures of the table: the estimates, their errors, RSEs
+// and intervals, the surveyed buildings, and each cell as a percentage of its row's and of its
+// column's total worked out from the estimates; shaded by what they show, and withheld where
+// "Withhold unreliable figures" says so, the RSEs and counts that say why kept.
+TEST_F(TablesGui, EachShowWritesItsFiguresIntoTheCells) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    const int floorspace = 2; // a total: its cells add up to their margins
+    ASSERT_TRUE(tableMeasures()[floorspace].total());
+    w->setChoice({1, 4, floorspace}); // activity by climate zone: some cells of few buildings
+    w->flush();
+    const TwoWayTable& t = *w->table();
+    const int lastRow = int(t.rows.size()) - 1, lastCol = int(t.cols.size()) - 1;
+    const auto value = [&](int r, int c) { return tableCellValue(t, r, c); };
+    const auto orZero = [](const QString& text) {
+        return text.isEmpty() ? QStringLiteral("0") : text;
+    };
+    const struct Case {
+        TableShow show;
+        std::function<QString(int, int)> want;
+        bool withheld; // some cells of this table show "Q" when withholding
+    } cases[] = {
+        {TableShow::Estimates, [&](int r, int c) { return format(value(r, c), Fmt::Whole); }, true},
+        {TableShow::StandardErrors,
+         [&](int r, int c) { return format(tableCellSe(t, r, c), Fmt::One); }, true},
+        {TableShow::Rse, [&](int r, int c) { return format(t.at(r, c).figure.rse, Fmt::One); },
+         false},
+        {TableShow::Intervals,
+         [&](int r, int c) -> QString {
+             return orZero(format(tableCellLow(t, r, c), Fmt::Whole)) + QStringLiteral(" \u2013 ") +
+                    orZero(format(tableCellHigh(t, r, c), Fmt::Whole));
+         },
+         true},
+        {TableShow::Surveyed,
+         [&](int r, int c) {
+             return QLocale(QLocale::English).toString(qulonglong(t.at(r, c).records));
+         },
+         false},
+        {TableShow::RowPercent,
+         [&](int r, int c) { return format(100 * value(r, c) / value(r, lastCol), Fmt::One); },
+         true},
+        {TableShow::ColumnPercent,
+         [&](int r, int c) { return format(100 * value(r, c) / value(lastRow, c), Fmt::One); },
+         true},
+    };
+    QTableWidget* grid = w->grid();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(tableShowCaptions().at(int(k.show)).toStdString());
+        w->withholdBox()->setChecked(false);
+        w->showList()->setCurrentIndex(int(k.show));
+        ASSERT_EQ(w->showing(), k.show);
+        int cells = 0;
+        for (int r = 0; r <= lastRow; ++r)
+            for (int c = 0; c <= lastCol; ++c) {
+                if (t.at(r, c).records == 0)
+                    continue;
+                const QTableWidgetItem* item = grid->item(r, c);
+                EXPECT_EQ(item->text(), k.want(r, c)) << r << " " << c;
+                const int flag = tableShownFlag(t, r, c, k.show);
+                EXPECT_EQ(item->background().style() == Qt::NoBrush ? 0 : flag, flag);
+                if (flag > 0) {
+                    EXPECT_EQ(item->background().color(), shadingColour(flag));
+                }
+                ++cells;
+            }
+        EXPECT_GT(cells, 10);
+        if (k.show == TableShow::Surveyed) {
+            for (int r = 0; r <= lastRow; ++r)
+                EXPECT_EQ(tableShownFlag(t, r, 0, k.show), 0);
+        }
+        // Withheld: "Q" where the show's figure is withheld, the rest as before.
+        w->withholdBox()->setChecked(true);
+        int qs = 0;
+        for (int r = 0; r <= lastRow; ++r)
+            for (int c = 0; c <= lastCol; ++c) {
+                if (t.at(r, c).records == 0)
+                    continue;
+                const bool held = tableShownWithheld(t, r, c, k.show);
+                EXPECT_EQ(grid->item(r, c)->text(), held ? QStringLiteral("Q") : k.want(r, c));
+                qs += held ? 1 : 0;
+            }
+        EXPECT_EQ(qs > 0, k.withheld) << qs;
+    }
+    // The percentages of a figure that is no total are greyed, and a show of them gives way to
+    // the estimates.
+    w->setShowing(TableShow::RowPercent);
+    w->setChoice({3, 4, defaultTableMeasure()});
+    w->flush();
+    EXPECT_EQ(w->showing(), TableShow::Estimates);
+    auto* shows = qobject_cast<QStandardItemModel*>(w->showList()->model());
+    for (int i = 0; i < kTableShows; ++i)
+        EXPECT_EQ(shows->item(i)->isEnabled(), i < int(TableShow::RowPercent)) << i;
+    w->setShowing(TableShow::ColumnPercent);
+    EXPECT_EQ(w->showing(), TableShow::Estimates);
+}
+
+// The rows and the columns are never one characteristic: each list greys the other's choice,
+// "(none)" aside, and a table of one characteristic by itself is refused.
+TEST_F(TablesGui, RowsAndColumnsGreyEachOthersChoice) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    const auto greyed = [](const QComboBox* list) {
+        std::vector<int> out;
+        auto* model = qobject_cast<const QStandardItemModel*>(list->model());
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (!model->item(i)->isEnabled())
+                out.push_back(i);
+        return out;
+    };
+    const struct {
+        int row, col;
+        std::vector<int> rowsGreyed, colsGreyed;
+    } cases[] = {
+        {1, 3, {3}, {1}}, {0, 3, {3}, {}}, {0, 0, {}, {}}, {6, 0, {}, {6}}, {5, 2, {2}, {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << " by " << c.col);
+        w->setChoice({c.row, c.col, defaultTableMeasure()});
+        EXPECT_EQ(greyed(w->rowList()), c.rowsGreyed);
+        EXPECT_EQ(greyed(w->colList()), c.colsGreyed);
+    }
+    // A person's choice of the greyed entry is refused.
+    w->setChoice(defaultTableChoice());
+    w->rowList()->showPopup();
+    QAbstractItemView* view = w->rowList()->view();
+    view->setCurrentIndex(view->model()->index(3, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    w->rowList()->hidePopup();
+    EXPECT_EQ(w->rowList()->currentIndex(), 1);
+    // Swapping keeps them apart.
+    w->swap();
+    EXPECT_EQ(greyed(w->rowList()), std::vector<int>{1});
+    EXPECT_EQ(greyed(w->colList()), std::vector<int>{3});
+    EXPECT_THROW(direct({3, 3, defaultTableMeasure()}), Error);
+    EXPECT_NO_THROW(direct({0, 0, defaultTableMeasure()}));
+}
+
+// The measure list: each measure once, under the heading of its topic, the headings never
+// chosen, the indices of the measures as ever; typing a word finds the measures that hold it.
+TEST_F(TablesGui, TheMeasuresStandUnderTheirTopicsAndTypingFindsThem) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    QComboBox* list = w->measureList();
+    auto* model = qobject_cast<QStandardItemModel*>(list->model());
+    ASSERT_TRUE(model);
+    std::vector<int> seen;
+    QString heading;
+    int lastTopic = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QStandardItem* item = model->item(row);
+        if (!item->data(Qt::UserRole).isValid()) {
+            EXPECT_EQ(item->flags(), Qt::NoItemFlags) << row;
+            heading = item->text();
+            continue;
+        }
+        const int m = item->data(Qt::UserRole).toInt();
+        const TableMeasure& measure = tableMeasures()[size_t(m)];
+        EXPECT_EQ(item->text(), measure.caption);
+        EXPECT_EQ(heading, tableMeasureTopics().at(measure.topic)) << measure.caption.toStdString();
+        EXPECT_GE(measure.topic, lastTopic) << "topics in their order";
+        lastTopic = measure.topic;
+        EXPECT_EQ(w->measureRow(m), row);
+        seen.push_back(m);
+    }
+    std::sort(seen.begin(), seen.end());
+    ASSERT_EQ(seen.size(), tableMeasures().size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], int(i));
+    // The entries of the Percentiles work keep their places at the end.
+    EXPECT_TRUE(tableMeasures().back().caption.startsWith(QLatin1String("Median: ")));
+    EXPECT_EQ(w->choice().measure, defaultTableMeasure());
+
+    // The list open, for a person to look at.
+    w->show();
+    list->showPopup();
+    QApplication::processEvents();
+    EXPECT_TRUE(
+        list->view()->window()->grab().save(buildDir() + QStringLiteral("/table_measures.png")));
+    list->hidePopup();
+
+    // Typing "per worker" offers exactly the measures whose caption holds it.
+    w->activateWindow();
+    list->lineEdit()->setFocus();
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("PER WORKER"));
+    QCompleter* completer = list->completer();
+    ASSERT_TRUE(completer);
+    QAbstractItemModel* found = completer->completionModel();
+    int want = 0;
+    for (const TableMeasure& m : tableMeasures())
+        want += m.caption.contains(QLatin1String("per worker"), Qt::CaseInsensitive) ? 1 : 0;
+    ASSERT_GT(want, 10);
+    ASSERT_EQ(found->rowCount(), want);
+    for (int i = 0; i < found->rowCount(); ++i)
+        EXPECT_TRUE(found->index(i, 0).data().toString().contains(QLatin1String("per worker")));
+    // Choosing one of them chooses its measure.
+    const QString third = found->index(2, 0).data().toString();
+    emit completer->activated(found->index(2, 0));
+    EXPECT_EQ(tableMeasures()[size_t(w->choice().measure)].caption, third);
+    w->flush();
+    EXPECT_EQ(tableTitle(*w->table()).left(third.size()), third);
+    // Text that names no measure gives way to the measure chosen.
+    list->lineEdit()->setText(QStringLiteral("no such measure"));
+    emit list->lineEdit()->editingFinished();
+    EXPECT_EQ(list->lineEdit()->text(), third);
+}
+
+// "Chart": the table as grouped bars, a group per row, a bar per column, each with its interval
+// as a whisker at the middle of its bar; withheld figures have no bar; the chart follows the
+// table, goes when the table window goes, and saves as an image at twice its size.
+TEST_F(TablesGui, TheChartDrawsTheTableWithItsIntervals) {
+    TableWindow* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->chartWindow());
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("chart")), Qt::LeftButton);
+    TableChartWindow* chart = w->chartWindow();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->objectName(), QStringLiteral("tablechart"));
+    EXPECT_TRUE(win.openWindows().contains(chart));
+    QApplication::processEvents();
+
+    const TwoWayTable& t = *w->table();
+    const TableChart& c = chart->chart();
+    EXPECT_EQ(c.title, tableTitle(t));
+    EXPECT_EQ(c.unit, QStringLiteral("Thousand Btu per sq ft"));
+    EXPECT_EQ(c.groups, t.rows.mid(0, t.rows.size() - 1)); // the margins left out
+    EXPECT_EQ(c.series, t.cols.mid(0, t.cols.size() - 1));
+    auto* bars = qobject_cast<QHorizontalBarSeries*>(chart->view()->chart()->series().value(0));
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->count(), c.series.size());
+    QChart* plot = chart->view()->chart();
+    const QGraphicsPathItem* whiskers = nullptr;
+    for (QGraphicsItem* item : plot->childItems())
+        if (auto* p = qgraphicsitem_cast<QGraphicsPathItem*>(item))
+            whiskers = p;
+    ASSERT_TRUE(whiskers);
+    const QPainterPath path = whiskers->path();
+    int drawn = 0;
+    for (int s = 0; s < c.series.size(); ++s) {
+        EXPECT_EQ(bars->barSets().at(s)->label(), c.series.at(s));
+        for (int g = 0; g < c.groups.size(); ++g) {
+            EXPECT_EQ(c.values[size_t(s)][size_t(g)], tableCellValue(t, g, s));
+            EXPECT_EQ(c.low[size_t(s)][size_t(g)], tableCellLow(t, g, s));
+            EXPECT_EQ(c.high[size_t(s)][size_t(g)], tableCellHigh(t, g, s));
+            // The bars stand bottom up: the table's first row on top.
+            const int bottomUp = int(c.groups.size()) - 1 - g;
+            EXPECT_NEAR(bars->barSets().at(s)->at(bottomUp),
+                        std::isnan(c.values[size_t(s)][size_t(g)]) ? 0
+                                                                   : c.values[size_t(s)][size_t(g)],
+                        1e-9);
+            if (std::isnan(c.low[size_t(s)][size_t(g)]))
+                continue;
+            // The whisker's ends lie on the path, at the middle of the bar's thickness.
+            const double y = chart->barCentre(s, g);
+            const QPointF low = plot->mapToPosition({c.low[size_t(s)][size_t(g)], y}, bars);
+            const QPointF high = plot->mapToPosition({c.high[size_t(s)][size_t(g)], y}, bars);
+            EXPECT_TRUE(path.controlPointRect().adjusted(-1, -1, 1, 1).contains(low));
+            EXPECT_TRUE(path.controlPointRect().adjusted(-1, -1, 1, 1).contains(high));
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 20);
+    // A bar's middle lies within its group's band, the bars of a group in the columns' order.
+    for (int g = 0; g < c.groups.size(); ++g) {
+        const int bottomUp = int(c.groups.size()) - 1 - g;
+        for (int s = 0; s + 1 < c.series.size(); ++s) {
+            EXPECT_GT(chart->barCentre(s + 1, g), chart->barCentre(s, g));
+            EXPECT_GT(chart->barCentre(s, g), bottomUp - 0.5);
+            EXPECT_LT(chart->barCentre(s + 1, g), bottomUp + 0.5);
+        }
+    }
+
+    // Withheld figures have no bar and no whisker.
+    w->withholdBox()->setChecked(true);
+    int held = 0;
+    for (int s = 0; s < c.series.size(); ++s)
+        for (int g = 0; g < c.groups.size(); ++g)
+            if (tableCellWithheld(t, g, s)) {
+                EXPECT_TRUE(std::isnan(chart->chart().values[size_t(s)][size_t(g)]));
+                EXPECT_TRUE(std::isnan(chart->chart().low[size_t(s)][size_t(g)]));
+                ++held;
+            }
+    EXPECT_GT(held, 0);
+    w->withholdBox()->setChecked(false);
+
+    // One way: a bar a group, and no key for it.
+    w->setChoice({1, 0, 2});
+    w->flush();
+    EXPECT_EQ(chart->chart().series, QStringList{marginCaption()});
+    EXPECT_FALSE(chart->view()->chart()->legend()->isVisible());
+    EXPECT_EQ(chart->chart().unit, QStringLiteral("Million sq ft"));
+
+    // Saved as the other charts are: at twice its size, with the set under it.
+    p.user.answer(QStringLiteral("table-chart.png"));
+    QTest::mouseClick(chart->findChild<QPushButton*>(QStringLiteral("save")), Qt::LeftButton);
+    const QImage image(p.folder.file(QStringLiteral("table-chart.png")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), chart->view()->width() * 2);
+    EXPECT_GT(image.height(), chart->view()->height() * 2);
+
+    w->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(chart->isVisible());
+}
+
+} // namespace
