@@ -40,11 +40,14 @@ void StatusLine::schedule() {
 
 void StatusLine::refresh() {
     m_queued = false;
-    QString clause, shown;
+    std::shared_ptr<const Composition> composed;
+    QString shown;
     silent([&] {
-        clause = makesql(m_ctx.st, u"short");
-        shown = makesql(m_ctx.st.shownBoxes(), u"short");
+        composed = composition(m_ctx.st.boxes);
+        const ShownSet& s = m_ctx.st.shown();
+        shown = s.kind == ShownSet::Kind::None ? composition(s.boxes)->clause : s.clause;
     });
+    const QString clause = composed ? composed->clause : QString();
     m_stale = clause != shown;
     const bool known = m_kind == Kind::Known || m_kind == Kind::Invalid;
     if (!m_survey || m_survey->state() == LoadedSurvey::State::Empty) {
@@ -56,8 +59,8 @@ void StatusLine::refresh() {
         m_kind = Kind::Counting;
     } else if (m_kind == Kind::Counting && m_runner.pending() && clause == m_requested) {
         // That count is on its way.
-    } else if (!(known && clause == m_clause)) {
-        const ClauseParts parts = clauseParts(m_ctx.st.boxes);
+    } else if (!(known && clause == m_clause) && composed) {
+        const ClauseParts& parts = composed->parts;
         auto count = [store = m_survey->store(),
                       bitmaps = m_survey->bitmaps()](const ClauseParts& p) {
             std::optional<LiveCount> c;

@@ -1,6 +1,9 @@
 #include "criteria/composer.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace kesta {
@@ -149,8 +152,14 @@ QString codeComparison(G g, int index) {
     return QLatin1String(f->first) + code(*f, index);
 }
 
-QString makesql(const Criteria& b, QStringView form) {
-    const ClauseParts parts = clauseParts(b);
+namespace {
+
+std::atomic<std::uint64_t> g_compositions{0};
+
+std::shared_ptr<const Composition> compose(const Criteria& b) {
+    auto out = std::make_shared<Composition>();
+    out->parts = clauseParts(b);
+    const ClauseParts& parts = out->parts;
     QString clause = QStringLiteral("WHERE (");
     for (const GroupCondition& c : parts.groups)
         clause += groupPiece(c);
@@ -163,12 +172,53 @@ QString makesql(const Criteria& b, QStringView form) {
         clause.chop(5);
     clause += QLatin1Char(')');
 
-    if (form == u"short")
-        return clause;
-    QString statement = QLatin1String(kHead) + QStringLiteral(" FROM main ");
+    out->statement = QLatin1String(kHead) + QStringLiteral(" FROM main ");
     if (clause.size() > 10)
-        statement += clause;
-    return statement;
+        out->statement += clause;
+    out->clause = std::move(clause);
+    ++g_compositions;
+    return out;
+}
+
+// The boxes on screen, the set shown and a few sets a window compares: more than enough.
+constexpr size_t kRecent = 16;
+
+struct Recent {
+    std::mutex mutex;
+    std::array<std::pair<std::uint64_t, std::shared_ptr<const Composition>>, kRecent> entries;
+    size_t next = 0;
+};
+
+Recent& recent() {
+    static Recent r;
+    return r;
+}
+
+} // namespace
+
+std::shared_ptr<const Composition> composition(const Criteria& b) {
+    const std::uint64_t version = b.version();
+    Recent& r = recent();
+    {
+        const std::lock_guard lock(r.mutex);
+        for (const auto& [v, c] : r.entries)
+            if (c && v == version)
+                return c;
+    }
+    std::shared_ptr<const Composition> c = compose(b);
+    const std::lock_guard lock(r.mutex);
+    r.entries[r.next] = {version, c};
+    r.next = (r.next + 1) % kRecent;
+    return c;
+}
+
+std::uint64_t compositionsMade() {
+    return g_compositions;
+}
+
+QString makesql(const Criteria& b, QStringView form) {
+    const std::shared_ptr<const Composition> c = composition(b);
+    return form == u"short" ? c->clause : c->statement;
 }
 
 void showSql(Context& ctx) {

@@ -8,13 +8,13 @@
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "criteria/tips.h"
-#include "results/reliability.h"
 #include "results/results_view.h"
 #include "results/shading.h"
 #include "sets/compare.h"
 #include "sets/compare_window.h"
 #include "sets/restore.h"
 #include "support/gui_fixture.h"
+#include "support/sql_estimator.h"
 #include "survey/loaded.h"
 
 #include <QApplication>

@@ -44,6 +44,8 @@ struct WindowSetup {
     /// The size the window is shown at; empty: its own, or the desk's when `maximized`.
     QSize size = {};
     bool maximized = false;
+    /// The column store loads beside the start-up, as in kesta (MainWindow::loadSurvey()).
+    bool store = true;
 };
 
 /// The program as kesta starts it: a program folder with its database, the main window made
