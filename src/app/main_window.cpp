@@ -335,7 +335,10 @@ void MainWindow::settleForPaint() {
     if (!m_ctx.st.hourglass()) {
         m_shading->flush();
         m_details->settle();
-        m_status->settle();
+        // A box repaints itself as the mouse lets it go, before the rules have run: the
+        // boxes are not yet what the click makes them.
+        if (!m_inInput)
+            m_status->settle();
     }
     // Layouts that a resize or the steps above asked for are done before the paint, not in a
     // second paint after it (a tab widget repaints itself whole when it lays out). The charts
@@ -556,6 +559,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Expose && watched == static_cast<QObject*>(windowHandle()) &&
         windowHandle()->isExposed())
         settleForPaint();
+    if (!m_inInput && (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyPress ||
+                       e->type() == QEvent::KeyRelease)) {
+        m_inInput = true;
+        QTimer::singleShot(0, this, [this] { m_inInput = false; });
+    }
     if (e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         auto* w = qobject_cast<QWidget*>(watched);

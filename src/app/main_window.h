@@ -197,6 +197,7 @@ private:
     /// Starts the load that loadSurvey() left for the first paint, if it is still to start.
     void loadIfWaiting();
     bool m_busyCursor = false;
+    bool m_inInput = false; // an input event is being handled
     SurveyFile* m_file = nullptr;
     WindowGate* m_gate = nullptr;
     bool m_fileReaction = false;       // a reaction to a change waits for the event loop

@@ -58,8 +58,11 @@ void runOffThread(Context& ctx, const std::function<void()>& work) {
 Snapshot surveyResult(Context& ctx, const SurveyQuestion& q) {
     if (ctx.answers) {
         const SurveyAnswers::Answering a = ctx.answers->answering(q);
-        if (a.work)
+        if (a.work) {
+            // The checks of every opening of the file hold for the store's answers too.
+            Database::open(ctx);
             return a.atOnce ? a.work() : offThread<Snapshot>(ctx, a.work);
+        }
     }
     const QString path = ctx.databasePath();
     return offThread<Snapshot>(ctx, [&] {

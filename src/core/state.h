@@ -39,6 +39,8 @@ public:
     /// each change takes a number no Criteria had before, and a copy keeps the number of the
     /// states it copied. What is worked out from the states can be kept against it.
     std::uint64_t version() const { return m_version; }
+    /// Whether both hold the same states, whatever their versions.
+    bool sameStates(const Criteria& o) const { return m_states == o.m_states; }
 
 private:
     std::array<std::array<signed char, 26>, kGroupCount> m_states{};

@@ -184,9 +184,23 @@ std::shared_ptr<const Composition> compose(const Criteria& b) {
 constexpr size_t kRecent = 16;
 
 struct Recent {
+    struct Entry {
+        std::uint64_t version = 0;
+        Criteria states;
+        std::shared_ptr<const Composition> composition;
+    };
     std::mutex mutex;
-    std::array<std::pair<std::uint64_t, std::shared_ptr<const Composition>>, kRecent> entries;
+    std::array<Entry, kRecent> entries;
     size_t next = 0;
+
+    void add(const Criteria& b, std::shared_ptr<const Composition> c) {
+        Entry& e = entries[next];
+        e.version = b.version();
+        e.states = b;
+        e.states.changed = nullptr;
+        e.composition = std::move(c);
+        next = (next + 1) % kRecent;
+    }
 };
 
 Recent& recent() {
@@ -201,14 +215,19 @@ std::shared_ptr<const Composition> composition(const Criteria& b) {
     Recent& r = recent();
     {
         const std::lock_guard lock(r.mutex);
-        for (const auto& [v, c] : r.entries)
-            if (c && v == version)
+        for (const Recent::Entry& e : r.entries)
+            if (e.composition && e.version == version)
+                return e.composition;
+        for (const Recent::Entry& e : r.entries)
+            if (e.composition && e.states.sameStates(b)) {
+                std::shared_ptr<const Composition> c = e.composition;
+                r.add(b, c);
                 return c;
+            }
     }
     std::shared_ptr<const Composition> c = compose(b);
     const std::lock_guard lock(r.mutex);
-    r.entries[r.next] = {version, c};
-    r.next = (r.next + 1) % kRecent;
+    r.add(b, c);
     return c;
 }
 

@@ -49,7 +49,8 @@ struct Composition {
 
 /// The composition of the boxes' states, worked out once for their version
 /// (Criteria::version()) and shared by every caller, on any thread, while it is among the
-/// recent ones.
+/// recent ones; a new version of states composed lately (boxes ticked and unticked again, a
+/// set's criteria restored over the same ones) takes their composition.
 std::shared_ptr<const Composition> composition(const Criteria& boxes);
 /// How many compositions have been worked out in this process (for tests).
 std::uint64_t compositionsMade();

@@ -75,12 +75,10 @@ private:
     bool fitSize();
     /// The width the table needs to show every column.
     int tableWidth() const;
-    void rememberShownSet();
 
     Context& m_ctx;
     TableRunner* m_runner = nullptr;
     std::shared_ptr<const TwoWayTable> m_table;
-    QString m_shownClause; // the clause of the set on screen, as it was shown; null if unknown
     QString m_note;
     bool m_dirty = true;
     bool m_queued = false;

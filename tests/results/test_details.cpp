@@ -174,7 +174,14 @@ TEST(Details, HintsWhileNoErrorsAreKnown) {
     ensureCoreApplication();
     MainState st;
     EXPECT_EQ(detailsHint(st, FigurePlace::cell(1, 4, 2)), QStringLiteral("No set is shown yet."));
-    st.grid(0).setCell(0, 0, QStringLiteral("Offices"));
+    ShownSet shown;
+    shown.kind = ShownSet::Kind::Stored;
+    shown.name = QStringLiteral("Offices");
+    st.setShown(shown);
     EXPECT_EQ(detailsHint(st, FigurePlace::cell(1, 4, 2)),
               QStringLiteral("The sampling errors of this set are not known."));
+    // Where the store cannot be built the pane says why.
+    st.setReliabilityUnavailable(QStringLiteral("Sampling errors unavailable: not enough memory"));
+    EXPECT_EQ(detailsHint(st, FigurePlace::cell(1, 4, 2)),
+              QStringLiteral("Sampling errors unavailable: not enough memory"));
 }
