@@ -171,6 +171,25 @@ std::optional<std::vector<Token>> tokens(const QString& s) {
 /// Tells a statement the store does not read.
 struct Unread {};
 
+/// The sums of N columns of real values without Null over the records of a set, each in rowid
+/// order, kept in registers: the common case, and the one most records go through.
+template <int N>
+void sumPlain(const double* const* cols, std::span<const std::uint64_t> words, double* out,
+              const WorkOptions& options) {
+    double a[N] = {};
+    for (std::size_t w = 0; w < words.size(); ++w) {
+        if (w % kWordsBetweenChecks == 0)
+            checkStop(options);
+        for (std::uint64_t bits = words[w]; bits; bits &= bits - 1) {
+            const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            for (int k = 0; k < N; ++k)
+                a[k] += cols[k][i];
+        }
+    }
+    for (int k = 0; k < N; ++k)
+        out[k] += a[k];
+}
+
 } // namespace
 
 struct StoreAnswer::Expr {
@@ -496,10 +515,42 @@ Snapshot StoreAnswer::run(const WorkOptions& options) const {
     const std::size_t parts = std::max<std::size_t>(columns.size(), 1);
     const int threads = threadsFor(options, m_records * parts, kPerThread);
     const std::size_t work = std::min<std::size_t>(parts, static_cast<std::size_t>(threads));
+    if (groups == 1)
+        counts[0] = static_cast<std::uint32_t>(m_records);
     detail::runParts(work, threads, [&](std::size_t part) {
-        std::vector<std::size_t> mine;
-        for (std::size_t c = part; c < columns.size(); c += work)
-            mine.push_back(c);
+        std::vector<std::size_t> mine, plain;
+        for (std::size_t c = part; c < columns.size(); c += work) {
+            const ColumnFacts& f = *columns[c].facts;
+            const bool simple = f.values == ColumnFacts::Values::Real && f.nulls.words().empty();
+            (groups == 1 && simple ? plain : mine).push_back(c);
+        }
+        for (std::size_t c : plain)
+            sums[c].real.assign(1, 0.0);
+        for (std::size_t at = 0; at < plain.size();) {
+            const std::size_t n = std::min<std::size_t>(4, plain.size() - at);
+            const double* cols[4] = {};
+            double out[4] = {};
+            for (std::size_t k = 0; k < n; ++k)
+                cols[k] = columns[plain[at + k]].values.data();
+            switch (n) {
+            case 4:
+                sumPlain<4>(cols, words, out, options);
+                break;
+            case 3:
+                sumPlain<3>(cols, words, out, options);
+                break;
+            case 2:
+                sumPlain<2>(cols, words, out, options);
+                break;
+            default:
+                sumPlain<1>(cols, words, out, options);
+            }
+            for (std::size_t k = 0; k < n; ++k)
+                sums[plain[at + k]].real[0] = out[k];
+            at += n;
+        }
+        if (mine.empty() && !(part == 0 && groups > 1))
+            return;
         for (std::size_t c : mine) {
             ColumnSums& s = sums[c];
             const ColumnFacts& f = *columns[c].facts;
@@ -512,7 +563,7 @@ Snapshot StoreAnswer::run(const WorkOptions& options) const {
             if (!f.nulls.words().empty())
                 s.values.assign(groups, 0);
         }
-        const bool counting = part == 0;
+        const bool counting = part == 0 && groups > 1;
         for (std::size_t w = 0; w < words.size(); ++w) {
             if (w % kWordsBetweenChecks == 0)
                 checkStop(options);
