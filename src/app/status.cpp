@@ -2,6 +2,7 @@
 
 #include "core/numfmt.h"
 #include "core/smallsets.h"
+#include "core/surveyfile.h"
 #include "criteria/composer.h"
 #include "criteria/tips.h"
 #include "survey/loaded.h"
@@ -40,6 +41,9 @@ void StatusLine::schedule() {
 
 void StatusLine::refresh() {
     m_queued = false;
+    // The count is of the file as it is now.
+    if (m_ctx.file)
+        m_ctx.file->check();
     std::shared_ptr<const Composition> composed;
     QString shown;
     silent([&] {

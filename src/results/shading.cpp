@@ -3,7 +3,6 @@
 #include "core/fields.h"
 #include "core/surveyfile.h"
 #include "criteria/composer.h"
-#include "survey/estimate.h"
 #include "survey/loaded.h"
 
 #include <QLocale>
@@ -144,15 +143,7 @@ void Shading::start(const Request& r) {
     m_runner.request(
         [store = m_survey->store(), bitmaps = m_survey->bitmaps(),
          parts = r.parts](const std::stop_token& stop) {
-            std::shared_ptr<const Reliability> out;
-            // A clause that SQL would refuse has no figures.
-            if (const std::optional<RecordSet> domain = bitmaps->select(parts)) {
-                WorkOptions options;
-                options.stop = stop;
-                out = std::make_shared<const Reliability>(
-                    estimateReliability(*store, *domain, options));
-            }
-            return out;
+            return storeReliability(*store, *bitmaps, parts, stop);
         },
         [this, clause = r.clause](std::shared_ptr<const Reliability> out) {
             landed(clause, std::move(out));

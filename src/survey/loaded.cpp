@@ -67,6 +67,18 @@ SurveyData sharedSurvey(const QString& path, const WorkOptions& options) {
     return d;
 }
 
+std::shared_ptr<const Reliability> storeReliability(const SurveyStore& store,
+                                                    const BoxBitmaps& bitmaps,
+                                                    const ClauseParts& parts,
+                                                    const std::stop_token& stop) {
+    const std::optional<RecordSet> domain = bitmaps.select(parts);
+    if (!domain)
+        return nullptr;
+    WorkOptions options;
+    options.stop = stop;
+    return std::make_shared<const Reliability>(estimateReliability(store, *domain, options));
+}
+
 /// Results of statements answered on one store, shared with the work that answers them.
 struct LoadedSurvey::Kept {
     std::mutex mutex;
@@ -220,14 +232,7 @@ void LoadedSurvey::startNext() const {
     auto* self = const_cast<LoadedSurvey*>(this);
     m_estimates.request(
         [store = m_store, bitmaps = m_bitmaps, parts = w.parts](const std::stop_token& stop) {
-            std::shared_ptr<const Reliability> r;
-            if (const std::optional<RecordSet> domain = bitmaps->select(parts)) {
-                WorkOptions options;
-                options.stop = stop;
-                r = std::make_shared<const Reliability>(
-                    estimateReliability(*store, *domain, options));
-            }
-            return r;
+            return storeReliability(*store, *bitmaps, parts, stop);
         },
         [self, clause = w.clause](std::shared_ptr<const Reliability> r) {
             // No figures (a clause SQL would refuse) is an answer too: it is not asked again.

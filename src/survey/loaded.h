@@ -36,6 +36,14 @@ struct SurveyData {
 /// half a minute before DatabaseLocked is thrown.
 SurveyData sharedSurvey(const QString& path, const WorkOptions& options = {});
 
+/// The sampling errors of the set the parts select, worked out on the store: the one estimate
+/// of the shown set's figures and of the sets the windows ask about. Null for a clause that
+/// SQL would refuse. Throws Cancelled when `stop` is requested.
+std::shared_ptr<const Reliability> storeReliability(const SurveyStore& store,
+                                                    const BoxBitmaps& bitmaps,
+                                                    const ClauseParts& parts,
+                                                    const std::stop_token& stop = {});
+
 class SurveyFile;
 
 class LoadedSurvey final : public SurveyFacts, public SurveyAnswers {
