@@ -3,6 +3,7 @@
 // buttons onto the routines.
 
 #include "core/context.h"
+#include "core/runner.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -58,7 +59,7 @@ protected:
     }
 };
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, public Pending {
     Q_OBJECT
 public:
     explicit MainWindow(Context& ctx);
@@ -118,6 +119,8 @@ public:
     /// How routines wait for their statements while the store has not loaded (the context's
     /// `gate`).
     WindowGate* gate() const { return m_gate; }
+    /// A change of the file waits to be taken in by the list and the set on screen.
+    bool pending() const override { return m_fileReaction; }
     /// "&Tables...": opens the two-way table window, or brings it to the front.
     void showTables();
     TableWindow* tablesWindow() const;
