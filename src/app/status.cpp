@@ -41,9 +41,6 @@ void StatusLine::schedule() {
 
 void StatusLine::refresh() {
     m_queued = false;
-    // The count is of the file as it is now.
-    if (m_ctx.file)
-        m_ctx.file->check();
     std::shared_ptr<const Composition> composed;
     QString shown;
     silent([&] {
@@ -79,8 +76,11 @@ void StatusLine::refresh() {
         }
         m_kind = Kind::Counting;
         m_requested = clause;
-        m_runner.request([count, parts](const std::stop_token&) { return count(parts); },
-                         [this, clause](std::optional<LiveCount> c) { counted(clause, c); });
+        // A count off the window's thread is of the file as it is now; a changed one is read
+        // again first, and counted once it has been.
+        if (!m_ctx.file || m_ctx.file->check() != SurveyFile::Change::Main)
+            m_runner.request([count, parts](const std::stop_token&) { return count(parts); },
+                             [this, clause](std::optional<LiveCount> c) { counted(clause, c); });
     }
     emit changed();
 }

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -37,16 +39,18 @@ FileFingerprint fingerprint(const QString& path) {
     if (::stat(name.constData(), &s) != 0 || !S_ISREG(s.st_mode))
         return f;
     f.exists = true;
-    f.identity = fileIdentity(path);
+    f.device = s.st_dev;
+    f.inode = s.st_ino;
+    f.changedNs = nanoseconds(s.st_ctim);
     f.size = s.st_size;
     f.modifiedNs = nanoseconds(s.st_mtim);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
         unsigned char header[28] = {};
-        if (file.read(reinterpret_cast<char*>(header), sizeof header) == qint64(sizeof header)) {
+        if (::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header)) {
             f.changeCounter = bigEndian32(header + 24);
             f.wal = header[18] == 2 || header[19] == 2;
         }
+        ::close(fd);
     }
     struct stat w {};
     if (::stat(QByteArray(name + "-wal").constData(), &w) == 0) {
@@ -185,14 +189,16 @@ void SurveyFile::committed() {
     // The commit's own share: one more on the counter, and new times and sizes. A write-ahead
     // log leaves the counter as it was.
     FileFingerprint own = m_known;
-    if (!own.wal && now.exists && own.exists && now.identity == own.identity &&
-        now.changeCounter == own.changeCounter + 1) {
+    const bool same =
+        now.exists && own.exists && now.device == own.device && now.inode == own.inode;
+    if (!own.wal && same && now.changeCounter == own.changeCounter + 1) {
         own.changeCounter = now.changeCounter;
+        own.changedNs = now.changedNs;
         own.size = now.size;
         own.modifiedNs = now.modifiedNs;
         own.walSize = now.walSize;
         own.walModifiedNs = now.walModifiedNs;
-    } else if (own.wal && now.wal && now.identity == own.identity) {
+    } else if (own.wal && now.wal && same) {
         own = now;
     }
     if (own == now) {
@@ -205,8 +211,8 @@ void SurveyFile::committed() {
 SurveyFile::Change SurveyFile::takeIn(const FileFingerprint& now) {
     Change change = Change::Main;
     std::optional<std::uint64_t> digest;
-    if (now.exists && m_known.exists && now.identity == m_known.identity && !now.wal &&
-        !m_known.wal) {
+    if (now.exists && m_known.exists && now.device == m_known.device &&
+        now.inode == m_known.inode && !now.wal && !m_known.wal) {
         m_digestRunner.cancel();
         digest = mainDigest(m_path);
         ++m_digestsRead;

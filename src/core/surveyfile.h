@@ -19,13 +19,15 @@
 
 namespace kesta {
 
-/// What the program knows of the file at one moment: who it is (fileIdentity()), its size and
-/// modification time, and the change counter SQLite keeps in its header (one more with every
-/// commit in a rollback-journal database). A write-ahead log beside it counts with its own
-/// size and time, as its commits leave the file itself alone.
+/// What the program knows of the file at one moment: who it is (its device and inode, and the
+/// time its inode last changed, which a file put in the place of another brings along), its
+/// size and modification time, and the change counter SQLite keeps in its header (one more with
+/// every commit in a rollback-journal database). A write-ahead log beside it counts with its
+/// own size and time, as its commits leave the file itself alone.
 struct FileFingerprint {
     bool exists = false;
-    QString identity;
+    quint64 device = 0, inode = 0;
+    qint64 changedNs = 0;
     qint64 size = -1;
     qint64 modifiedNs = 0;
     quint32 changeCounter = 0;
