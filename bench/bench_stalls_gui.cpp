@@ -28,6 +28,7 @@
 #include "tables/table_window.h"
 #include "tables/tablerunner.h"
 #include "tables/tables.h"
+#include "window_program.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,16 +136,24 @@ struct Program {
     }
 };
 
+/// The program on the database, started at its first use; null, with the benchmark skipped,
+/// when it did not start.
+Program* started(benchmark::State& state, const QString& database);
+
 std::map<QString, std::unique_ptr<Program>>& programs() {
     static auto* p = new std::map<QString, std::unique_ptr<Program>>;
     return *p;
 }
 
-Program& program(const QString& database) {
+Program* started(benchmark::State& state, const QString& database) {
     auto& p = programs()[database];
     if (!p)
         p = std::make_unique<Program>(database);
-    return *p;
+    if (!p->ok) {
+        state.SkipWithError("the program did not start on the database");
+        return nullptr;
+    }
+    return p.get();
 }
 
 /// Criteria never shown before on each call: a region, a size class and an activity in turn.
@@ -187,11 +196,10 @@ using Action = std::function<void(Program&)>;
 
 void stall(benchmark::State& state, const QString& database, const Action& prepare,
            const Action& act) {
-    Program& p = program(database);
-    if (!p.ok) {
-        state.SkipWithError("the program did not start on the database");
+    Program* found = started(state, database);
+    if (!found)
         return;
-    }
+    Program& p = *found;
     Heartbeat beat;
     std::vector<double> gaps;
     for (auto _ : state) {
@@ -242,11 +250,10 @@ void comparison(Program& p) {
 /// Show New Set from its click until the window takes the next click: the routine and the
 /// events it posted, the sampling errors left to land off the window's thread.
 void nextClick(benchmark::State& state, const QString& database, bool large) {
-    Program& p = program(database);
-    if (!p.ok) {
-        state.SkipWithError("the program did not start on the database");
+    Program* found = started(state, database);
+    if (!found)
         return;
-    }
+    Program& p = *found;
     for (auto _ : state) {
         comparison(p);
         setBoxes(p.st, large ? freshLarge(++g_fresh) : freshCriteria(++g_fresh));
@@ -262,15 +269,19 @@ void nextClick(benchmark::State& state, const QString& database, bool large) {
     state.counters["surveyed"] = p.win->status()->count().value_or(-1);
 }
 
+/// The program's store and bitmaps; none, with the benchmark skipped, when it did not start.
+std::optional<SurveyData> storeOf(benchmark::State& state, const QString& database) {
+    if (Program* p = started(state, database))
+        return SurveyData{p->win->survey()->store(), p->win->survey()->bitmaps()};
+    return std::nullopt;
+}
+
 /// The store's own sums of Show New Set's statement for the same criteria.
 void inMemorySums(benchmark::State& state, const QString& database, bool large) {
-    Program& p = program(database);
-    if (!p.ok) {
-        state.SkipWithError("the program did not start on the database");
+    const std::optional<SurveyData> d = storeOf(state, database);
+    if (!d)
         return;
-    }
-    const auto store = p.win->survey()->store();
-    const auto bitmaps = p.win->survey()->bitmaps();
+    const auto& [store, bitmaps] = *d;
     int n = 0;
     for (auto _ : state) {
         SurveyQuestion q;
@@ -305,14 +316,11 @@ void storeMemory(benchmark::State& state, const QString& database) {
 
 /// The sampling errors of the panel and grids and a two-way table, off the window's thread.
 void offThread(benchmark::State& state, const QString& database, bool table) {
-    Program& p = program(database);
-    if (!p.ok) {
-        state.SkipWithError("the program did not start on the database");
+    const std::optional<SurveyData> d = storeOf(state, database);
+    if (!d)
         return;
-    }
-    const auto store = p.win->survey()->store();
-    const auto bitmaps = p.win->survey()->bitmaps();
-    const auto survey = tableSurvey(p.ctx.databasePath());
+    const auto& [store, bitmaps] = *d;
+    const auto survey = tableSurvey(store->path());
     int n = 0;
     for (auto _ : state) {
         const Criteria b = freshCriteria(++n);
@@ -327,13 +335,8 @@ void offThread(benchmark::State& state, const QString& database, bool table) {
 
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(resources);
-    QTemporaryFile screen(QDir::tempPath() + QStringLiteral("/kesta-bench-screen-XXXXXX.json"));
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && screen.open()) {
-        screen.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1280,)"
-                     R"("height":800,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-        screen.flush();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen.fileName()));
-    }
+    QTemporaryFile screen;
+    benchwin::useDeskScreen(screen);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

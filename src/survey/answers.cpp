@@ -105,6 +105,13 @@ struct Token {
     bool symbol(char c) const { return kind == Kind::Symbol && text == QLatin1Char(c); }
 };
 
+/// Where the run of characters from `i` that `in` takes ends.
+template <class In> qsizetype runEnd(const QString& s, qsizetype i, In in) {
+    while (i < s.size() && in(s.at(i)))
+        ++i;
+    return i;
+}
+
 /// The statement's tokens; nullopt for one that does not end its quotes and brackets.
 std::optional<std::vector<Token>> tokens(const QString& s) {
     std::vector<Token> out;
@@ -118,9 +125,8 @@ std::optional<std::vector<Token>> tokens(const QString& s) {
         Token t;
         t.from = i;
         if (c.isLetter() || c == QLatin1Char('_')) {
-            qsizetype j = i;
-            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_')))
-                ++j;
+            const qsizetype j =
+                runEnd(s, i, [](QChar x) { return x.isLetterOrNumber() || x == QLatin1Char('_'); });
             t.kind = Token::Kind::Word;
             t.text = s.mid(i, j - i);
             i = j;
@@ -132,9 +138,8 @@ std::optional<std::vector<Token>> tokens(const QString& s) {
             t.text = s.mid(i + 1, close - i - 1);
             i = close + 1;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
-            qsizetype j = i;
-            while (j < n && (s.at(j).isDigit() || s.at(j) == QLatin1Char('.')))
-                ++j;
+            const qsizetype j =
+                runEnd(s, i, [](QChar x) { return x.isDigit() || x == QLatin1Char('.'); });
             t.kind = Token::Kind::Number;
             t.text = s.mid(i, j - i);
             i = j;
@@ -309,28 +314,23 @@ private:
         return e;
     }
 
-    std::shared_ptr<StoreAnswer::Expr> expr() {
-        auto e = term();
-        for (;;) {
-            if (takeSymbol('+'))
-                e = binary(Op::Add, e, term());
-            else if (takeSymbol('-'))
-                e = binary(Op::Sub, e, term());
-            else
-                return e;
+    /// Terms joined by the operators of `level` and those binding tighter: 0 the sums and
+    /// differences, 1 the products and quotients.
+    std::shared_ptr<StoreAnswer::Expr> expr(int level = 0) {
+        static constexpr std::pair<char, Op> kLevels[2][2] = {{{'+', Op::Add}, {'-', Op::Sub}},
+                                                              {{'*', Op::Mul}, {'/', Op::Div}}};
+        auto operand = [&] { return level == 1 ? factor() : expr(level + 1); };
+        auto e = operand();
+        for (bool more = true; more;) {
+            more = false;
+            for (const auto& [symbol, op] : kLevels[level])
+                if (takeSymbol(symbol)) {
+                    e = binary(op, e, operand());
+                    more = true;
+                    break;
+                }
         }
-    }
-
-    std::shared_ptr<StoreAnswer::Expr> term() {
-        auto e = factor();
-        for (;;) {
-            if (takeSymbol('*'))
-                e = binary(Op::Mul, e, factor());
-            else if (takeSymbol('/'))
-                e = binary(Op::Div, e, factor());
-            else
-                return e;
-        }
+        return e;
     }
 
     std::shared_ptr<StoreAnswer::Expr> factor() {

@@ -22,14 +22,7 @@ namespace {
 
 /// What a routine leaves behind to be compared: every text, chart and message.
 QStringList screen(const MainState& st) {
-    QStringList out;
-    for (int b = 0; b < kPanelBoxes; ++b)
-        out << st.panel(static_cast<PanelBox>(b));
-    for (int g = 0; g < 3; ++g)
-        for (int r = 0; r < st.grid(g).rows(); ++r)
-            for (int c = 0; c < st.grid(g).cols(); ++c)
-                out << st.grid(g).cell(r, c);
-    out << QString::number(st.trashVisible()) << QString::number(st.storeEnabled());
+    QStringList out = screenTexts(st);
     for (ChartId id : {ChartId::Graph1, ChartId::Graph2, ChartId::timegraph}) {
         const ChartModel& m = st.chart(id);
         out << m.title() << m.caption() << QString::number(m.kind()) << QString::number(m.visible())

@@ -82,15 +82,24 @@ const Case kCases[] = {
      Change::Main},
 };
 
+/// A copy of the survey and its owner, the digest of main taken.
+struct Owned {
+    Owned() : db((ensureCoreApplication(), folder.file(QStringLiteral("kesta.mdb")))), file(db) {
+        file.takeDigest();
+        EXPECT_TRUE(Pending::waitAll(60000));
+    }
+    ProgramFolder folder;
+    QString db;
+    SurveyFile file;
+};
+
 class Changes : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Changes, AreFoundAndToldApart) {
-    ensureCoreApplication();
-    ProgramFolder folder;
-    const QString db = folder.file(QStringLiteral("kesta.mdb"));
-    SurveyFile file(db);
-    file.takeDigest();
-    ASSERT_TRUE(Pending::waitAll(60000));
+    Owned o;
+    const ProgramFolder& folder = o.folder;
+    const QString& db = o.db;
+    SurveyFile& file = o.file;
     QSignalSpy told(&file, &SurveyFile::changed);
     const std::uint64_t epoch = Database::surveyEpoch();
 
@@ -115,12 +124,9 @@ INSTANTIATE_TEST_SUITE_P(SurveyFile, Changes, ::testing::ValuesIn(kCases), [](co
 
 // The program's own commits are none; one that an outside commit came beside is not alone.
 TEST(SurveyFile, OwnCommitsAreNoChange) {
-    ensureCoreApplication();
-    ProgramFolder folder;
-    const QString db = folder.file(QStringLiteral("kesta.mdb"));
-    SurveyFile file(db);
-    file.takeDigest();
-    ASSERT_TRUE(Pending::waitAll(60000));
+    Owned o;
+    const QString& db = o.db;
+    SurveyFile& file = o.file;
     QSignalSpy told(&file, &SurveyFile::changed);
     for (int i = 0; i < 3; ++i) {
         exec(db, QStringLiteral("insert into sets (setname) values ('mine %1')").arg(i));

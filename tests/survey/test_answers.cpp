@@ -191,12 +191,7 @@ QString writeTypesDatabase(const QString& path) {
               << 1 + r % 11;
             v << (r % 4 ? QVariant(1 + r % 3) : QVariant()) << 1 + r % 5
               << (r % 6 ? QVariant(30.0 + r) : QVariant(0)) << 20 + r;
-            QStringList marks;
-            for (int i = 0; i < v.size(); ++i)
-                marks << QStringLiteral("?");
-            db.exec(QStringLiteral("insert into main values (") + marks.join(QLatin1Char(',')) +
-                        QLatin1Char(')'),
-                    v);
+            insertRow(db, QStringLiteral("main"), v);
         }
         t.commit();
     }
