@@ -78,6 +78,7 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     m_gauge = new GaugeWindow(ctx.st, this);
     m_file = new SurveyFile(ctx.databasePath(), this);
     m_gate = new WindowGate(this);
+    m_file->setGate(m_gate);
     m_survey = new LoadedSurvey(this);
     m_survey->setFile(m_file);
     m_facts = m_survey;

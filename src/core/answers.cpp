@@ -18,8 +18,8 @@ TaskPool& pool() {
 
 } // namespace
 
-void runOffThread(Context& ctx, const std::function<void()>& work) {
-    if (!ctx.gate) {
+void runOffThread(WaitGate* gate, const std::function<void()>& work) {
+    if (!gate) {
         work();
         return;
     }
@@ -47,7 +47,7 @@ void runOffThread(Context& ctx, const std::function<void()>& work) {
             QMetaObject::invokeMethod(
                 app, [] {}, Qt::QueuedConnection);
     });
-    ctx.gate->waitUntil([&] {
+    gate->waitUntil([&] {
         const std::lock_guard lock(shared->mutex);
         return shared->done;
     });

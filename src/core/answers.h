@@ -58,9 +58,12 @@ public:
     virtual void waitUntil(const std::function<bool()>& done) = 0;
 };
 
-/// Runs `work` on a worker thread while ctx.gate waits for it; without a gate, here. Either
-/// way what `work` throws comes out of this call.
-void runOffThread(Context& ctx, const std::function<void()>& work);
+/// Runs `work` on a worker thread while `gate` waits for it; without a gate, here. Either way
+/// what `work` throws comes out of this call.
+void runOffThread(WaitGate* gate, const std::function<void()>& work);
+inline void runOffThread(Context& ctx, const std::function<void()>& work) {
+    runOffThread(ctx.gate, work);
+}
 
 template <class R> R offThread(Context& ctx, const std::function<R()>& work) {
     std::optional<R> out;

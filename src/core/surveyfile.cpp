@@ -1,5 +1,6 @@
 #include "core/surveyfile.h"
 
+#include "core/answers.h"
 #include "core/database.h"
 
 #include <QFile>
@@ -214,7 +215,7 @@ SurveyFile::Change SurveyFile::takeIn(const FileFingerprint& now) {
     if (now.exists && m_known.exists && now.device == m_known.device &&
         now.inode == m_known.inode && !now.wal && !m_known.wal) {
         m_digestRunner.cancel();
-        digest = mainDigest(m_path);
+        runOffThread(m_gate, [&] { digest = mainDigest(m_path); });
         ++m_digestsRead;
         if (digest && m_digest && *digest == *m_digest)
             change = Change::Sets;

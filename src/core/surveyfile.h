@@ -19,6 +19,8 @@
 
 namespace kesta {
 
+class WaitGate; // core/answers.h
+
 /// What the program knows of the file at one moment: who it is (its device and inode, and the
 /// time its inode last changed, which a file put in the place of another brings along), its
 /// size and modification time, and the change counter SQLite keeps in its header (one more with
@@ -74,6 +76,9 @@ public:
 
     /// Starts taking the digest of `main` off the window's thread.
     void takeDigest();
+    /// How check() waits for the digest of a file changed in place (read off the window's
+    /// thread behind the gate); none by default, and then it is read where check() runs.
+    void setGate(WaitGate* gate) { m_gate = gate; }
     bool pending() const override { return m_digestRunner.pending(); }
 
     /// For tests: how many digests were read on the window's thread.
@@ -92,6 +97,7 @@ private:
     std::uint64_t m_generation = 0;
     int m_digestsRead = 0;
     Runner m_digestRunner;
+    WaitGate* m_gate = nullptr;
 };
 
 } // namespace kesta
