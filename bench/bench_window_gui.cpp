@@ -22,6 +22,7 @@
 #include "criteria/composer.h"
 #include "criteria/rules.h"
 #include "survey/loaded.h"
+#include "window_program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -289,14 +290,8 @@ int main(int argc, char** argv) {
     Q_INIT_RESOURCE(resources);
     if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
         return child(argc, argv);
-    // A desk-sized screen, as kesta-script has.
-    QTemporaryFile screen(QDir::tempPath() + QStringLiteral("/kesta-bench-screen-XXXXXX.json"));
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && screen.open()) {
-        screen.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1280,)"
-                     R"("height":800,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
-        screen.flush();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen.fileName()));
-    }
+    QTemporaryFile screen;
+    benchwin::useDeskScreen(screen);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

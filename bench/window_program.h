@@ -8,12 +8,26 @@
 #include "core/runner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <memory>
 
 namespace benchwin {
+
+/// Puts the offscreen platform on a desk-sized screen, as kesta-script has, unless a platform
+/// is set; `config` holds the screen's description while the application lives.
+inline void useDeskScreen(QTemporaryFile& config) {
+    config.setFileTemplate(QDir::tempPath() + QStringLiteral("/kesta-bench-screen-XXXXXX.json"));
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || !config.open())
+        return;
+    config.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1280,)"
+                 R"("height":800,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+}
 
 struct Program {
     QTemporaryDir dir;

@@ -55,6 +55,7 @@ bench)
   cmake -S "$here" -B "$bb" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTA_BENCH=ON -DKESTA_TESTS=OFF
   cmake --build "$bb" -j "$jobs"
   [ -f "$bb/bench/kesta-1m.mdb" ] && export KESTA_BENCH_BIGDB=${KESTA_BENCH_BIGDB:-$bb/bench/kesta-1m.mdb}
+  [ -f "$bb/bench/kesta-3m.mdb" ] && export KESTA_BENCH_HUGEDB=${KESTA_BENCH_HUGEDB:-$bb/bench/kesta-3m.mdb}
   for b in "$bb"/bench/bench_*; do
     [ -f "$b" ] && [ -x "$b" ] || continue
     echo "== $(basename "$b")"

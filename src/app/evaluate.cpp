@@ -1,9 +1,11 @@
 #include "app/evaluate.h"
 
+#include "core/answers.h"
 #include "core/database.h"
 #include "core/gauge.h"
 #include "core/numfmt.h"
 #include "core/smallsets.h"
+#include "core/surveyfile.h"
 #include "criteria/composer.h"
 #include "graphs/selector.h"
 #include "sets/record.h"
@@ -98,9 +100,36 @@ constexpr Lighting kLighting[5] = {{u"totbulbs", u"totbulbsf"},
 
 constexpr double kPrimary = 3.02;
 
+/// The set's results as numbers, in the units of the stored record.
+SetFigures figuresOf(const Snapshot& s) {
+    SetFigures f;
+    f.buildings = quotient(sum(s, u"wttot"), 1000.0);
+    f.surveyed = sum(s, u"nblds");
+    f.workers = quotient(sum(s, u"nwkertot"), 1000.0);
+    f.floorspace = quotient(sum(s, u"sqfttot"), 1e6);
+    f.consumption[0] = times(quotient(sum(s, kFuels[0].consumption), 1e9), kPrimary);
+    for (int i = 0; i < 6; ++i)
+        f.consumption[static_cast<size_t>(i + 1)] = quotient(sum(s, kFuels[i].consumption), 1e9);
+    MaybeNumber all;
+    for (int i = 0; i < 5; ++i) {
+        const MaybeNumber x = quotient(sum(s, kFuels[i].expenditure), 1e6);
+        f.expenditure[static_cast<size_t>(i)] = x;
+        if (x)
+            all = all.value_or(0.0) + *x;
+    }
+    f.expenditure[5] = all;
+    for (int i = 0; i < 5; ++i) {
+        f.lightingBuildings[static_cast<size_t>(i)] =
+            quotient(sum(s, kLighting[i].buildings), 1000.0);
+        f.lightingFloorspace[static_cast<size_t>(i)] =
+            quotient(sum(s, kLighting[i].floorspace), 1e8);
+    }
+    return f;
+}
+
 // Steps after the query: the sample size test, then the panel, the grids, the chart and the
 // stored "Untitled" set. Returns early where the set is not to be shown.
-void showResult(Context& ctx, const Snapshot& s) {
+void showResult(Context& ctx, const SurveyQuestion& q, const Snapshot& s) {
     MainState& st = ctx.st;
     const Num nblds = s.eof() ? std::nullopt : sum(s, u"nblds");
     if (!nblds) {
@@ -172,7 +201,15 @@ void showResult(Context& ctx, const Snapshot& s) {
 
     for (int g = 0; g < 3; ++g)
         st.grid(g).setCell(0, 0, kUntitled);
-    st.markShown();
+    ShownSet shownSet;
+    shownSet.kind = ShownSet::Kind::Evaluated;
+    shownSet.boxes = q.boxes;
+    shownSet.clause = composition(q.boxes)->clause;
+    shownSet.name = kUntitled;
+    shownSet.figures = figuresOf(s);
+    shownSet.file = ctx.databasePath();
+    shownSet.fileGeneration = ctx.file ? ctx.file->generation() : 0;
+    st.setShown(std::move(shownSet));
 
     showgage(ctx, QStringLiteral("Setting Up Graphs..."), 90);
     silent([&] { redrawSelectedChart(ctx); });
@@ -185,22 +222,28 @@ void showNewSet(Context& ctx) {
     ctx.st.setHourglass(true);
     showgage(ctx, QStringLiteral("start"), 10);
     showgage(ctx, QStringLiteral("Setting Query Definition..."), 10);
-    QString sql;
-    silent([&] { sql = makesql(ctx.st, u"long"); });
+    SurveyQuestion q;
+    silent([&] {
+        q.boxes = ctx.st.boxes;
+        q.boxes.changed = nullptr;
+        q.statement = composition(q.boxes)->statement;
+    });
     showgage(ctx, QStringLiteral("Beginning Query..."), 30);
+    // A file changed outside the program is taken in before its figures are read.
+    if (ctx.file)
+        ctx.file->check();
 
     // A set that cannot be evaluated must neither wipe out the one on screen nor be stored.
     std::optional<Snapshot> result;
     try {
-        const Database db = Database::open(ctx);
-        result = db.surveySnapshot(sql);
+        result = surveyResult(ctx, q);
     } catch (const std::exception& e) {
         ctx.user.message(kAppTitle, errorText(e));
     }
     if (result) {
         showgage(ctx, QStringLiteral("Getting Main Fuels Consumption Data..."), 40);
         result->moveFirst();
-        silent([&] { showResult(ctx, *result); });
+        silent([&] { showResult(ctx, q, *result); });
     }
 
     ctx.st.setHourglass(false);

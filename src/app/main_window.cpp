@@ -7,7 +7,10 @@
 #include "app/helppages.h"
 #include "app/status.h"
 #include "app/status_view.h"
+#include "app/waitgate_view.h"
+#include "core/database.h"
 #include "core/facts.h"
+#include "core/surveyfile.h"
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "criteria/map_dialog.h"
@@ -20,7 +23,6 @@
 #include "graphs/graphs_view.h"
 #include "graphs/intervals.h"
 #include "graphs/zoom.h"
-#include "results/ahead.h"
 #include "results/details_view.h"
 #include "results/reliability_window.h"
 #include "results/results_view.h"
@@ -79,8 +81,24 @@ MainWindow::MainWindow(Context& ctx) : m_ctx(ctx) {
     QApplication::setFont(gridFont());
 
     m_gauge = new GaugeWindow(ctx.st, this);
+    m_file = new SurveyFile(ctx.databasePath(), this);
+    m_gate = new WindowGate(this);
+    m_file->setGate(m_gate);
     m_survey = new LoadedSurvey(this);
+    m_survey->setFile(m_file);
     m_facts = m_survey;
+    ctx.file = m_file;
+    ctx.answers = m_survey;
+    ctx.gate = m_gate;
+    connect(m_file, &SurveyFile::changed, this,
+            [this](SurveyFile::Change c) { fileChanged(static_cast<int>(c)); });
+    // Without the store there are no sampling errors, and the windows beyond the panel say why.
+    connect(m_survey, &LoadedSurvey::stateChanged, this, [this] {
+        m_ctx.st.setReliabilityUnavailable(
+            m_survey->state() == LoadedSurvey::State::Failed && m_survey->outOfMemory()
+                ? QStringLiteral("Sampling errors unavailable: not enough memory")
+                : QString());
+    });
     // A load that failed (a file locked for long, or replaced) is tried again at the next set
     // shown, so that the counts come back without a restart.
     connect(&ctx.st, &MainState::shownChanged, this, [this] {
@@ -257,6 +275,9 @@ void MainWindow::showOnDesk() {
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    m_ctx.file = nullptr;
+    m_ctx.answers = nullptr;
+    m_ctx.gate = nullptr;
     if (m_saveLayout.isActive())
         saveLayout();
     // The About box reports its end to this window: let it go while the window is whole.
@@ -271,10 +292,52 @@ void MainWindow::buildStatus() {
     statusBar()->addPermanentWidget(m_statusView);
     m_staleBar = new StaleBar(*m_status, this);
     m_described = new DescribedLine(*m_status, this);
-    new AggregateAhead(m_ctx, this);
+}
+
+void MainWindow::fileChanged(int change) {
+    if (change == static_cast<int>(SurveyFile::Change::Main)) {
+        if (m_survey->state() != LoadedSurvey::State::Empty)
+            m_survey->reload();
+        m_ctx.st.setReliability(nullptr);
+    }
+    if (!m_fileReaction) {
+        m_shownAtChange = m_ctx.st.shown().serial;
+        // A routine that finds the change tells what it cannot do itself.
+        m_tellUnreadable = !m_ctx.st.hourglass();
+    }
+    m_fileReaction = true;
+    QTimer::singleShot(0, this, &MainWindow::reactToFileChange);
+}
+
+void MainWindow::reactToFileChange() {
+    if (!m_fileReaction)
+        return;
+    // A routine that is running (a nested wait of Show New Set) finishes first.
+    if (m_ctx.st.hourglass() || m_gate->waiting() || m_ctx.st.starting) {
+        QTimer::singleShot(50, this, &MainWindow::reactToFileChange);
+        return;
+    }
+    m_fileReaction = false;
+    // A file that fails the checks of an opening is told once; the screen stays as it is.
+    try {
+        Database::open(m_ctx);
+    } catch (const std::exception& e) {
+        if (m_tellUnreadable)
+            m_ctx.user.message(kAppTitle, errorText(e));
+        return;
+    }
+    const bool redisplay = m_ctx.st.shown().serial == m_shownAtChange;
+    unguarded(m_ctx, [&] {
+        const QString name = m_ctx.st.listSelectedText();
+        const int found = reloadSetsList(m_ctx, name);
+        if (redisplay && !m_ctx.st.listEntries().isEmpty())
+            selectSetsEntry(m_ctx, found >= 0 ? found : 0);
+    });
+    m_ctx.st.setNote({QStringLiteral("The survey file changed; figures reloaded"), {}, 0});
 }
 
 void MainWindow::loadSurvey() {
+    m_file->takeDigest();
     if (m_painted) {
         m_survey->load(m_ctx.databasePath());
         return;
@@ -293,6 +356,12 @@ void MainWindow::loadIfWaiting() {
 }
 
 bool MainWindow::event(QEvent* e) {
+    // Coming back to the window, the user may have changed the file meanwhile.
+    if (e->type() == QEvent::WindowActivate)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_ctx.st.hourglass() && !m_gate->waiting() && !m_ctx.st.starting)
+                m_file->check();
+        });
     // A window that is not mapped yet does not paint on this request: nothing to settle.
     if (e->type() == QEvent::UpdateRequest && testAttribute(Qt::WA_Mapped))
         settleForPaint();
@@ -316,7 +385,10 @@ void MainWindow::settleForPaint() {
     if (!m_ctx.st.hourglass()) {
         m_shading->flush();
         m_details->settle();
-        m_status->settle();
+        // A box repaints itself as the mouse lets it go, before the rules have run: the
+        // boxes are not yet what the click makes them.
+        if (!m_inInput)
+            m_status->settle();
     }
     // Layouts that a resize or the steps above asked for are done before the paint, not in a
     // second paint after it (a tab widget repaints itself whole when it lays out). The charts
@@ -563,6 +635,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Expose && watched == static_cast<QObject*>(windowHandle()) &&
         windowHandle()->isExposed())
         settleForPaint();
+    if (!m_inInput && (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyPress ||
+                       e->type() == QEvent::KeyRelease)) {
+        m_inInput = true;
+        QTimer::singleShot(0, this, [this] { m_inInput = false; });
+    }
     if (e->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(e);
         auto* w = qobject_cast<QWidget*>(watched);

@@ -3,6 +3,7 @@
 // buttons onto the routines.
 
 #include "core/context.h"
+#include "core/runner.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,9 +39,11 @@ class DescribedLine;
 class StatusLine;
 class StatusLineView;
 class SurveyFacts;
+class SurveyFile;
 class LoadedSurvey;
 class TableWindow;
 class PercentilesWindow;
+class WindowGate;
 
 /// A splitter that tells of its new size before it lays out its areas, so that a handler
 /// giving them their sizes has them laid out once, not twice.
@@ -59,7 +62,7 @@ protected:
     }
 };
 
-class MainWindow final : public QMainWindow {
+class MainWindow final : public QMainWindow, public Pending {
     Q_OBJECT
 public:
     explicit MainWindow(Context& ctx);
@@ -117,6 +120,15 @@ public:
     /// The status line: the live count of the criteria on screen, whether the results shown
     /// are theirs, whether their sampling errors are being estimated.
     StatusLine* status() const { return m_status; }
+    /// The owner of the open survey file (also the context's `file`): it is checked when the
+    /// window is activated; a change found anywhere is taken in by the window as
+    /// fileChanged() says.
+    SurveyFile* file() const { return m_file; }
+    /// How routines wait for their statements while the store has not loaded (the context's
+    /// `gate`).
+    WindowGate* gate() const { return m_gate; }
+    /// A change of the file waits to be taken in by the list and the set on screen.
+    bool pending() const override { return m_fileReaction; }
     /// "&Tables...": opens the two-way table window, or brings it to the front.
     void showTables();
     TableWindow* tablesWindow() const;
@@ -151,6 +163,11 @@ private:
     void showHelpPage(const QString& page);
     void buildMenus();
     void buildStatus();
+    /// The file changed outside the program: what was kept of `main` goes at once (the store
+    /// is read again); the list, the set on screen and the status line follow when no routine
+    /// runs (reactToFileChange).
+    void fileChanged(int change);
+    void reactToFileChange();
     void syncWindows();
     void syncPointer();
     void run(void (*routine)(Context&));
@@ -200,6 +217,12 @@ private:
     /// Starts the load that loadSurvey() left for the first paint, if it is still to start.
     void loadIfWaiting();
     bool m_busyCursor = false;
+    bool m_inInput = false; // an input event is being handled
+    SurveyFile* m_file = nullptr;
+    WindowGate* m_gate = nullptr;
+    bool m_fileReaction = false;       // a reaction to a change waits for the event loop
+    bool m_tellUnreadable = false;     // the reaction tells of a file it cannot open
+    std::uint64_t m_shownAtChange = 0; // the serial of the set on screen when the file changed
     QString m_dataNote;
     QString m_noteShown; // the note last put in the status bar
 };

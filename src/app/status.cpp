@@ -2,6 +2,7 @@
 
 #include "core/numfmt.h"
 #include "core/smallsets.h"
+#include "core/surveyfile.h"
 #include "criteria/composer.h"
 #include "criteria/describe.h"
 #include "criteria/tips.h"
@@ -41,11 +42,14 @@ void StatusLine::schedule() {
 
 void StatusLine::refresh() {
     m_queued = false;
-    QString clause, shown;
+    std::shared_ptr<const Composition> composed;
+    QString shown;
     silent([&] {
-        clause = makesql(m_ctx.st, u"short");
-        shown = makesql(m_ctx.st.shownBoxes(), u"short");
+        composed = composition(m_ctx.st.boxes);
+        const ShownSet& s = m_ctx.st.shown();
+        shown = s.kind == ShownSet::Kind::None ? composition(s.boxes)->clause : s.clause;
     });
+    const QString clause = composed ? composed->clause : QString();
     m_stale = clause != shown;
     const bool known = m_kind == Kind::Known || m_kind == Kind::Invalid;
     if (!m_survey || m_survey->state() == LoadedSurvey::State::Empty) {
@@ -57,8 +61,8 @@ void StatusLine::refresh() {
         m_kind = Kind::Counting;
     } else if (m_kind == Kind::Counting && m_runner.pending() && clause == m_requested) {
         // That count is on its way.
-    } else if (!(known && clause == m_clause)) {
-        const ClauseParts parts = clauseParts(m_ctx.st.boxes);
+    } else if (!(known && clause == m_clause) && composed) {
+        const ClauseParts& parts = composed->parts;
         auto count = [store = m_survey->store(),
                       bitmaps = m_survey->bitmaps()](const ClauseParts& p) {
             std::optional<LiveCount> c;
@@ -73,8 +77,11 @@ void StatusLine::refresh() {
         }
         m_kind = Kind::Counting;
         m_requested = clause;
-        m_runner.request([count, parts](const std::stop_token&) { return count(parts); },
-                         [this, clause](std::optional<LiveCount> c) { counted(clause, c); });
+        // A count off the window's thread is of the file as it is now; a changed one is read
+        // again first, and counted once it has been.
+        if (!m_ctx.file || m_ctx.file->check() != SurveyFile::Change::Main)
+            m_runner.request([count, parts](const std::stop_token&) { return count(parts); },
+                             [this, clause](std::optional<LiveCount> c) { counted(clause, c); });
     }
     emit changed();
 }

@@ -13,12 +13,21 @@ namespace kesta {
 inline const QString kAppTitle = QStringLiteral("Electronic KESTA");
 inline const QString kDatabaseName = QStringLiteral("kesta.mdb");
 
+class SurveyAnswers; // core/answers.h
+class SurveyFile;    // core/surveyfile.h
+class WaitGate;      // core/answers.h
+
 struct Context {
     MainState& st;
     User& user;
     QString folder; // the program's folder: its database, help pages and current folder
     /// Where the database lives when not in the program's folder (see app/datafolder.h).
     QString dataFolder = {};
+    /// The services the main window puts in place; without them (as in most tests) the
+    /// statements run on the calling thread through the engine, and no file is watched.
+    SurveyFile* file = nullptr;             // the owner of the open survey file
+    const SurveyAnswers* answers = nullptr; // the column store's answers to the statements
+    WaitGate* gate = nullptr;               // how a routine waits for work off the thread
     QString databasePath() const;
     QString path(const QString& name) const;
 };

@@ -145,6 +145,7 @@ QString Snapshot::text(QStringView name, bool nullAsEmpty) const {
 namespace {
 
 std::atomic<int> g_connections{0};
+std::atomic<std::uint64_t> g_surveyEpoch{0};
 
 sqlite3* rawHandle(QSqlDatabase& db) {
     QVariant h = db.driver()->handle();
@@ -213,6 +214,7 @@ namespace {
 struct Kept {
     struct Entry {
         QString path, identity;
+        std::uint64_t epoch = 0;
         bool readOnly = false;
         std::shared_ptr<Database::Connection> connection;
     };
@@ -247,16 +249,20 @@ SurveyResults& surveyResults() {
 } // namespace
 
 Database Database::open(const Context& ctx) {
-    const QString path = ctx.databasePath();
+    return open(ctx.databasePath());
+}
+
+Database Database::open(const QString& path) {
     const QFileInfo fi = checkedFile(path);
     const bool readOnly = readOnlyFile(fi);
     const QString identity = fileIdentity(path);
+    const std::uint64_t epoch = g_surveyEpoch;
     Kept& k = kept();
     std::shared_ptr<Connection> c;
     for (auto it = k.entries.begin(); it != k.entries.end(); ++it) {
         if (it->path != path)
             continue;
-        if (it->identity == identity && it->readOnly == readOnly) {
+        if (it->identity == identity && it->epoch == epoch && it->readOnly == readOnly) {
             c = it->connection;
             std::rotate(k.entries.begin(), it, it + 1);
         } else {
@@ -267,7 +273,7 @@ Database Database::open(const Context& ctx) {
     if (!c) {
         Database fresh = openFile(path);
         c = fresh.m_c;
-        k.entries.insert(k.entries.begin(), {path, identity, readOnly, c});
+        k.entries.insert(k.entries.begin(), {path, identity, epoch, readOnly, c});
         if (k.entries.size() > kKeptPerThread)
             k.entries.pop_back();
     }
@@ -290,6 +296,15 @@ void Database::forgetSurveyResults() {
     SurveyResults& r = surveyResults();
     std::lock_guard lock(r.mutex);
     r.entries.clear();
+}
+
+void Database::forgetSurveyFile() {
+    ++g_surveyEpoch;
+    forgetSurveyResults();
+}
+
+std::uint64_t Database::surveyEpoch() {
+    return g_surveyEpoch;
 }
 
 void Database::requireTables() const {
@@ -435,7 +450,8 @@ Snapshot Database::snapshot(const QString& statement, const QVariantList& params
 }
 
 Snapshot Database::surveySnapshot(const QString& statement) const {
-    const QString key = fileIdentity(path()) + QLatin1Char('\n') + statement;
+    const QString key = fileIdentity(path()) + QLatin1Char(':') + QString::number(g_surveyEpoch) +
+                        QLatin1Char('\n') + statement;
     SurveyResults& r = surveyResults();
     {
         std::lock_guard lock(r.mutex);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,8 @@ public:
     /// same permissions (a fresh connection costs more than a Show New Set's other steps).
     /// The file's checks are made at every opening all the same.
     static Database open(const Context& ctx);
+    /// open() of the survey database at `path`, from any thread.
+    static Database open(const QString& path);
     /// Opens any database file, as open() does, without asking for the program's tables (a
     /// statement that needs a missing table or column throws Error naming the file). Always
     /// a fresh connection of its own.
@@ -119,6 +122,13 @@ public:
     /// For tests and benchmarks: drops the connections kept on this thread, so that the next
     /// opening starts afresh.
     static void forgetConnections();
+    /// The survey file changed outside the program: the connections kept on every thread are
+    /// dropped at their next opening, the survey table's results kept and the checks made of
+    /// the file are forgotten.
+    static void forgetSurveyFile();
+    /// One more with every forgetSurveyFile(): what else is kept of the survey table is kept
+    /// against it.
+    static std::uint64_t surveyEpoch();
     /// For tests and benchmarks: drops the survey table's results kept, so that every statement
     /// runs again.
     static void forgetSurveyResults();

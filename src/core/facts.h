@@ -13,7 +13,7 @@
 namespace kesta {
 
 class Criteria;
-struct Reliability; // results/reliability.h
+struct Reliability; // survey/figures.h
 
 class SurveyFacts : public QObject {
     Q_OBJECT

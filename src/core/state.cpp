@@ -1,11 +1,21 @@
 #include "core/state.h"
 
+#include <atomic>
 #include <stdexcept>
 
 namespace kesta {
+namespace {
+
+std::uint64_t newVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+} // namespace
 
 Criteria::Criteria() {
     setStartingStates();
+    m_version = newVersion();
 }
 
 int Criteria::state(G g, int index) const {
@@ -25,6 +35,7 @@ void Criteria::set(G g, int index, int state) {
     if (m_states[gi(g)][index] == v)
         return;
     m_states[gi(g)][index] = v;
+    m_version = newVersion();
     if (changed)
         changed(g, index);
 }
@@ -226,13 +237,18 @@ void MainState::setEstimating(bool on) {
     emit estimatingChanged();
 }
 
-void MainState::markShown(qint64 row, const QString& name, bool criteriaRead) {
-    m_shownRow = row;
-    m_shownName = name;
-    m_shownRead = criteriaRead;
-    m_shown = boxes;
-    m_shown.changed = nullptr; // a copy that tells nobody of its changes
+void MainState::setShown(ShownSet s) {
+    s.boxes.changed = nullptr; // a copy that tells nobody of its changes
+    s.serial = m_shown.serial + 1;
+    m_shown = std::move(s);
     emit shownChanged();
+}
+
+void MainState::setReliabilityUnavailable(const QString& why) {
+    if (m_reliabilityUnavailable == why)
+        return;
+    m_reliabilityUnavailable = why;
+    emit reliabilityChanged();
 }
 
 void MainState::setBaseBoxes(const Criteria& boxes) {

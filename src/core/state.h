@@ -5,12 +5,14 @@
 
 #include "core/catalogue.h"
 #include "core/chart.h"
+#include "core/numfmt.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +21,7 @@
 namespace kesta {
 
 class MainState;
-struct Reliability; // results/reliability.h
+struct Reliability; // survey/figures.h
 
 /// States (0 or 1) of every criteria box, by group and index.
 class Criteria {
@@ -33,8 +35,16 @@ public:
     /// Called after every change of a box (group, index); used by the window state.
     std::function<void(G, int)> changed;
 
+    /// Changes with every change of a state, and is never the same for two different states:
+    /// each change takes a number no Criteria had before, and a copy keeps the number of the
+    /// states it copied. What is worked out from the states can be kept against it.
+    std::uint64_t version() const { return m_version; }
+    /// Whether both hold the same states, whatever their versions.
+    bool sameStates(const Criteria& o) const { return m_states == o.m_states; }
+
 private:
     std::array<std::array<signed char, 26>, kGroupCount> m_states{};
+    std::uint64_t m_version = 0;
 };
 
 /// One grid of the results: texts by row and column, with one fixed heading row and column.
@@ -133,6 +143,41 @@ struct StatusNote {
     int ms = 0;   // how long it shows
 };
 
+/// The results of a set as numbers, in the units of the stored set record (thousand buildings
+/// and workers, million square feet, trillion Btu, million dollars): unrounded for a set that
+/// Show New Set evaluated, as stored for a stored set displayed; missing where the set has none.
+struct SetFigures {
+    MaybeNumber buildings, surveyed, workers, floorspace;
+    /// The total column of the consumption grid, rows 1 (primary electricity) to 7.
+    std::array<MaybeNumber, 7> consumption;
+    /// The total column of the expenditures grid, rows 2 to 7.
+    std::array<MaybeNumber, 6> expenditure;
+    /// The lighting grid's rows 1 to 5: thousand buildings, million square feet lit.
+    std::array<MaybeNumber, 5> lightingBuildings, lightingFloorspace;
+};
+
+/// The set whose results the panel and grids show, as one value: MainState::shownChanged()
+/// announces it when Show New Set has written its results and when a stored set has been
+/// displayed. What the windows beyond the panel and grids show of "the set on screen" is this
+/// set's, never read back from the texts of the cells.
+struct ShownSet {
+    enum class Kind {
+        None,      // nothing shown yet, or an empty sets list displayed
+        Evaluated, // Show New Set's results, before its store as "Untitled" is displayed
+        Stored     // a stored set displayed from its record
+    };
+    Kind kind = Kind::None;
+    Criteria boxes;  // the criteria the results are of (reporting their changes to no one)
+    QString clause;  // the composer's short form of `boxes`
+    QString name;    // as the grids' top-left cells name the set; empty when none is shown
+    qint64 row = -1; // the stored set's row in `sets`; -1 for a set that is no stored one
+    SetFigures figures;
+    QString file;                     // the database file the results came from
+    std::uint64_t fileGeneration = 0; // SurveyFile::generation() when they did
+    std::uint64_t serial = 0;         // one more with every announcement
+    bool criteriaRead = true; // false for a stored set some of whose criteria could not be read
+};
+
 /// Base set values: five measures by four fuels (electricity, gas, fuel oil, steam).
 using BaseValues = std::array<std::array<double, 4>, 5>;
 
@@ -224,19 +269,22 @@ public:
     bool estimating() const { return m_estimating; }
     void setEstimating(bool on);
 
-    /// The box states of the set the panel and grids show: taken by Show New Set when it
-    /// writes its results and by the display of a stored set, so that the window can tell
-    /// when the boxes on screen describe another set.
-    const Criteria& shownBoxes() const { return m_shown; }
-    /// Takes the boxes as those of the set shown: the stored set of row `row` and name `name`,
-    /// or (row -1, no name) a set that is no stored one. `criteriaRead` is false for a stored
-    /// set some of whose criteria could not be read, so that the boxes may not be its own.
-    void markShown(qint64 row = -1, const QString& name = QString(), bool criteriaRead = true);
-    /// The row and name of the stored set shown, as markShown() took them.
-    qint64 shownRow() const { return m_shownRow; }
-    const QString& shownName() const { return m_shownName; }
-    /// Whether the boxes taken are the criteria of the set shown, as markShown() was told.
-    bool shownCriteriaRead() const { return m_shownRead; }
+    /// The set the panel and grids show.
+    const ShownSet& shown() const { return m_shown; }
+    /// Announces the set now shown (shownChanged()); its serial is set here.
+    void setShown(ShownSet s);
+    /// Parts of shown(), for readers that need no more.
+    const Criteria& shownBoxes() const { return m_shown.boxes; }
+    qint64 shownRow() const { return m_shown.row; }
+    const QString& shownName() const { return m_shown.name; }
+    /// Whether the shown set's boxes are its criteria: false for a stored set some of whose
+    /// criteria could not be read, so that the boxes may not be its own.
+    bool shownCriteriaRead() const { return m_shown.criteriaRead; }
+
+    /// Why the windows beyond the panel and grids can show no sampling errors at all ("Sampling
+    /// errors unavailable: not enough memory"); empty while they can.
+    const QString& reliabilityUnavailable() const { return m_reliabilityUnavailable; }
+    void setReliabilityUnavailable(const QString& why);
 
     /// The box states of the base set: those of the set shown when "Set &Base" took it, and
     /// the starting states (all buildings) before.
@@ -282,11 +330,9 @@ private:
     int m_sortChecked = 0;
     std::shared_ptr<const Reliability> m_reliability;
     bool m_estimating = false;
-    Criteria m_shown;
-    qint64 m_shownRow = -1;
-    QString m_shownName;
+    ShownSet m_shown;
+    QString m_reliabilityUnavailable;
     Criteria m_base;
-    bool m_shownRead = true;
     bool m_showIntervals = false;
     StatusNote m_note;
 };

@@ -101,7 +101,8 @@ QString surveyNumbersRefusal(const Database& db) {
 }
 
 void requireSurveyNumbers(const Database& db) {
-    const QString key = fileIdentity(db.path());
+    const QString key =
+        fileIdentity(db.path()) + QLatin1Char(':') + QString::number(Database::surveyEpoch());
     {
         std::lock_guard lock(g_mutex);
         const auto it = g_checked.constFind(key);

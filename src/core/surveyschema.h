@@ -8,6 +8,10 @@ namespace kesta {
 
 class Database;
 
+/// The envelope tool's condition on the buildings it averages: those with a length and with
+/// fewer than 1,000,000 floors.
+inline const QString kEnvelopeCondition = QStringLiteral("([bldlen5] > 0 AND [nfloor5] < 1000000)");
+
 /// The refusal of the survey table in `db`: the text that names each number column holding
 /// text or binary values and how many it holds, and the weight column with the count of its
 /// infinite or negative values, or the empty text for a sound table. Reads the whole table

@@ -1,6 +1,9 @@
 #include "criteria/composer.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace kesta {
@@ -149,8 +152,14 @@ QString codeComparison(G g, int index) {
     return QLatin1String(f->first) + code(*f, index);
 }
 
-QString makesql(const Criteria& b, QStringView form) {
-    const ClauseParts parts = clauseParts(b);
+namespace {
+
+std::atomic<std::uint64_t> g_compositions{0};
+
+std::shared_ptr<const Composition> compose(const Criteria& b) {
+    auto out = std::make_shared<Composition>();
+    out->parts = clauseParts(b);
+    const ClauseParts& parts = out->parts;
     QString clause = QStringLiteral("WHERE (");
     for (const GroupCondition& c : parts.groups)
         clause += groupPiece(c);
@@ -163,12 +172,72 @@ QString makesql(const Criteria& b, QStringView form) {
         clause.chop(5);
     clause += QLatin1Char(')');
 
-    if (form == u"short")
-        return clause;
-    QString statement = QLatin1String(kHead) + QStringLiteral(" FROM main ");
+    out->statement = QLatin1String(kHead) + QStringLiteral(" FROM main ");
     if (clause.size() > 10)
-        statement += clause;
-    return statement;
+        out->statement += clause;
+    out->clause = std::move(clause);
+    ++g_compositions;
+    return out;
+}
+
+// The boxes on screen, the set shown and a few sets a window compares: more than enough.
+constexpr size_t kRecent = 16;
+
+struct Recent {
+    struct Entry {
+        std::uint64_t version = 0;
+        Criteria states;
+        std::shared_ptr<const Composition> composition;
+    };
+    std::mutex mutex;
+    std::array<Entry, kRecent> entries;
+    size_t next = 0;
+
+    void add(const Criteria& b, std::shared_ptr<const Composition> c) {
+        Entry& e = entries[next];
+        e.version = b.version();
+        e.states = b;
+        e.states.changed = nullptr;
+        e.composition = std::move(c);
+        next = (next + 1) % kRecent;
+    }
+};
+
+Recent& recent() {
+    static Recent r;
+    return r;
+}
+
+} // namespace
+
+std::shared_ptr<const Composition> composition(const Criteria& b) {
+    const std::uint64_t version = b.version();
+    Recent& r = recent();
+    {
+        const std::lock_guard lock(r.mutex);
+        for (const Recent::Entry& e : r.entries)
+            if (e.composition && e.version == version)
+                return e.composition;
+        for (const Recent::Entry& e : r.entries)
+            if (e.composition && e.states.sameStates(b)) {
+                std::shared_ptr<const Composition> c = e.composition;
+                r.add(b, c);
+                return c;
+            }
+    }
+    std::shared_ptr<const Composition> c = compose(b);
+    const std::lock_guard lock(r.mutex);
+    r.add(b, c);
+    return c;
+}
+
+std::uint64_t compositionsMade() {
+    return g_compositions;
+}
+
+QString makesql(const Criteria& b, QStringView form) {
+    const std::shared_ptr<const Composition> c = composition(b);
+    return form == u"short" ? c->clause : c->statement;
 }
 
 void showSql(Context& ctx) {

@@ -3,6 +3,8 @@
 
 #include "core/context.h"
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kesta {
@@ -37,6 +39,21 @@ ClauseParts clauseParts(const Criteria& boxes);
 /// first term: "[yrconc5] = 3", "[region5] = \"2\"", "[climate5] = \"1\"", "[sqftc5] = \"03\"".
 /// Empty for an index the group does not code (its any box).
 QString codeComparison(G g, int index);
+
+/// What the composer makes of one state of the boxes: its reading of them and both its texts.
+struct Composition {
+    ClauseParts parts;
+    QString clause;    // the short form
+    QString statement; // the long form
+};
+
+/// The composition of the boxes' states, worked out once for their version
+/// (Criteria::version()) and shared by every caller, on any thread, while it is among the
+/// recent ones; a new version of states composed lately (boxes ticked and unticked again, a
+/// set's criteria restored over the same ones) takes their composition.
+std::shared_ptr<const Composition> composition(const Criteria& boxes);
+/// How many compositions have been worked out in this process (for tests).
+std::uint64_t compositionsMade();
 
 /// "short" gives the WHERE clause alone ("WHERE ()" when nothing is restricted); any other
 /// form gives the complete aggregate statement.

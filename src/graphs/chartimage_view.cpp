@@ -82,7 +82,7 @@ void writeWidgetImage(QWidget& widget, const QString& path, ImageKind kind,
 }
 
 QString chartImageCaption(const MainState& st) {
-    const QString name = st.grid(0).cell(0, 0);
+    const QString name = st.shownName();
     return name.isEmpty() ? QString() : QStringLiteral("Set: ") + displayName(name);
 }
 

@@ -1,6 +1,6 @@
 #include "graphs/distribution.h"
 
-#include "core/database.h"
+#include "core/answers.h"
 #include "core/numfmt.h"
 #include "criteria/composer.h"
 #include "graphs/selector.h"
@@ -178,10 +178,15 @@ void drawDistribution(Context& ctx, const QString& kind, const QString& column) 
     std::optional<Snapshot> rs;
     bool stop = false;
     silent([&] {
-        const Database db = Database::open(ctx);
+        SurveyQuestion q;
+        q.kind = SurveyQuestion::Kind::Distribution;
+        q.boxes = st.boxes;
+        q.boxes.changed = nullptr;
+        q.column = column;
+        q.measure = entry;
         // Bars follow the grouped column, so the same set always draws the same order.
-        rs = db.surveySnapshot(statement + QStringLiteral(" Order by [") + column +
-                               QLatin1Char(']'));
+        q.statement = statement + QStringLiteral(" Order by [") + column + QLatin1Char(']');
+        rs = surveyResult(ctx, q);
         rs->moveFirst();
         if (rs->isNull(u"nblds")) {
             ctx.user.message(kAppTitle,

@@ -1,6 +1,6 @@
 #include "graphs/timegraph.h"
 
-#include "core/database.h"
+#include "core/answers.h"
 #include "core/numfmt.h"
 #include "criteria/composer.h"
 
@@ -152,9 +152,15 @@ void setTitles(const MainState& st, ChartModel& g) {
                        : QString());
 }
 
-std::optional<Snapshot> run(Context& ctx, const QString& statement) {
-    const Database db = Database::open(ctx);
-    Snapshot rs = db.surveySnapshot(statement);
+std::optional<Snapshot> run(Context& ctx, SurveyQuestion::Kind kind, int measure,
+                            const QString& statement) {
+    SurveyQuestion q;
+    q.kind = kind;
+    q.boxes = ctx.st.boxes;
+    q.boxes.changed = nullptr;
+    q.measureIndex = measure;
+    q.statement = statement;
+    Snapshot rs = surveyResult(ctx, q);
     rs.moveLast();
     rs.moveFirst();
     return rs;
@@ -168,7 +174,8 @@ struct TimeRun {
     std::optional<Snapshot> rs;
 };
 
-TimeRun beginTimeChart(Context& ctx, bool showNow, QString (*statement)(int, const QString&)) {
+TimeRun beginTimeChart(Context& ctx, bool showNow, SurveyQuestion::Kind kind,
+                       QString (*statement)(int, const QString&)) {
     MainState& st = ctx.st;
     ChartModel& g = st.chart(ChartId::timegraph);
     silent([&] {
@@ -183,7 +190,7 @@ TimeRun beginTimeChart(Context& ctx, bool showNow, QString (*statement)(int, con
     t.pointer = std::make_unique<Hourglass>(st);
     t.fuel = st.combo(1).selected;
     t.measure = st.combo(2).selected;
-    silent([&] { t.rs = run(ctx, statement(t.measure, clause)); });
+    silent([&] { t.rs = run(ctx, kind, t.measure, statement(t.measure, clause)); });
     return t;
 }
 
@@ -213,7 +220,7 @@ void drawTimeAll(Context& ctx) {
     if (st.starting)
         return;
     ChartModel& g = st.chart(ChartId::timegraph);
-    TimeRun t = beginTimeChart(ctx, true, &timeAllStatement);
+    TimeRun t = beginTimeChart(ctx, true, SurveyQuestion::Kind::TimeAll, &timeAllStatement);
     const int fuel = t.fuel, measure = t.measure;
     std::optional<Snapshot>& rs = t.rs;
     silent([&] {
@@ -247,7 +254,8 @@ void drawTimeByActivity(Context& ctx, const QString&) {
     if (st.starting)
         return;
     ChartModel& g = st.chart(ChartId::timegraph);
-    TimeRun t = beginTimeChart(ctx, false, &timeByActivityStatement);
+    TimeRun t =
+        beginTimeChart(ctx, false, SurveyQuestion::Kind::TimeByActivity, &timeByActivityStatement);
     const int fuel = t.fuel, measure = t.measure;
     std::optional<Snapshot>& rs = t.rs;
     int count = 0;

@@ -99,10 +99,13 @@ QString columnName(const MainState& st, const FigurePlace& place) {
 }
 
 QString detailsHint(const MainState& st, const FigurePlace& place) {
-    if (!st.reliability())
-        return st.grid(0).cell(0, 0).isEmpty()
-                   ? QStringLiteral("No set is shown yet.")
-                   : QStringLiteral("The sampling errors of this set are not known.");
+    if (!st.reliability()) {
+        if (st.shown().kind == ShownSet::Kind::None)
+            return QStringLiteral("No set is shown yet.");
+        return st.reliabilityUnavailable().isEmpty()
+                   ? QStringLiteral("The sampling errors of this set are not known.")
+                   : st.reliabilityUnavailable();
+    }
     if (place.isPanel() && place.row == static_cast<int>(PanelBox::bldcount))
         return QStringLiteral("The surveyed buildings are counted, not estimated: they have no "
                               "sampling error.");

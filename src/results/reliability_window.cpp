@@ -122,13 +122,15 @@ void ReliabilityWindow::sync() {
     m_copy->setEnabled(r != nullptr);
     m_export->setEnabled(r != nullptr);
     if (!r) {
-        m_note->setText(m_ctx.st.estimating()
-                            ? QStringLiteral("Set: ") + displayName(m_ctx.st.grid(0).cell(0, 0)) +
-                                  QStringLiteral(", estimating...")
-                            : QStringLiteral("No estimates: no set is shown."));
+        const QString unavailable = m_ctx.st.reliabilityUnavailable();
+        m_note->setText(
+            m_ctx.st.estimating() ? QStringLiteral("Set: ") + displayName(m_ctx.st.shownName()) +
+                                        QStringLiteral(", estimating...")
+            : !unavailable.isEmpty() ? unavailable
+                                     : QStringLiteral("No estimates: no set is shown."));
         return;
     }
-    const QString set = displayName(m_ctx.st.grid(0).cell(0, 0));
+    const QString set = displayName(m_ctx.st.shownName());
     const QString note = designNote(r->design);
     m_note->setText(QStringLiteral("Set: ") + set +
                     (note.isEmpty() ? QString() : QStringLiteral(". ") + note + QLatin1Char('.')));

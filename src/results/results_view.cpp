@@ -189,7 +189,7 @@ void GridView::syncShading() {
             const Figure* f = r ? cellFigure(*r, m_id, row, col) : nullptr;
             const QColor shade = f ? shadingColour(f->flag) : QColor();
             it->setData(Qt::BackgroundRole, shade.isValid() ? QVariant(QBrush(shade)) : QVariant());
-            it->setToolTip(f ? figureTip(*f) : QString());
+            it->setToolTip(f ? figureTip(*f) : m_ctx.st.reliabilityUnavailable());
         }
 }
 
@@ -302,7 +302,7 @@ void PanelView::syncShading() {
         QPalette pal = box->palette();
         pal.setColor(QPalette::Base, shade.isValid() ? shade : palette().color(QPalette::Base));
         box->setPalette(pal);
-        box->setToolTip(f ? figureTip(*f) : QString());
+        box->setToolTip(f ? figureTip(*f) : m_ctx.st.reliabilityUnavailable());
     }
 }
 
@@ -335,7 +335,8 @@ QString ShadingLegend::text() const {
 void ShadingLegend::sync() {
     const Reliability* r = m_ctx.st.reliability();
     const bool approximate = r && r->design.approximateDesign;
-    m_note->setText(approximate ? QStringLiteral("Approximate: no design columns") : QString());
+    m_note->setText(approximate ? QStringLiteral("Approximate: no design columns")
+                                : m_ctx.st.reliabilityUnavailable());
     m_note->setToolTip(r ? designNote(r->design) : QString());
 }
 

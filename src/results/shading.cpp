@@ -2,6 +2,7 @@
 
 #include "core/fields.h"
 #include "core/saving.h"
+#include "core/surveyfile.h"
 #include "core/surveyschema.h"
 #include "criteria/composer.h"
 #include "results/topics.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <sqlite3.h>
 #include <stop_token>
 
 namespace kesta {
@@ -47,9 +47,8 @@ QString plain(double v) {
 } // namespace
 
 Shading::Shading(Context& ctx, QObject* parent) : QObject(parent), m_ctx(ctx) {
-    connect(&ctx.st, &MainState::cellChanged, this, [this](int, int, int) { touch(); });
-    connect(&ctx.st, &MainState::panelChanged, this, [this](int) { touch(); });
-    // A routine that wrote the texts under the hourglass has finished when it goes.
+    connect(&ctx.st, &MainState::shownChanged, this, &Shading::touch);
+    // A routine that showed the set under the hourglass has finished when it goes.
     connect(&ctx.st, &MainState::flagsChanged, this, [this] {
         if (m_dirty)
             schedule();
@@ -104,8 +103,8 @@ void Shading::recompute() {
     m_dirty = false;
     ++m_runs;
     m_waiting.reset();
-    // The top-left cell names the set on screen; before the first set there is none.
-    if (m_ctx.st.grid(0).cell(0, 0).isEmpty()) {
+    const ShownSet& shown = m_ctx.st.shown();
+    if (shown.kind == ShownSet::Kind::None) {
         m_runner.cancel();
         m_ctx.st.setReliability(nullptr);
         syncEstimating();
@@ -113,8 +112,8 @@ void Shading::recompute() {
     }
     Request r;
     silent([&] {
-        r.clause = makesql(m_ctx.st, u"short");
-        r.parts = clauseParts(m_ctx.st.boxes);
+        r.clause = shown.clause;
+        r.parts = composition(shown.boxes)->parts;
     });
     if (m_survey)
         if (std::shared_ptr<const Reliability> known = m_survey->known(r.clause)) {
@@ -130,46 +129,30 @@ void Shading::recompute() {
 }
 
 void Shading::start(const Request& r) {
-    // The estimate from SQL is for a database the store cannot be read from: beside the
-    // store's load it would read the whole table a hundred times over, and keep it locked.
+    if (m_ctx.file)
+        m_ctx.file->check();
     if (m_survey && m_survey->awaited()) {
         m_runner.cancel();
         m_waiting = r;
         syncEstimating();
         return;
     }
-    auto failed = [this](const QString&) { landed({}, nullptr); };
-    if (m_survey && m_survey->ready()) {
-        m_runner.request(
-            [store = m_survey->store(), bitmaps = m_survey->bitmaps(),
-             parts = r.parts](const std::stop_token& stop) {
-                std::shared_ptr<const Reliability> out;
-                // A clause that SQL would refuse has no figures.
-                if (const std::optional<RecordSet> domain = bitmaps->select(parts)) {
-                    WorkOptions options;
-                    options.stop = stop;
-                    out = std::make_shared<const Reliability>(
-                        estimateReliability(*store, *domain, options));
-                }
-                return out;
-            },
-            [this, clause = r.clause](std::shared_ptr<const Reliability> out) {
-                landed(clause, std::move(out));
-            },
-            failed);
-    } else {
-        m_runner.request(
-            [path = m_ctx.databasePath(), clause = r.clause](const std::stop_token& stop) {
-                Database db = Database::openFile(path);
-                db.requireTables();
-                requireSurveyNumbers(db);
-                // A newer set stops the statements of this one.
-                const std::stop_callback interrupt(stop,
-                                                   [raw = db.sqlite()] { sqlite3_interrupt(raw); });
-                return std::make_shared<const Reliability>(estimateReliability(db, clause));
-            },
-            [this](std::shared_ptr<const Reliability> out) { landed({}, std::move(out)); }, failed);
+    // Without the store there are no figures: the windows say why (the state's
+    // reliabilityUnavailable()).
+    if (!m_survey || !m_survey->ready()) {
+        m_runner.cancel();
+        landed({}, nullptr);
+        return;
     }
+    m_runner.request(
+        [store = m_survey->store(), bitmaps = m_survey->bitmaps(),
+         parts = r.parts](const std::stop_token& stop) {
+            return storeReliability(*store, *bitmaps, parts, stop);
+        },
+        [this, clause = r.clause](std::shared_ptr<const Reliability> out) {
+            landed(clause, std::move(out));
+        },
+        [this](const QString&) { landed({}, nullptr); });
     syncEstimating();
 }
 

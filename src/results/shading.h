@@ -7,7 +7,7 @@
 #include "core/runner.h"
 #include "core/sheet.h"
 #include "criteria/composer.h"
-#include "results/reliability.h"
+#include "survey/figures.h"
 
 #include <QObject>
 #include <QString>
@@ -18,13 +18,14 @@ namespace kesta {
 
 class LoadedSurvey;
 
-/// Watches the panel and the grids. Whenever their texts change it estimates the sampling errors
-/// of the set on screen from the criteria boxes as they are then, once, when control is back in
-/// the event loop and no routine holds the hourglass, so that the results show first and a
-/// routine that writes many cells costs one estimate. The estimate runs off the window's
-/// thread: on the column store once one is loaded (setSurvey), else through SQL on a connection
-/// of its own. A newer set supersedes an estimate in flight, which is stopped; meanwhile the
-/// state says it is estimating and shows no figures. A failing estimate leaves the shading off.
+/// Estimates the sampling errors of the set on screen (MainState::shown()) whenever one is
+/// announced, once, when control is back in the event loop and no routine holds the hourglass,
+/// so that the results show first and a routine that shows a set twice (Show New Set, then the
+/// display of its store) costs one estimate. The estimate runs off the window's thread on the
+/// column store (setSurvey), waited for while it loads; where the store cannot be had there
+/// are no figures. A newer set supersedes an estimate in flight, which is stopped; meanwhile
+/// the state says it is estimating and shows no figures. A failing estimate leaves the shading
+/// off.
 class Shading final : public QObject, public Pending {
     Q_OBJECT
 public:
@@ -32,10 +33,10 @@ public:
     ~Shading() override;
 
     /// Where the figures come from: the column store of `survey` (not owned), waited for while
-    /// it loads; without one, or when it cannot load, the database.
+    /// it loads.
     void setSurvey(LoadedSurvey* survey);
 
-    /// Whether texts have changed since the last estimate began, or an estimate has not yet
+    /// Whether a set was shown since the last estimate began, or an estimate has not yet
     /// landed.
     bool pending() const override;
     /// Starts a pending estimate now.

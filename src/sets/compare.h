@@ -21,7 +21,7 @@
 
 namespace kesta {
 
-struct Reliability; // results/reliability.h
+struct Reliability; // survey/figures.h
 
 /// How many sets the compare window puts side by side at most.
 inline constexpr int kCompareMax = 12;

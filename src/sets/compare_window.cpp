@@ -6,8 +6,8 @@
 #include "core/look_view.h"
 #include "core/names.h"
 #include "graphs/chart_view.h"
-#include "results/reliability.h"
 #include "results/withhold.h"
+#include "survey/figures.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

@@ -3,6 +3,8 @@
 #include "core/database.h"
 #include "core/numfmt.h"
 #include "core/smallsets.h"
+#include "core/surveyfile.h"
+#include "criteria/composer.h"
 #include "criteria/rules.h"
 #include "graphs/selector.h"
 #include "sets/record.h"
@@ -75,13 +77,46 @@ void fillFuelGrid(MainState& st, int g, const FuelRow (&rows)[N],
             });
 }
 
+/// The stored totals of the record as numbers.
+SetFigures storedFigures(const Snapshot& rec) {
+    SetFigures f;
+    auto number = [&](const char* column) -> MaybeNumber {
+        MaybeNumber v;
+        silent([&] { v = rec.maybeNumber(QString::fromLatin1(column)); });
+        return v;
+    };
+    f.buildings = number("nblds");
+    f.surveyed = number("bldcount");
+    f.workers = number("nworkers");
+    f.floorspace = number("sqft");
+    for (size_t i = 0; i < std::size(kConsumption); ++i)
+        f.consumption[i] = number(kConsumption[i].column);
+    for (size_t i = 0; i < std::size(kExpenditures); ++i)
+        f.expenditure[i] = number(kExpenditures[i].column);
+    for (size_t i = 0; i < std::size(kLighting); ++i) {
+        f.lightingBuildings[i] = number(kLighting[i].blds);
+        f.lightingFloorspace[i] = number(kLighting[i].sf);
+    }
+    return f;
+}
+
+ShownSet shownSet(const Context& ctx, ShownSet::Kind kind) {
+    ShownSet s;
+    s.kind = kind;
+    s.boxes = ctx.st.boxes;
+    s.clause = composition(s.boxes)->clause;
+    s.file = ctx.databasePath();
+    s.fileGeneration = ctx.file ? ctx.file->generation() : 0;
+    return s;
+}
+
 /// Selects again, without displaying it, the entry of the set on screen; none when it is not
 /// in the list.
 void reselectShown(MainState& st) {
     int entry = -1;
     if (st.shownRow() >= 0 && !st.listRows().isEmpty())
         entry = static_cast<int>(st.listRows().indexOf(st.shownRow()));
-    else if (!st.shownName().isNull())
+    else if (st.shown().kind == ShownSet::Kind::Stored)
         entry = static_cast<int>(st.listEntries().indexOf(st.shownName()));
     st.setListSelected(entry);
 }
@@ -94,6 +129,9 @@ void displayStoredSet(Context& ctx) {
         return;
     std::unique_ptr<Hourglass> pointer;
     silent([&] { pointer = std::make_unique<Hourglass>(st); });
+    // A file changed outside the program is taken in before its set is read.
+    if (ctx.file)
+        ctx.file->check();
 
     // The record is read once. A set that cannot be read at all (no file, no row) would fail
     // every step below: it is reported once, and the set shown before stays on screen.
@@ -157,7 +195,12 @@ void displayStoredSet(Context& ctx) {
     pointer.reset();
     for (int tab = 0; tab < kCriteriaTabs; ++tab)
         silent([&] { refreshmarker(st, tab); });
-    st.markShown(rec->field(u"rowid").toLongLong(), name, criteriaRead);
+    ShownSet shown = shownSet(ctx, ShownSet::Kind::Stored);
+    shown.name = name;
+    shown.row = rec->field(u"rowid").toLongLong();
+    shown.figures = storedFigures(*rec);
+    shown.criteriaRead = criteriaRead;
+    st.setShown(std::move(shown));
 }
 
 void displayNoStoredSet(Context& ctx) {
@@ -170,7 +213,7 @@ void displayNoStoredSet(Context& ctx) {
     st.setStoreEnabled(false);
     for (int tab = 0; tab < kCriteriaTabs; ++tab)
         silent([&] { refreshmarker(st, tab); });
-    st.markShown();
+    st.setShown(shownSet(ctx, ShownSet::Kind::None));
 }
 
 } // namespace kesta

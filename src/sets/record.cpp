@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/names.h"
 #include "core/numfmt.h"
+#include "core/surveyfile.h"
 #include "sets/setslist.h"
 
 #include <QLocale>
@@ -217,6 +218,8 @@ void dostore(Context& ctx, const QString& name) {
             change->commit();
             saved = true;
         });
+        if (saved && ctx.file)
+            ctx.file->committed();
     }
     const qint64 savedRow = saved ? rs->row() : -1;
     rs.reset();
@@ -228,7 +231,7 @@ void dostore(Context& ctx, const QString& name) {
     // keeps no entry selected that is not the set on screen (whose name heads the grids), so
     // that a click on that entry shows it again.
     if (!saved) {
-        if (st.listSelected() >= 0 && st.grid(0).cell(0, 0) != st.listSelectedText())
+        if (st.listSelected() >= 0 && st.shownName() != st.listSelectedText())
             st.setListSelected(-1);
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/names.h"
 #include "core/numfmt.h"
+#include "core/surveyfile.h"
 #include "export/text.h"
 #include "sets/display.h"
 #include "sets/record.h"
@@ -92,6 +93,16 @@ void loadSetsList(Context& ctx, const QString& expr, const QString& dir) {
     ctx.user.setClipboard(setsListStatement(expr, dir));
     Snapshot s = db.snapshot(listRowsStatement(expr, dir));
     selectFound(ctx, fillList(ctx.st, s, remembered, rememberedRow));
+}
+
+int reloadSetsList(Context& ctx, const QString& name) {
+    const SortOrder& o = kSortOrders[static_cast<size_t>(ctx.st.sortChecked())];
+    Database db = Database::open(ctx);
+    Snapshot s =
+        db.snapshot(listRowsStatement(QString::fromUtf16(o.expr), QString::fromUtf16(o.dir)));
+    const int found = fillList(ctx.st, s, name, -1);
+    ctx.st.setListSelected(found);
+    return found;
 }
 
 int reloadSetsAlphabetically(Context& ctx, const QString& name, qint64 row) {
@@ -228,6 +239,8 @@ void deleteSet(Context& ctx) {
         rs.deleteCurrent();
         change.commit();
     }
+    if (ctx.file)
+        ctx.file->committed();
     reloadInCurrentOrder(ctx);
 }
 
@@ -271,6 +284,8 @@ void renameSet(Context& ctx) {
         rs.update();
         change.commit();
     }
+    if (ctx.file)
+        ctx.file->committed();
     // The reload keeps the renamed row selected, and so shows it at its new place.
     reloadInCurrentOrder(ctx);
     if (ctx.st.listSelectedRow() == row)

@@ -41,6 +41,11 @@ QString sharedNamesNote(const Context& ctx);
 void renameSet(Context& ctx);
 void deleteSet(Context& ctx);
 
+/// The list loaded again in the order it has, without touching the clipboard (the file changed
+/// outside the program): the last entry named exactly `name` is selected, without being
+/// displayed; none when there is none. Returns the entry selected.
+int reloadSetsList(Context& ctx, const QString& name);
+
 /// The store routine's own reload: every set name alphabetically, without touching the
 /// clipboard. Returns the index of the entry of row `row`, or when that is -1 of the last entry
 /// that equals `name` exactly; -1 when there is none.

@@ -1,6 +1,7 @@
 #include "survey/bitmaps.h"
 
 #include "core/catalogue.h"
+#include "core/surveyschema.h"
 #include "survey/scan.h"
 #include "survey/values.h"
 
@@ -143,6 +144,7 @@ private:
     }
 
     void collectTerms() {
+        m_envelopeTerm = termOf(kEnvelopeCondition);
         for (const GroupDef& d : allGroups())
             for (const BoxDef& b : d.boxes) {
                 BoxTerms bt{d.id, b.index, {}, false};
@@ -223,6 +225,10 @@ private:
         out.m_records = n;
         out.m_all = RecordSet(n, true);
         out.m_allSurveyed = surveyed(out.m_all);
+        if (Term& e = m_terms[static_cast<size_t>(m_envelopeTerm)]; e.available) {
+            out.m_envelope = e.records;
+            --e.uses;
+        }
         for (const GroupDef& d : allGroups())
             out.m_boxes[static_cast<size_t>(gi(d.id))].resize(d.boxes.size());
         for (const BoxTerms& bt : m_boxTerms) {
@@ -264,6 +270,7 @@ private:
     std::vector<BoxTerms> m_boxTerms;
     std::vector<ValueColumn> m_valueColumns;
     std::vector<int> m_recordTerms;
+    int m_envelopeTerm = -1;
 };
 
 /// Reads one range of records: each value column's distinct values get their truth from
@@ -456,7 +463,7 @@ RecordSet BoxBitmaps::joinedWithAnd(G g, const std::vector<int>& boxes) const {
 }
 
 std::optional<RecordSet> BoxBitmaps::select(const Criteria& boxes) const {
-    return select(clauseParts(boxes));
+    return select(composition(boxes)->parts);
 }
 
 std::optional<RecordSet> BoxBitmaps::select(const ClauseParts& parts) const {

@@ -41,6 +41,9 @@ public:
     /// Surveyed buildings (the sum of `n`, as the panel's `bldcount` counts them) that box
     /// (g, index) alone selects; nullopt where box() is nullptr.
     std::optional<double> boxCount(G g, int index) const;
+    /// The records the envelope tool's condition (core/surveyschema.h) holds for; nullptr when
+    /// the table cannot evaluate it.
+    const RecordSet* envelopeRecords() const { return m_envelope ? &*m_envelope : nullptr; }
 
     /// The records the composer's WHERE clause for these box states selects. nullopt when that
     /// clause is no valid SQL (ClauseParts::valid()) or uses a box the table cannot evaluate:
@@ -75,6 +78,7 @@ private:
     std::size_t m_records = 0;
     std::array<std::vector<Box>, kGroupCount> m_boxes; // by group, index - first
     RecordSet m_all;
+    std::optional<RecordSet> m_envelope;
     double m_allSurveyed = 0;
     Shape m_shape;
 };

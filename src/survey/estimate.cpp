@@ -9,7 +9,7 @@ namespace kesta {
 namespace {
 
 constexpr std::size_t kWordsBetweenChecks = 1024; // 65,536 records
-constexpr std::size_t kBatchBytes = 64u << 20;    // the sums of one batch of units
+constexpr std::size_t kBatchBytes = 16u << 20;    // the sums of one batch of units
 constexpr std::size_t kWorkPerThread = 4u << 20;  // slot updates that pay for a thread
 constexpr std::size_t kMinBlock = 4096;           // records of a block, approximate design
 constexpr std::size_t kMaxBlocks = 512;
@@ -152,43 +152,146 @@ private:
         const auto unitRecords = m_store.unitRecords();
         const std::size_t perUnit = static_cast<std::size_t>(m_domains * m_slots) * sizeof(double);
         const std::size_t strataCount = m_store.strataCount();
-        for (std::size_t h0 = 0; h0 < strataCount;) {
-            // Whole strata, as many as the batch's sums may hold.
-            std::size_t h1 = h0 + 1;
-            while (h1 < strataCount && (first[h1 + 1] - first[h0]) * perUnit <= kBatchBytes)
-                ++h1;
-            const std::size_t u0 = first[h0], u1 = first[h1];
-            std::vector<double> s((u1 - u0) * static_cast<std::size_t>(m_domains * m_slots), 0.0);
+        const std::size_t batchUnits = std::max<std::size_t>(kBatchBytes / perUnit, 1);
 
-            // Parts are runs of units with about equal records, one a thread; each reads every
-            // record of the domain and adds those of its own units. A unit's sums are those of
-            // its records in rowid order, whichever part adds them, so the cut (here the one
-            // place where the number of threads enters) changes no figure.
+        // Batches of units whose sums are held at once: whole strata, as many as fit, or the
+        // pieces of a stratum too large for one. Each is cut into parts, runs of units with
+        // about equal records, one a thread. A unit's sums are those of its records in rowid
+        // order, whichever part adds them, so the cut (here the one place where the number of
+        // threads enters) changes no figure.
+        struct Batch {
+            std::size_t h0, h1, u0, u1;
+            bool piece;                   // of one stratum, which other batches hold the rest of
+            std::vector<std::size_t> cut; // the parts' first units, and u1
+            std::size_t firstPart = 0;
+        };
+        std::vector<Batch> batches;
+        for (std::size_t h0 = 0; h0 < strataCount;) {
+            if (first[h0 + 1] - first[h0] > batchUnits) {
+                for (std::size_t u = first[h0]; u < first[h0 + 1]; u += batchUnits)
+                    batches.push_back({h0,
+                                       h0 + 1,
+                                       u,
+                                       std::min<std::size_t>(u + batchUnits, first[h0 + 1]),
+                                       true,
+                                       {},
+                                       0});
+                ++h0;
+                continue;
+            }
+            std::size_t h1 = h0 + 1;
+            while (h1 < strataCount && first[h1 + 1] - first[h0] <= batchUnits)
+                ++h1;
+            batches.push_back({h0, h1, first[h0], first[h1], false, {}, 0});
+            h0 = h1;
+        }
+        std::vector<std::uint32_t> partOf(m_store.unitCount());
+        std::size_t parts = 0, largest = 0;
+        for (Batch& b : batches) {
             const int threads = static_cast<int>(std::min<std::size_t>(
-                static_cast<std::size_t>(m_threads), std::max<std::size_t>(u1 - u0, 1)));
-            std::vector<std::size_t> cut{u0};
+                static_cast<std::size_t>(m_threads), std::max<std::size_t>(b.u1 - b.u0, 1)));
+            b.cut = {b.u0};
             std::size_t batchRecords = 0;
-            for (std::size_t u = u0; u < u1; ++u)
+            for (std::size_t u = b.u0; u < b.u1; ++u)
                 batchRecords += unitRecords[u];
             std::size_t seen = 0;
-            for (std::size_t u = u0; u < u1 && static_cast<int>(cut.size()) < threads; ++u) {
+            for (std::size_t u = b.u0; u < b.u1 && static_cast<int>(b.cut.size()) < threads; ++u) {
                 seen += unitRecords[u];
-                if (seen * static_cast<std::size_t>(threads) >= batchRecords * cut.size())
-                    cut.push_back(u + 1);
+                if (seen * static_cast<std::size_t>(threads) >= batchRecords * b.cut.size())
+                    b.cut.push_back(u + 1);
             }
-            while (cut.size() <= static_cast<size_t>(threads))
-                cut.push_back(u1);
-            cut.back() = u1;
-            detail::runParts(static_cast<std::size_t>(threads), threads, [&](std::size_t t) {
-                scanUnits(domain, cut[t], cut[t + 1], u0, s, options);
-            });
-            for (std::size_t u = u0; u < u1; ++u)
-                fillMargins(s, u - u0);
+            while (b.cut.size() <= static_cast<size_t>(threads))
+                b.cut.push_back(b.u1);
+            b.cut.back() = b.u1;
+            b.firstPart = parts;
+            for (std::size_t t = 0; t + 1 < b.cut.size(); ++t)
+                for (std::size_t u = b.cut[t]; u < b.cut[t + 1]; ++u)
+                    partOf[u] = static_cast<std::uint32_t>(parts + t);
+            parts += b.cut.size() - 1;
+            largest = std::max(largest, b.u1 - b.u0);
+        }
 
-            for (std::size_t h = h0; h < h1; ++h)
-                for (int d = 0; d < m_domains; ++d)
-                    addStratum(d, s, first[h] - u0, first[h + 1] - u0);
-            h0 = h1;
+        // The domain's records by part, read once: chunks of the domain read on threads of
+        // their own, each listing its records by part; a part's records are its lists in the
+        // order of the chunks, which is rowid order.
+        const auto words = domain.words();
+        const std::uint32_t* unit = m_store.recordUnits().data();
+        const std::size_t chunks = static_cast<std::size_t>(std::max(m_threads, 1));
+        std::vector<std::vector<std::vector<std::uint32_t>>> lists(
+            chunks, std::vector<std::vector<std::uint32_t>>(parts));
+        detail::runParts(chunks, m_threads, [&](std::size_t c) {
+            const std::size_t w0 = words.size() * c / chunks, w1 = words.size() * (c + 1) / chunks;
+            for (std::size_t w = w0; w < w1; ++w) {
+                if ((w - w0) % kWordsBetweenChecks == 0)
+                    checkStop(options);
+                for (std::uint64_t bits = words[w]; bits; bits &= bits - 1) {
+                    const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                    lists[c][partOf[unit[i]]].push_back(static_cast<std::uint32_t>(i));
+                }
+            }
+        });
+
+        // The sums of a batch's units, in one buffer for every batch; only the units that hold
+        // records of the domain are written, read and cleared again.
+        const std::size_t block = static_cast<std::size_t>(m_domains * m_slots);
+        std::vector<double> s(largest * block, 0.0);
+        std::vector<char> touched(largest, 0);
+        auto fill = [&](const Batch& b) {
+            const std::size_t batchParts = b.cut.size() - 1;
+            detail::runParts(batchParts, static_cast<int>(batchParts), [&](std::size_t t) {
+                checkStop(options);
+                for (const auto& chunk : lists)
+                    for (const std::uint32_t i : chunk[b.firstPart + t])
+                        if (const int d = m_cells(i); d >= 0) {
+                            add(slot(s, unit[i] - b.u0, d), i);
+                            touched[unit[i] - b.u0] = 1;
+                        }
+            });
+            for (std::size_t u = 0; u < b.u1 - b.u0; ++u)
+                if (touched[u])
+                    fillMargins(s, u);
+        };
+        auto clear = [&](const Batch& b) {
+            for (std::size_t u = 0; u < b.u1 - b.u0; ++u)
+                if (touched[u]) {
+                    std::fill_n(s.begin() + static_cast<std::ptrdiff_t>(u * block), block, 0.0);
+                    touched[u] = 0;
+                }
+        };
+        for (std::size_t i = 0; i < batches.size();) {
+            const Batch& b = batches[i];
+            if (!b.piece) {
+                fill(b);
+                for (std::size_t h = b.h0; h < b.h1; ++h) {
+                    StratumPass st(*this, static_cast<double>(first[h + 1] - first[h]));
+                    st.sums(s, touched, first[h] - b.u0, first[h + 1] - b.u0);
+                    st.centre();
+                    st.cross(s, touched, first[h] - b.u0, first[h + 1] - b.u0);
+                    st.finish();
+                }
+                clear(b);
+                ++i;
+                continue;
+            }
+            // A stratum in pieces: its sums, then its centred cross-products, each piece's
+            // sums made again for the second, as they were for the first.
+            std::size_t j = i;
+            while (j < batches.size() && batches[j].piece && batches[j].h0 == b.h0)
+                ++j;
+            StratumPass st(*this, static_cast<double>(first[b.h0 + 1] - first[b.h0]));
+            for (std::size_t k = i; k < j; ++k) {
+                fill(batches[k]);
+                st.sums(s, touched, 0, batches[k].u1 - batches[k].u0);
+                clear(batches[k]);
+            }
+            st.centre();
+            for (std::size_t k = i; k < j; ++k) {
+                fill(batches[k]);
+                st.cross(s, touched, 0, batches[k].u1 - batches[k].u0);
+                clear(batches[k]);
+            }
+            st.finish();
+            i = j;
         }
         // A domain without records has no stratum sums at all, as the SQL estimator, which
         // finds no unit of it, has none.
@@ -198,57 +301,76 @@ private:
         finishCounts();
     }
 
-    void scanUnits(const RecordSet& domain, std::size_t ua, std::size_t ub, std::size_t u0,
-                   std::vector<double>& s, const WorkOptions& options) const {
-        const std::uint32_t* unit = m_store.recordUnits().data();
-        const auto words = domain.words();
-        for (std::size_t w = 0; w < words.size(); ++w) {
-            if (w % kWordsBetweenChecks == 0)
-                checkStop(options);
-            for (std::uint64_t bits = words[w]; bits; bits &= bits - 1) {
-                const std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                const std::size_t u = unit[i];
-                if (u < ua || u >= ub)
-                    continue;
-                if (const int d = m_cells(i); d >= 0)
-                    add(slot(s, u - u0, d), i);
+    /// One stratum's sums for every domain, from the units' sums given in runs: the sums of
+    /// the units and their counts first, then the cross-products centred on the means, over
+    /// all the stratum's units (two passes, for accuracy). A unit without records of the
+    /// domain has totals of 0: it adds nothing to the sums and is not read for them, and its
+    /// products of the means are added in its place among the units. Each unit's slots of
+    /// every domain are read together.
+    class StratumPass {
+    public:
+        StratumPass(Pass& pass, double units)
+            : m_p(pass), m_st(static_cast<size_t>(pass.m_domains)) {
+            for (StratumSums& x : m_st) {
+                x.units = units;
+                x.sum.assign(static_cast<size_t>(pass.m_k), 0.0);
+                x.cross.assign(static_cast<size_t>(pass.m_np), 0.0);
             }
         }
-    }
+        void sums(std::vector<double>& s, const std::vector<char>& touched, std::size_t b0,
+                  std::size_t b1) {
+            for (std::size_t b = b0; b < b1; ++b)
+                for (int d = 0; touched[b] && d < m_p.m_domains; ++d) {
+                    StratumSums& x = m_st[static_cast<size_t>(d)];
+                    const double* t = m_p.slot(s, b, d);
+                    if (t[m_p.m_offRec] > 0) {
+                        x.domain = true;
+                        x.domainUnits += 1;
+                        ++m_p.units[static_cast<size_t>(d)];
+                    }
+                    for (int j = 0; j < m_p.m_k; ++j)
+                        x.sum[static_cast<size_t>(j)] += t[j];
+                    m_p.addCounts(m_p.sums[static_cast<size_t>(d)], t);
+                }
+        }
+        void centre() {
+            m_mean.resize(static_cast<size_t>(m_p.m_domains * m_p.m_k));
+            for (int d = 0; d < m_p.m_domains; ++d)
+                for (int j = 0; j < m_p.m_k; ++j)
+                    m_mean[static_cast<size_t>(d * m_p.m_k + j)] =
+                        m_st[static_cast<size_t>(d)].sum[static_cast<size_t>(j)] /
+                        m_st[static_cast<size_t>(d)].units;
+        }
+        void cross(std::vector<double>& s, const std::vector<char>& touched, std::size_t b0,
+                   std::size_t b1) {
+            const auto& pairs = m_p.m_plan.pairs();
+            for (std::size_t b = b0; b < b1; ++b)
+                for (int d = 0; d < m_p.m_domains; ++d) {
+                    const double* m = m_mean.data() + d * m_p.m_k;
+                    std::vector<double>& cross = m_st[static_cast<size_t>(d)].cross;
+                    // A unit without records of the domain is read as the zeros it holds.
+                    const double* t = touched[b] ? m_p.slot(s, b, d) : nullptr;
+                    for (int q = 0; q < m_p.m_np; ++q) {
+                        const auto [a, c] = pairs[static_cast<size_t>(q)];
+                        cross[static_cast<size_t>(q)] +=
+                            t ? (t[a] - m[a]) * (t[c] - m[c]) : (0.0 - m[a]) * (0.0 - m[c]);
+                    }
+                }
+        }
+        void finish() {
+            for (int d = 0; d < m_p.m_domains; ++d) {
+                if (m_st[static_cast<size_t>(d)].domain)
+                    ++m_p.strata[static_cast<size_t>(d)];
+                m_p.sums[static_cast<size_t>(d)].strata.push_back(
+                    std::move(m_st[static_cast<size_t>(d)]));
+            }
+        }
 
-    /// The stratum of units [b0, b1) of the batch, for domain d.
-    void addStratum(int d, std::vector<double>& s, std::size_t b0, std::size_t b1) {
-        StratumSums st;
-        st.units = static_cast<double>(b1 - b0);
-        st.sum.assign(static_cast<size_t>(m_k), 0.0);
-        st.cross.assign(static_cast<size_t>(m_np), 0.0);
-        DomainSums& ds = sums[static_cast<size_t>(d)];
-        for (std::size_t b = b0; b < b1; ++b) {
-            const double* t = slot(s, b, d);
-            if (t[m_offRec] > 0) {
-                st.domain = true;
-                st.domainUnits += 1;
-                ++units[static_cast<size_t>(d)];
-            }
-            for (int j = 0; j < m_k; ++j)
-                st.sum[static_cast<size_t>(j)] += t[j];
-            addCounts(ds, t);
-        }
-        // Centred cross-products over all the stratum's units, those without records of the
-        // domain with totals of 0 (two passes, for accuracy).
-        for (std::size_t b = b0; b < b1; ++b) {
-            const double* t = slot(s, b, d);
-            for (int p = 0; p < m_np; ++p) {
-                const auto [a, c] = m_plan.pairs()[static_cast<size_t>(p)];
-                st.cross[static_cast<size_t>(p)] +=
-                    (t[a] - st.sum[static_cast<size_t>(a)] / st.units) *
-                    (t[c] - st.sum[static_cast<size_t>(c)] / st.units);
-            }
-        }
-        if (st.domain)
-            ++strata[static_cast<size_t>(d)];
-        ds.strata.push_back(std::move(st));
-    }
+    private:
+        Pass& m_p;
+        std::vector<StratumSums> m_st;
+        std::vector<double> m_mean;
+    };
 
     void runApproximate(const RecordSet& domain, const WorkOptions& options) {
         const std::size_t n = m_store.records();

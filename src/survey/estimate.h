@@ -3,7 +3,7 @@
 // of a distribution, two-way tables, and the live count of a clause. Each is one pass over the
 // domain's records into sums per sample unit; totals, ratios, variances and design effects are
 // then the arithmetic of survey/variance.h, the same as the SQL estimator's
-// (results/reliability.h), whose figures these equal to rounding.
+// (tests/support/sql_estimator.h), whose figures these equal to rounding.
 //
 // A domain is a RecordSet of the store's records, usually BoxBitmaps::select() of the criteria
 // on screen. Every function only reads the store and the domain and may run on any thread, any

@@ -1,6 +1,6 @@
 #pragma once
-// Sampling errors of shown figures, as plain values: what the SQL estimator
-// (results/reliability.h) and the column store's estimator (survey/estimate.h) both return.
+// Sampling errors of shown figures, as plain values: what the column store's estimator
+// (survey/estimate.h) returns.
 
 #include <QString>
 #include <array>

@@ -1,6 +1,9 @@
 #include "survey/loaded.h"
 
 #include "core/database.h"
+#include "core/surveyfile.h"
+#include "criteria/composer.h"
+#include "survey/answers.h"
 #include "survey/estimate.h"
 
 #include <algorithm>
@@ -14,6 +17,10 @@ namespace {
 
 // Figures kept for clauses asked about; far more than the sets a person compares.
 constexpr size_t kKnownClauses = 512;
+// Statements' results kept: a set's aggregate and its charts, for the sets shown lately.
+constexpr size_t kKeptResults = 64;
+// Sets of up to this many records are answered on the window's thread (a millisecond or so).
+constexpr std::size_t kAtOnceRecords = 200000;
 
 // A commit locks readers out while the disk syncs, which on a busy disk takes longer than a
 // connection waits: the read is tried again, with growing pauses, for this long in all.
@@ -46,32 +53,99 @@ SurveyData readSurvey(const QString& path, const WorkOptions& options) {
 
 SurveyData sharedSurvey(const QString& path, const WorkOptions& options) {
     static std::mutex mutex;
-    static std::map<QString, SurveyData> read; // by file
-    const QString key = fileIdentity(path);
+    // By path: the file's identity and the epoch it was read in, and what was read.
+    static std::map<QString, std::pair<QString, SurveyData>> read;
+    const QString key =
+        fileIdentity(path) + QLatin1Char(':') + QString::number(Database::surveyEpoch());
     const std::lock_guard lock(mutex);
-    SurveyData& d = read[key];
-    if (!d.store)
+    auto& [readKey, d] = read[path];
+    if (readKey != key || !d.store) {
+        d = {};
         d = readSurvey(path, options);
+        readKey = key;
+    }
     return d;
 }
 
-LoadedSurvey::LoadedSurvey(QObject* parent) : SurveyFacts(parent) {}
+std::shared_ptr<const Reliability> storeReliability(const SurveyStore& store,
+                                                    const BoxBitmaps& bitmaps,
+                                                    const ClauseParts& parts,
+                                                    const std::stop_token& stop) {
+    const std::optional<RecordSet> domain = bitmaps.select(parts);
+    if (!domain)
+        return nullptr;
+    WorkOptions options;
+    options.stop = stop;
+    return std::make_shared<const Reliability>(estimateReliability(store, *domain, options));
+}
+
+/// Results of statements answered on one store, shared with the work that answers them.
+struct LoadedSurvey::Kept {
+    std::mutex mutex;
+    std::deque<std::pair<QString, Snapshot>> results; // the most recent first
+
+    std::optional<Snapshot> find(const QString& statement) {
+        const std::lock_guard lock(mutex);
+        for (const auto& [s, r] : results)
+            if (s == statement)
+                return r;
+        return std::nullopt;
+    }
+    void keep(const QString& statement, const Snapshot& r) {
+        const std::lock_guard lock(mutex);
+        results.emplace_front(statement, r);
+        if (results.size() > kKeptResults)
+            results.pop_back();
+    }
+};
+
+LoadedSurvey::LoadedSurvey(QObject* parent)
+    : SurveyFacts(parent), m_atOnce(kAtOnceRecords), m_kept(std::make_shared<Kept>()) {}
 
 LoadedSurvey::~LoadedSurvey() = default;
 
+void LoadedSurvey::reload() {
+    if (m_path.isEmpty())
+        return;
+    m_identity.clear();
+    load(m_path);
+}
+
+SurveyAnswers::Answering LoadedSurvey::answering(const SurveyQuestion& q) const {
+    // A store of a file that has changed since answers nothing.
+    if (!ready() || m_epoch != Database::surveyEpoch())
+        return {};
+    if (std::optional<Snapshot> known = m_kept->find(q.statement))
+        return {[r = *known] { return r; }, true};
+    std::optional<StoreAnswer> plan = StoreAnswer::plan(*m_store, *m_bitmaps, q);
+    if (!plan)
+        return {};
+    const bool atOnce = plan->records() <= m_atOnce;
+    return {[plan = std::move(*plan), store = m_store, kept = m_kept, statement = q.statement] {
+                Snapshot r = plan.run();
+                kept->keep(statement, r);
+                return r;
+            },
+            atOnce};
+}
+
 void LoadedSurvey::load(const QString& path) {
     m_expected = false;
-    const QString identity = fileIdentity(path);
+    const QString identity =
+        fileIdentity(path) + QLatin1Char(':') + QString::number(Database::surveyEpoch());
     if (path == m_path && identity == m_identity &&
         (m_state == State::Loading || m_state == State::Ready))
         return;
     m_path = path;
     m_identity = identity;
+    m_epoch = Database::surveyEpoch();
     m_failure.clear();
     m_store.reset();
     m_bitmaps.reset();
     m_estimates.cancel();
     m_known.clear();
+    m_wanted.clear();
+    m_kept = std::make_shared<Kept>();
     m_outOfMemory.reset();
     m_state = State::Loading;
     // Memory that ran short is told apart from the other failures, which come as their text.
@@ -136,33 +210,29 @@ void LoadedSurvey::remember(const QString& shortClause, std::shared_ptr<const Re
 }
 
 std::shared_ptr<const Reliability> LoadedSurvey::reliability(const Criteria& boxes) const {
-    const QString clause = makesql(boxes, u"short");
+    const std::shared_ptr<const Composition> c = composition(boxes);
+    const QString& clause = c->clause;
     if (const auto it = m_known.find(clause); it != m_known.end())
         return it->second;
     if (m_state == State::Failed)
         return nullptr;
     if (std::none_of(m_wanted.begin(), m_wanted.end(),
                      [&](const Wanted& w) { return w.clause == clause; }))
-        m_wanted.push_back({clause, clauseParts(boxes)});
+        m_wanted.push_back({clause, c->parts});
     startNext();
     return nullptr;
 }
 
 void LoadedSurvey::startNext() const {
+    if (m_file && ready() && !m_estimates.pending() && !m_wanted.empty())
+        m_file->check();
     if (!ready() || m_estimates.pending() || m_wanted.empty())
         return;
     const Wanted w = m_wanted.front();
     auto* self = const_cast<LoadedSurvey*>(this);
     m_estimates.request(
         [store = m_store, bitmaps = m_bitmaps, parts = w.parts](const std::stop_token& stop) {
-            std::shared_ptr<const Reliability> r;
-            if (const std::optional<RecordSet> domain = bitmaps->select(parts)) {
-                WorkOptions options;
-                options.stop = stop;
-                r = std::make_shared<const Reliability>(
-                    estimateReliability(*store, *domain, options));
-            }
-            return r;
+            return storeReliability(*store, *bitmaps, parts, stop);
         },
         [self, clause = w.clause](std::shared_ptr<const Reliability> r) {
             // No figures (a clause SQL would refuse) is an answer too: it is not asked again.

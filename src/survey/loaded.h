@@ -7,6 +7,7 @@
 // Everything here lives on the window's thread; only the loading and the estimates run on
 // workers, on the immutable store and bitmaps.
 
+#include "core/answers.h"
 #include "core/facts.h"
 #include "core/runner.h"
 #include "survey/bitmaps.h"
@@ -26,15 +27,26 @@ struct SurveyData {
     std::shared_ptr<const BoxBitmaps> bitmaps;
 };
 
-/// The store and bitmaps of the database file at `path`, read once per file for the whole run
-/// and shared by everyone who asks (the window's loaded survey, the two-way tables): the first
-/// caller reads them, a caller meanwhile waits for that read. Throws Error as SurveyStore::load
-/// and BoxBitmaps::build do, and Cancelled when options.stop is requested during the read; a
-/// failed or cancelled read is made again by the next caller. A file that a writer keeps
-/// locked is tried again for up to half a minute before DatabaseLocked is thrown.
+/// The store and bitmaps of the database file at `path`, read once per file (and per
+/// Database::surveyEpoch(), which a change of the file moves on) and shared by everyone who
+/// asks (the window's loaded survey, the two-way tables): the first caller reads them, a caller
+/// meanwhile waits for that read. Throws Error as SurveyStore::load and BoxBitmaps::build do,
+/// and Cancelled when options.stop is requested during the read; a failed or cancelled read is
+/// made again by the next caller. A file that a writer keeps locked is tried again for up to
+/// half a minute before DatabaseLocked is thrown.
 SurveyData sharedSurvey(const QString& path, const WorkOptions& options = {});
 
-class LoadedSurvey final : public SurveyFacts {
+/// The sampling errors of the set the parts select, worked out on the store: the one estimate
+/// of the shown set's figures and of the sets the windows ask about. Null for a clause that
+/// SQL would refuse. Throws Cancelled when `stop` is requested.
+std::shared_ptr<const Reliability> storeReliability(const SurveyStore& store,
+                                                    const BoxBitmaps& bitmaps,
+                                                    const ClauseParts& parts,
+                                                    const std::stop_token& stop = {});
+
+class SurveyFile;
+
+class LoadedSurvey final : public SurveyFacts, public SurveyAnswers {
     Q_OBJECT
 public:
     enum class State { Empty, Loading, Ready, Failed };
@@ -43,8 +55,14 @@ public:
     ~LoadedSurvey() override;
 
     /// Starts reading the store and the bitmaps of the database file at `path` in the
-    /// background; nothing when that file is loaded or loading already.
+    /// background; nothing when that file is loaded or loading already, and has not changed
+    /// since (Database::surveyEpoch()).
     void load(const QString& path);
+    /// Drops the store and everything worked out on it, and reads the file again.
+    void reload();
+    /// The owner of the file the store is read from, checked before each estimate (not
+    /// owned; none by default).
+    void setFile(SurveyFile* file) { m_file = file; }
 
     /// Says that load() will follow shortly (the window loads once it is on screen): until it
     /// has, awaited() is true, so that work wanting the store waits for it rather than read the
@@ -77,6 +95,11 @@ public:
     /// Keeps figures another estimator worked out on this store.
     void remember(const QString& shortClause, std::shared_ptr<const Reliability> r);
 
+    /// The statements the store answers once ready, with the results of recent ones kept.
+    Answering answering(const SurveyQuestion& q) const override;
+    /// Answers of a set of at most this many records are worked out on the window's thread.
+    void setAtOnceRecords(std::size_t records) { m_atOnce = records; }
+
     Runner& loader() { return m_loader; }
     Runner& estimates() const { return m_estimates; }
 
@@ -92,8 +115,13 @@ private:
     void startNext() const;
     void failed(const QString& why);
 
+    struct Kept;
+    SurveyFile* m_file = nullptr;
+    std::uint64_t m_epoch = 0; // Database::surveyEpoch() when the load began
     State m_state = State::Empty;
     bool m_expected = false;
+    std::size_t m_atOnce;
+    std::shared_ptr<Kept> m_kept; // results of statements on this store
     QString m_path, m_identity, m_failure;
     std::optional<std::size_t> m_outOfMemory;
     std::shared_ptr<const SurveyStore> m_store;

@@ -1,8 +1,8 @@
 #pragma once
 // The variables of `main` that the program's figures sum, and the figures of the results panel,
-// the grids and the distribution charts as measures over them. The SQL estimator
-// (results/reliability.cpp) and the column store's estimator (survey/estimate.h) read this one
-// table, so that both estimate the same figures under the same ids and labels.
+// the grids and the distribution charts as measures over them. The column store's estimator
+// (survey/estimate.h) reads this table, and so does the tests' SQL estimator, so that both
+// estimate the same figures under the same ids and labels.
 
 #include <QString>
 #include <QStringView>

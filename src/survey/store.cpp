@@ -5,6 +5,8 @@
 
 #include <QSet>
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <mutex>
 #include <numeric>
 #include <sqlite3.h>
@@ -100,10 +102,28 @@ public:
         for (const ClassDef& c : classDefs())
             if (std::all_of(c.columns.begin(), c.columns.end(), has))
                 m_classes.push_back(&c);
+        auto declared = [&](const QString& c) {
+            for (const QString& p : present)
+                if (p.compare(c, Qt::CaseInsensitive) == 0)
+                    return p;
+            return c;
+        };
+        for (int v = 0; v < kColumnVarCount; ++v)
+            s.m_facts[static_cast<size_t>(v)].declared = declared(varColumn(static_cast<Var>(v)));
+        for (const char* c : kOptionalColumns)
+            if (has(c)) {
+                SurveyStore::Optional o;
+                o.name = QString::fromLatin1(c);
+                o.facts.declared = declared(o.name);
+                s.m_optional.push_back(std::move(o));
+            }
 
         QStringList list;
         for (int v = 0; v < kColumnVarCount; ++v)
             list << varExpression(static_cast<Var>(v));
+        for (const SurveyStore::Optional& o : s.m_optional)
+            list << QLatin1Char('[') + o.name + QLatin1Char(']');
+        m_numbers = static_cast<int>(list.size());
         m_designColumn = static_cast<int>(list.size());
         if (!s.m_approximate)
             list << QStringLiteral("[stratum5]") << QStringLiteral("[psu5]");
@@ -123,10 +143,29 @@ public:
         };
         detail::scanMain(scan, db);
         checkStop(m_options);
+        finishFacts();
         finishColumns();
         finishDesign();
         finishClasses();
+        for (const ClassDef* c : m_classes)
+            if (c->labels.empty())
+                for (Classification& out : s.m_classes)
+                    if (out.name == QLatin1String(c->name))
+                        out.column = declared(out.name);
         return m_store;
+    }
+
+    /// The number column `c` of the pass: a variable's, then the optional ones.
+    double* values(int c) {
+        SurveyStore& s = *m_store;
+        return c < kColumnVarCount
+                   ? s.m_columns[static_cast<size_t>(c)].data()
+                   : s.m_optional[static_cast<size_t>(c - kColumnVarCount)].values.data();
+    }
+    ColumnFacts& facts(int c) {
+        SurveyStore& s = *m_store;
+        return c < kColumnVarCount ? s.m_facts[static_cast<size_t>(c)]
+                                   : s.m_optional[static_cast<size_t>(c - kColumnVarCount)].facts;
     }
 
 private:
@@ -153,6 +192,12 @@ private:
             s.m_columns[static_cast<size_t>(v)].resize(n);
         if (!s.m_approximate)
             s.m_recordUnit.resize(n);
+        for (SurveyStore::Optional& o : s.m_optional)
+            o.values.resize(n);
+        for (int c = 0; c < m_numbers; ++c) {
+            facts(c).nulls = RecordSet(n);
+            facts(c).integers = RecordSet(n);
+        }
         m_codes.resize(m_classes.size());
         for (auto& c : m_codes)
             c.resize(n);
@@ -160,6 +205,27 @@ private:
     }
 
     std::unique_ptr<detail::RowSink> makeSink(int part, std::size_t first, std::size_t count);
+
+    /// Keeps of the Null and integer records only what a column needs.
+    void finishFacts() {
+        const std::size_t n = m_store->m_records;
+        for (int c = 0; c < m_numbers; ++c) {
+            ColumnFacts& f = facts(c);
+            const std::size_t nulls = f.nulls.count();
+            const std::size_t integers = f.integers.count();
+            if (nulls == 0)
+                f.nulls = RecordSet();
+            if (integers == 0) {
+                f.values = ColumnFacts::Values::Real;
+                f.integers = RecordSet();
+            } else if (integers + nulls == n) {
+                f.values = ColumnFacts::Values::Integer;
+                f.integers = RecordSet();
+            } else {
+                f.values = ColumnFacts::Values::Mixed;
+            }
+        }
+    }
 
     /// The expenditure of all main fuels, added as the SQL estimator's expression adds them.
     void finishColumns() {
@@ -264,22 +330,42 @@ private:
     std::vector<const ClassDef*> m_classes;
     std::vector<Array<std::uint8_t>> m_codes;
     std::vector<Part> m_parts;
+    int m_numbers = 0; // the number columns of the pass: the variables', then optional ones
     int m_designColumn = 0, m_classColumn = 0;
 };
 
 class StoreLoader::Sink final : public detail::RowSink {
 public:
-    Sink(StoreLoader& l, Part& part) : m_l(l), m_part(part) {
-        SurveyStore& s = *l.m_store;
-        for (int v = 0; v < kColumnVarCount; ++v)
-            m_cols[v] = s.m_columns[static_cast<size_t>(v)].data();
+    Sink(StoreLoader& l, Part& part)
+        : m_l(l), m_part(part), m_cols(static_cast<size_t>(l.m_numbers)), m_nulls(m_cols.size(), 0),
+          m_integers(m_cols.size(), 0), m_firstWord(part.first / 64),
+          m_lastWord(part.count ? (part.first + part.count - 1) / 64 : part.first / 64),
+          m_word(part.first / 64) {
+        for (int c = 0; c < l.m_numbers; ++c)
+            m_cols[static_cast<size_t>(c)] = l.values(c);
         part.classes.resize(l.m_classes.size());
         part.overflow.assign(l.m_classes.size(), false);
     }
 
     void row(sqlite3_stmt* st, std::size_t pos) override {
-        for (int v = 0; v < kColumnVarCount; ++v)
-            m_cols[v][pos] = sqlite3_column_double(st, v);
+        if (pos / 64 != m_word) {
+            flush();
+            m_word = pos / 64;
+        }
+        const std::uint64_t bit = std::uint64_t{1} << (pos & 63);
+        for (int c = 0; c < m_l.m_numbers; ++c) {
+            m_cols[static_cast<size_t>(c)][pos] = sqlite3_column_double(st, c);
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_NULL:
+                m_nulls[static_cast<size_t>(c)] |= bit;
+                break;
+            case SQLITE_INTEGER:
+                m_integers[static_cast<size_t>(c)] |= bit;
+                break;
+            default:
+                break;
+            }
+        }
         SurveyStore& s = *m_l.m_store;
         if (!s.m_approximate) {
             UnitKey key{detail::readKey(st, m_l.m_designColumn, true),
@@ -305,10 +391,35 @@ public:
         }
     }
 
+    void done() override { flush(); }
+
 private:
+    /// Puts the bits gathered for the current word into the columns' facts; the first and last
+    /// words of the range may hold records of the neighbouring ranges.
+    void flush() {
+        const bool shared = m_word == m_firstWord || m_word == m_lastWord;
+        for (int c = 0; c < m_l.m_numbers; ++c) {
+            ColumnFacts& f = m_l.facts(c);
+            for (auto [local, set] :
+                 {std::pair{&m_nulls[static_cast<size_t>(c)], &f.nulls},
+                  std::pair{&m_integers[static_cast<size_t>(c)], &f.integers}}) {
+                if (!*local)
+                    continue;
+                std::uint64_t& w = set->words()[m_word];
+                if (shared)
+                    std::atomic_ref<std::uint64_t>(w).fetch_or(*local, std::memory_order_relaxed);
+                else
+                    w |= *local;
+                *local = 0;
+            }
+        }
+    }
+
     StoreLoader& m_l;
     Part& m_part;
-    double* m_cols[kColumnVarCount];
+    std::vector<double*> m_cols;
+    std::vector<std::uint64_t> m_nulls, m_integers; // the current word's bits, by column
+    std::size_t m_firstWord, m_lastWord, m_word;
     std::unordered_map<UnitKey, std::uint32_t, UnitHash> m_units;
 };
 
@@ -344,10 +455,28 @@ const Classification* SurveyStore::classification(QStringView name) const {
     return nullptr;
 }
 
+std::optional<NumberColumn> SurveyStore::numberColumn(QStringView name) const {
+    for (int v = 0; v < kColumnVarCount; ++v)
+        if (name.compare(varColumn(static_cast<Var>(v)), Qt::CaseInsensitive) == 0)
+            return NumberColumn{m_columns[static_cast<size_t>(v)],
+                                &m_facts[static_cast<size_t>(v)]};
+    for (const Optional& o : m_optional)
+        if (name.compare(o.name, Qt::CaseInsensitive) == 0)
+            return NumberColumn{o.values, &o.facts};
+    return std::nullopt;
+}
+
 std::size_t SurveyStore::memoryBytes() const {
     std::size_t b = 0;
     for (const auto& c : m_columns)
         b += c.capacity() * sizeof(double);
+    auto bits = [](const ColumnFacts& f) {
+        return (f.nulls.words().size() + f.integers.words().size()) * sizeof(std::uint64_t);
+    };
+    for (const ColumnFacts& f : m_facts)
+        b += bits(f);
+    for (const Optional& o : m_optional)
+        b += o.values.capacity() * sizeof(double) + bits(o.facts);
     b += m_recordUnit.capacity() * sizeof(std::uint32_t);
     b += (m_unitStratum.capacity() + m_unitRecords.capacity() + m_strataUnits.capacity() +
           m_strataFirst.capacity()) *

@@ -17,6 +17,7 @@
 #include "survey/arrays.h"
 #include "survey/figures.h"
 #include "survey/measures.h"
+#include "survey/recordset.h"
 #include "survey/variance.h"
 #include "survey/work.h"
 
@@ -26,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,7 +37,8 @@ namespace kesta {
 /// column's distinct values, which are kept in SQLite's order (Null first, then numbers by
 /// value, then texts), as GROUP BY and ORDER BY give them.
 struct Classification {
-    QString name; // the column's name as the program spells it ("PBA5"), or "mainheat"
+    QString name;   // the column's name as the program spells it ("PBA5"), or "mainheat"
+    QString column; // the column's name as the table declares it; empty for "mainheat"
     std::vector<QVariant> values; // by code: null, qlonglong, double or QString
     Array<std::uint8_t> codes;    // by record
     /// The value of a code as text, as the distribution charts label their bars ("02", "3");
@@ -51,6 +54,28 @@ struct Classification {
 /// all six values are there whether or not a record has them.
 inline constexpr const char* kClassifications[] = {"PBA5",   "owner5",  "region5", "climate5",
                                                    "sqftc5", "yrconc5", "mainheat"};
+
+/// Number columns a store reads when the table has them, for statements beyond the figures
+/// (the envelope's averages).
+inline constexpr const char* kOptionalColumns[] = {"glsspc5", "nfloor5", "bldlen5", "bldwid5"};
+
+/// What SQL makes of a number column beyond its values: its name as the table declares it
+/// (the name a statement's result gives a bare column), the records where it is Null (a sum
+/// leaves them out, and is Null where every record is), and whether its values are integers,
+/// which SQLite sums as integers.
+struct ColumnFacts {
+    QString declared;
+    RecordSet nulls; // no records (size 0) when the column holds no Null
+    enum class Values { Real, Integer, Mixed };
+    Values values = Values::Real; // Integer: every value that is not Null is an integer
+    RecordSet integers;           // Mixed: the records that hold an integer
+};
+
+/// A number column of a store: its values by record (a Null reads as 0) and its facts.
+struct NumberColumn {
+    std::span<const double> values;
+    const ColumnFacts* facts = nullptr;
+};
 
 class SurveyStore final {
 public:
@@ -70,6 +95,9 @@ public:
     /// A variable by record; a Null reads as 0, which is what it adds to a sum, and what a
     /// figure's count of records with a non-zero value makes of it.
     std::span<const double> column(Var v) const { return m_columns[static_cast<size_t>(vi(v))]; }
+    /// A number column read from the table (a variable's, or one of kOptionalColumns) by name,
+    /// letter case ignored; nullopt for a column the store does not hold.
+    std::optional<NumberColumn> numberColumn(QStringView name) const;
 
     /// True when `main` has no `stratum5` and `psu5`: the approximate design, one stratum in
     /// which each record is its own unit.
@@ -110,6 +138,13 @@ private:
     QString m_path;
     std::size_t m_records = 0;
     std::array<Array<double>, kVarCount> m_columns;
+    std::array<ColumnFacts, kColumnVarCount> m_facts;
+    struct Optional {
+        QString name;
+        Array<double> values;
+        ColumnFacts facts;
+    };
+    std::vector<Optional> m_optional;
     bool m_approximate = true;
     Array<std::uint32_t> m_recordUnit;
     std::vector<std::uint32_t> m_unitStratum, m_unitRecords, m_strataUnits, m_strataFirst;

@@ -4,6 +4,7 @@
 #include "core/escape_view.h"
 #include "core/look_view.h"
 #include "core/names.h"
+#include "core/surveyfile.h"
 #include "criteria/composer.h"
 #include "results/shading.h"
 #include "results/withhold.h"
@@ -404,16 +405,15 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
 
     connect(m_runner, &TableRunner::ready, this, &TableWindow::shown);
     connect(m_runner, &TableRunner::failed, this, &TableWindow::failed);
-    // The criteria filter the table; a stored set displayed restores them, and writing the
-    // grids' top-left cell names the set on screen.
+    // The criteria filter the table; a stored set displayed restores them, and the set shown
+    // names it. A survey file changed outside the program is read again.
     connect(&ctx.st, &MainState::boxChanged, this, [this](int, int) { schedule(); });
-    connect(&ctx.st, &MainState::cellChanged, this, [this](int g, int r, int c) {
-        if (g == 0 && r == 0 && c == 0) {
-            m_shownClause = makesql(m_ctx.st, u"short");
-            schedule();
-        }
-    });
-    rememberShownSet();
+    connect(&ctx.st, &MainState::shownChanged, this, &TableWindow::schedule);
+    if (ctx.file)
+        connect(ctx.file, &SurveyFile::changed, this, [this](SurveyFile::Change c) {
+            if (c == SurveyFile::Change::Main)
+                schedule();
+        });
 
     // Small at first: the first table widens and heightens it to what it needs.
     QSize size(760, 300);
@@ -425,24 +425,11 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
 
 TableWindow::~TableWindow() = default;
 
-void TableWindow::rememberShownSet() {
-    // The set on screen was shown with the criteria its record restores to.
-    const QString name = m_ctx.st.grid(0).cell(0, 0);
-    if (name.isEmpty())
-        return;
-    silent([&] {
-        const Database db = Database::open(m_ctx);
-        const Snapshot s = findStoredSet(db, name);
-        if (!s.eof())
-            m_shownClause = makesql(storedCriteria(s), u"short");
-    });
-}
-
 QString TableWindow::setName() const {
-    const QString name = m_ctx.st.grid(0).cell(0, 0);
-    if (name.isEmpty() || m_shownClause.isNull() || makesql(m_ctx.st, u"short") != m_shownClause)
+    const ShownSet& shown = m_ctx.st.shown();
+    if (shown.kind == ShownSet::Kind::None || composition(m_ctx.st.boxes)->clause != shown.clause)
         return kNotShown;
-    return name;
+    return shown.name;
 }
 
 TableChoice TableWindow::choice() const {
@@ -528,6 +515,8 @@ void TableWindow::schedule() {
 
 void TableWindow::start() {
     m_dirty = false;
+    if (m_ctx.file)
+        m_ctx.file->check();
     m_status->setText(QStringLiteral("Estimating..."));
     m_runner->request({m_ctx.st.boxes, choice(), setName()});
 }

@@ -97,7 +97,6 @@ private:
     bool fitSize();
     /// The width the table needs to show every column.
     int tableWidth() const;
-    void rememberShownSet();
     /// Greys in each of the rows and columns lists the characteristic the other shows.
     void greySameCharacteristic();
     /// Greys the percentages where the measure is no total, leaving them for the estimates.
@@ -107,7 +106,6 @@ private:
     Context& m_ctx;
     TableRunner* m_runner = nullptr;
     std::shared_ptr<const TwoWayTable> m_table;
-    QString m_shownClause; // the clause of the set on screen, as it was shown; null if unknown
     QString m_note;
     bool m_dirty = true;
     bool m_queued = false;

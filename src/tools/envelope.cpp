@@ -1,8 +1,9 @@
 #include "tools/envelope.h"
 
-#include "core/database.h"
+#include "core/answers.h"
 #include "core/names.h"
 #include "core/numfmt.h"
+#include "core/surveyschema.h"
 #include "criteria/composer.h"
 
 #include <cmath>
@@ -52,9 +53,9 @@ QString glassClass(int c) {
 QString envelopeStatement(const Criteria& boxes) {
     QString clause = makesql(boxes, u"short");
     if (clause.size() > 9)
-        clause += QStringLiteral(" AND ([bldlen5] > 0 AND [nfloor5] < 1000000)");
+        clause += QStringLiteral(" AND ") + kEnvelopeCondition;
     else
-        clause = QStringLiteral(" Where ([bldlen5] > 0 AND [nfloor5] < 1000000)");
+        clause = QStringLiteral(" Where ") + kEnvelopeCondition;
     return QStringLiteral("Select (sum([glsspc5])/sum([adjwt5])) as glass, "
                           "(sum([nfloor5])/sum([adjwt5])) as stories, "
                           "(sum([bldlen5])/sum([adjwt5])) as len, "
@@ -85,8 +86,12 @@ void showEnvelope(Context& ctx) {
     step([&] { statement = envelopeStatement(st.boxes); });
     step([&] { ctx.user.setClipboard(statement); });
     step([&] {
-        Database db = Database::open(ctx);
-        snap = db.snapshot(statement);
+        SurveyQuestion q;
+        q.kind = SurveyQuestion::Kind::Envelope;
+        q.boxes = st.boxes;
+        q.boxes.changed = nullptr;
+        q.statement = statement;
+        snap = surveyResult(ctx, q);
         snap.moveFirst();
     });
     step([&] { e.loaded = true; });

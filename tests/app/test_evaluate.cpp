@@ -25,15 +25,7 @@ std::string s(const QString& t) {
 
 // Everything Show New Set may write: panel boxes, every cell, the two flags.
 QStringList screen(const MainState& st) {
-    QStringList out;
-    for (int b = 0; b < kPanelBoxes; ++b)
-        out << st.panel(static_cast<PanelBox>(b));
-    for (int g = 0; g < 3; ++g)
-        for (int r = 0; r < st.grid(g).rows(); ++r)
-            for (int c = 0; c < st.grid(g).cols(); ++c)
-                out << st.grid(g).cell(r, c);
-    out << QString::number(st.trashVisible()) << QString::number(st.storeEnabled());
-    return out;
+    return screenTexts(st);
 }
 
 struct Evaluation : ::testing::Test {

@@ -213,7 +213,11 @@ void expectClean(QWidget* win, const std::string& what, const QList<const QWidge
 using test::settle;
 
 struct Window : test::StartedWindow {
-    Window() : StartedWindow((startApp(), test::WindowSetup{.maximized = true})) {}
+    // The store, the live count and the sampling errors landed: the window as it stays.
+    Window() : StartedWindow((startApp(), test::WindowSetup{.maximized = true})) {
+        test::waitReady();
+        settle();
+    }
 };
 
 QWidget* named(const QWidget* in, const char* name) {

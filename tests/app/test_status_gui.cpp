@@ -10,7 +10,6 @@
 #include "criteria/composer.h"
 #include "criteria/criteria_view.h"
 #include "criteria/tips.h"
-#include "results/reliability.h"
 #include "results/results_view.h"
 #include "results/shading.h"
 #include "sets/compare.h"
@@ -18,6 +17,7 @@
 #include "sets/restore.h"
 #include "sets/setslist.h"
 #include "support/gui_fixture.h"
+#include "support/sql_estimator.h"
 #include "survey/loaded.h"
 
 #include <QApplication>

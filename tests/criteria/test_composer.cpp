@@ -72,3 +72,43 @@ TEST(ComposerLong, UnrestrictedEndsWithFromMain) {
 }
 
 } // namespace
+
+// The texts are composed once per version of the box states, and again for none that holds
+// states composed lately; every caller gets the same composition.
+TEST(Composition, OncePerStateOfTheBoxes) {
+    Criteria b;
+    // States no other test composes.
+    b.set(G::DSM, 0, 0);
+    b.set(G::DSM, 13, 1);
+    const std::uint64_t before = compositionsMade();
+    const auto first = composition(b);
+    EXPECT_EQ(compositionsMade(), before + 1);
+    EXPECT_EQ(makesql(b, u"short"), first->clause);
+    EXPECT_EQ(makesql(b, u"long"), first->statement);
+    EXPECT_EQ(composition(b), first);
+    EXPECT_EQ(compositionsMade(), before + 1);
+
+    // A copy keeps the version and the composition.
+    const Criteria copy = b;
+    EXPECT_EQ(copy.version(), b.version());
+    EXPECT_EQ(composition(copy), first);
+    // Another state is composed once; ticking and unticking again gives new versions of the
+    // first states, which take their composition.
+    b.set(G::DSM, 14, 1);
+    const auto second = composition(b);
+    EXPECT_NE(second->clause, first->clause);
+    EXPECT_EQ(compositionsMade(), before + 2);
+    b.set(G::DSM, 14, 0);
+    EXPECT_NE(b.version(), copy.version());
+    EXPECT_EQ(composition(b), first);
+    // A write that changes nothing keeps the version.
+    const std::uint64_t v = b.version();
+    b.set(G::DSM, 13, 1);
+    EXPECT_EQ(b.version(), v);
+    // Two objects holding the same states from writes of their own share the texts.
+    Criteria other;
+    other.set(G::DSM, 13, 1);
+    other.set(G::DSM, 0, 0);
+    EXPECT_EQ(composition(other), first);
+    EXPECT_EQ(compositionsMade(), before + 2);
+}

@@ -163,7 +163,10 @@ TEST_F(ChartImage, TheSavedImageNamesTheSetShown) {
     saveChartImage(p.ctx, w);
     EXPECT_EQ(QImage(file("before.png")).size(), QSize(600, 400));
 
-    p.st.grid(0).setCell(0, 0, QStringLiteral("Offices, South"));
+    ShownSet shown;
+    shown.kind = ShownSet::Kind::Stored;
+    shown.name = QStringLiteral("Offices, South");
+    p.st.setShown(shown);
     EXPECT_EQ(chartImageCaption(p.st), QStringLiteral("Set: Offices, South"));
     p.user.answer(file("named.png"));
     saveChartImage(p.ctx, w);

@@ -55,12 +55,7 @@ inline QString writeDesignDatabase(const QString& path, bool design = true) {
                 if (design)
                     v << s << u;
                 v << pba << 1 + k % 4;
-                QStringList marks;
-                for (int i = 0; i < v.size(); ++i)
-                    marks << QStringLiteral("?");
-                db.exec(QStringLiteral("insert into main values (") + marks.join(QLatin1Char(',')) +
-                            QLatin1Char(')'),
-                        v);
+                insertRow(db, QStringLiteral("main"), v);
             }
     t.commit();
     return path;

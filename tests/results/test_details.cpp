@@ -6,6 +6,7 @@
 #include "results/grids.h"
 #include "results/shading.h"
 #include "results/shading_fixture.h"
+#include "survey/loaded.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@ struct FoodSales : ::testing::Test {
         : path(dir.filePath(QStringLiteral("kesta.mdb"))),
           p((ensureCoreApplication(), writeDesignDatabase(path))), shading(p.ctx) {
         prepareGrids(p.ctx);
+        survey.load(path);
+        shading.setSurvey(&survey);
         p.st.boxes.set(G::PBA, 0, 0);
         p.st.boxes.set(G::PBA, 2, 1);
         p.user.answer(QStringLiteral("yes")); // few buildings: go on
@@ -40,6 +43,7 @@ struct FoodSales : ::testing::Test {
     QTemporaryDir dir;
     QString path;
     Program p;
+    LoadedSurvey survey;
     Shading shading;
 };
 
@@ -170,7 +174,14 @@ TEST(Details, HintsWhileNoErrorsAreKnown) {
     ensureCoreApplication();
     MainState st;
     EXPECT_EQ(detailsHint(st, FigurePlace::cell(1, 4, 2)), QStringLiteral("No set is shown yet."));
-    st.grid(0).setCell(0, 0, QStringLiteral("Offices"));
+    ShownSet shown;
+    shown.kind = ShownSet::Kind::Stored;
+    shown.name = QStringLiteral("Offices");
+    st.setShown(shown);
     EXPECT_EQ(detailsHint(st, FigurePlace::cell(1, 4, 2)),
               QStringLiteral("The sampling errors of this set are not known."));
+    // Where the store cannot be built the pane says why.
+    st.setReliabilityUnavailable(QStringLiteral("Sampling errors unavailable: not enough memory"));
+    EXPECT_EQ(detailsHint(st, FigurePlace::cell(1, 4, 2)),
+              QStringLiteral("Sampling errors unavailable: not enough memory"));
 }

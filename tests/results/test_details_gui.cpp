@@ -31,6 +31,7 @@ struct DetailsGui : GuiTest {
     void SetUp() override {
         writeDesignDatabase(p.folder.file(QStringLiteral("kesta.mdb")));
         w = std::make_unique<MainWindow>(p.ctx);
+        w->loadSurvey();
         prepareGrids(p.ctx);
         // A desk with room under the grids for every form of the pane.
         w->resize(1600, 1000);

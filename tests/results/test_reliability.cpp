@@ -1,4 +1,4 @@
-#include "results/reliability.h"
+#include "support/sql_estimator.h"
 #include "survey/interval.h"
 
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "results/grids.h"
 #include "results/shading_fixture.h"
 #include "support/same_figures.h"
+#include "support/sql_estimator.h"
 #include "survey/loaded.h"
 
 #include <QCoreApplication>
@@ -54,17 +55,30 @@ Texts texts(const MainState& st) {
     return t;
 }
 
+/// Announces the boxes on screen as those of the set shown, as Show New Set does.
+void announce(MainState& st, ShownSet::Kind kind = ShownSet::Kind::Evaluated) {
+    ShownSet s;
+    s.kind = kind;
+    s.boxes = st.boxes;
+    s.clause = makesql(st.boxes, u"short");
+    s.name = kind == ShownSet::Kind::None ? QString() : QStringLiteral("Untitled");
+    st.setShown(std::move(s));
+}
+
 /// A program over the design fixture, its grids prepared as start-up prepares them.
 struct DesignProgram {
     explicit DesignProgram(bool design = true)
         : path(dir.filePath(QStringLiteral("kesta.mdb"))),
           p((ensureCoreApplication(), writeDesignDatabase(path, design))), shading(p.ctx) {
         prepareGrids(p.ctx);
+        survey.load(path);
+        shading.setSurvey(&survey);
         settle(); // the headings alone name no set
     }
     QTemporaryDir dir;
     QString path;
     Program p;
+    LoadedSurvey survey;
     Shading shading;
 };
 
@@ -155,24 +169,29 @@ TEST(Shading, SetOfFewBuildingsIsShaded) {
     EXPECT_GT(heavy, 0);
 }
 
-TEST(Shading, WaitsForTheRoutineAndCoalescesItsWrites) {
+TEST(Shading, WaitsForTheRoutineAndCoalescesItsAnnouncements) {
     DesignProgram d;
     const int before = d.shading.runs();
+    // Show New Set announces its set, then the display of its store announces it again.
     d.p.st.setHourglass(true);
-    d.p.st.grid(0).setCell(0, 0, QStringLiteral("Untitled"));
-    d.p.st.grid(0).setCell(2, 1, QStringLiteral("1.00"));
-    d.p.st.setPanel(PanelBox::nbuildings, QStringLiteral("2.00"));
+    announce(d.p.st);
+    selectFoodSales(d.p.st);
+    announce(d.p.st, ShownSet::Kind::Stored);
     spin();
     EXPECT_EQ(d.shading.runs(), before);
     EXPECT_TRUE(d.shading.pending());
     d.p.st.setHourglass(false);
-    d.p.st.grid(1).setCell(2, 1, QStringLiteral("3.00"));
     settle();
     EXPECT_EQ(d.shading.runs(), before + 1);
     EXPECT_FALSE(d.shading.pending());
-    EXPECT_NE(d.p.st.reliability(), nullptr);
+    ASSERT_NE(d.p.st.reliability(), nullptr);
+    EXPECT_EQ(panelFigure(*d.p.st.reliability(), PanelBox::nbuildings)->n, 8); // food sales
+    // Editing a cell's text shows no other set.
+    d.p.st.grid(0).setCell(2, 1, QStringLiteral("1.00"));
+    d.p.st.setPanel(PanelBox::nbuildings, QStringLiteral("2.00"));
+    EXPECT_FALSE(d.shading.pending());
     // flush() runs a pending estimate at once, and nothing when none is pending.
-    d.p.st.grid(0).setCell(2, 2, QStringLiteral("4.00"));
+    announce(d.p.st);
     d.shading.flush();
     EXPECT_EQ(d.shading.runs(), before + 2);
     d.shading.flush();
@@ -186,18 +205,24 @@ TEST(Shading, NoSetOrAFailingEstimateLeavesTheShadingOff) {
     settle();
     ASSERT_NE(d.p.st.reliability(), nullptr);
 
-    // The grids name no set any more.
-    for (int g = 0; g < 3; ++g)
-        d.p.st.grid(g).setCell(0, 0, QString());
+    // No set is shown any more.
+    announce(d.p.st, ShownSet::Kind::None);
     settle();
     EXPECT_EQ(d.p.st.reliability(), nullptr);
 
-    // The database has gone: no word to the user, no shading.
-    d.p.st.grid(0).setCell(0, 0, QStringLiteral("Untitled"));
-    ASSERT_TRUE(QFile::remove(d.p.folder.file(QStringLiteral("kesta.mdb"))));
+    // Criteria that make no valid clause: no word to the user, no shading.
+    d.p.st.boxes.set(G::PBA, 0, 0);
+    announce(d.p.st);
     settle();
     EXPECT_EQ(d.p.st.reliability(), nullptr);
     EXPECT_TRUE(d.p.user.prompts.empty());
+
+    // Without a store there are no figures either.
+    d.shading.setSurvey(nullptr);
+    d.p.st.boxes.setStartingStates();
+    announce(d.p.st);
+    settle();
+    EXPECT_EQ(d.p.st.reliability(), nullptr);
 }
 
 TEST(Shading, WithoutDesignColumnsTheErrorsAreMarkedApproximate) {
@@ -381,7 +406,10 @@ TEST(ShadingBundled, NationalTotalsRegionalActivityAndASmallSet) {
         GTEST_SKIP() << "the bundled survey has no records";
     Program p;
     prepareGrids(p.ctx);
+    LoadedSurvey survey;
+    survey.load(p.ctx.databasePath());
     Shading shading(p.ctx);
+    shading.setSurvey(&survey);
 
     showNewSet(p.ctx);
     settle();
@@ -548,7 +576,7 @@ TEST(ShadingOnTheStore, ASetShownAgainTakesTheFiguresAlreadyKnown) {
     const Reliability* first = s.p.st.reliability();
     ASSERT_NE(first, nullptr);
     const std::uint64_t estimates = s.shading.runner().generation();
-    s.p.st.grid(0).setCell(0, 0, QStringLiteral("Offices"));
+    announce(s.p.st, ShownSet::Kind::Stored);
     settle();
     EXPECT_EQ(s.p.st.reliability(), first);
     EXPECT_EQ(s.shading.runner().generation(), estimates + 1); // superseded, never run

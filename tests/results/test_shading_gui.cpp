@@ -30,6 +30,7 @@ struct ShadingGui : GuiTest {
     void SetUp() override {
         writeDesignDatabase(p.folder.file(QStringLiteral("kesta.mdb")));
         w = std::make_unique<MainWindow>(p.ctx);
+        w->loadSurvey();
         prepareGrids(p.ctx);
         w->show();
         settle();

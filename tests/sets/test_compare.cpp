@@ -4,10 +4,10 @@
 
 #include "core/database.h"
 #include "graphs/comparison.h"
-#include "results/reliability.h"
 #include "results/shading.h"
 #include "sets/compare_fixture.h"
 #include "sets/display.h"
+#include "support/sql_estimator.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,12 +9,12 @@
 #include "core/look_view.h"
 #include "graphs/chart_view.h"
 #include "graphs/graphs_view.h"
-#include "results/reliability.h"
 #include "results/shading.h"
 #include "results/topics.h"
 #include "sets/compare_fixture.h"
 #include "sets/setslist.h"
 #include "support/gui_fixture.h"
+#include "support/sql_estimator.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

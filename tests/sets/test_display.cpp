@@ -214,7 +214,9 @@ TEST(Display, TellsWhetherTheShownCriteriaWereRead) {
     for (const Case& c : cases) {
         SetsProgram p;
         insertSet(p.db(), QStringLiteral("Offices"), {{"pbas", c.pbas}});
-        p.st.markShown(-1, QString(), !c.read); // the set shown before says the opposite
+        ShownSet before; // the set shown before says the opposite
+        before.criteriaRead = !c.read;
+        p.st.setShown(before);
         show(p, QStringLiteral("Offices"));
         EXPECT_EQ(p.st.shownName(), QStringLiteral("Offices")) << c.what;
         EXPECT_EQ(p.st.shownCriteriaRead(), c.read) << c.what;

@@ -1,5 +1,7 @@
 #include "support/fixture.h"
 
+#include "core/database.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,27 @@
 #include <stdexcept>
 
 namespace kesta::test {
+
+void insertRow(const Database& db, const QString& table, const QVariantList& values) {
+    QStringList marks;
+    for (int i = 0; i < values.size(); ++i)
+        marks << QStringLiteral("?");
+    db.exec(QStringLiteral("insert into ") + table + QStringLiteral(" values (") +
+                marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+            values);
+}
+
+QStringList screenTexts(const MainState& st) {
+    QStringList out;
+    for (int b = 0; b < kPanelBoxes; ++b)
+        out << st.panel(static_cast<PanelBox>(b));
+    for (int g = 0; g < 3; ++g)
+        for (int r = 0; r < st.grid(g).rows(); ++r)
+            for (int c = 0; c < st.grid(g).cols(); ++c)
+                out << st.grid(g).cell(r, c);
+    out << QString::number(st.trashVisible()) << QString::number(st.storeEnabled());
+    return out;
+}
 
 void ensureCoreApplication() {
     if (QCoreApplication::instance())

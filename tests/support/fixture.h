@@ -9,7 +9,18 @@
 #include <deque>
 #include <vector>
 
+namespace kesta {
+class Database;
+}
+
 namespace kesta::test {
+
+/// Adds one row to `table` with these values, bound as parameters, in the table's column order.
+void insertRow(const Database& db, const QString& table, const QVariantList& values);
+
+/// Everything Show New Set may write: the panel boxes, every cell of the grids, the flags of
+/// `trash` and `store`.
+QStringList screenTexts(const MainState& st);
 
 /// Makes the process's QCoreApplication once; it lives until the process ends.
 void ensureCoreApplication();

@@ -56,6 +56,8 @@ StartedWindow::StartedWindow(const QString& database, const WindowSetup& setup)
     : program((application(), database)), win(program.ctx), m_before(QDir::currentPath()) {
     if (setup.beforeStartup)
         setup.beforeStartup(*this);
+    if (setup.store)
+        win.loadSurvey();
     unguarded(program.ctx, [&] { startup(program.ctx); });
     if (!setup.size.isEmpty())
         win.resize(setup.size);

@@ -50,6 +50,8 @@ struct WindowSetup {
     QSize size = {};
     /// Shown as kesta shows it (MainWindow::showOnDesk).
     bool maximized = false;
+    /// The column store loads beside the start-up, as in kesta (MainWindow::loadSurvey()).
+    bool store = true;
 };
 
 /// The program as kesta starts it: a program folder with its database, the main window made

@@ -2,7 +2,7 @@
 
 #include "core/database.h"
 #include "criteria/composer.h"
-#include "results/reliability.h"
+#include "support/sql_estimator.h"
 #include "survey/bitmaps.h"
 #include "survey/estimate.h"
 #include "survey/interval.h"

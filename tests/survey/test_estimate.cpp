@@ -2,7 +2,7 @@
 #include "survey/interval.h"
 
 #include "criteria/composer.h"
-#include "results/reliability.h"
+#include "support/sql_estimator.h"
 #include "survey/bitmaps.h"
 #include "survey/survey_sources.h"
 

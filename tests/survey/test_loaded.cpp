@@ -3,10 +3,10 @@
 #include "survey/loaded.h"
 
 #include "criteria/composer.h"
-#include "results/reliability.h"
 #include "sets/restore.h"
 #include "support/fixture.h"
 #include "support/same_figures.h"
+#include "support/sql_estimator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

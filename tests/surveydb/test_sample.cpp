@@ -2,7 +2,7 @@
 // program's own estimator finds the sampling errors a survey of this size has.
 #include "core/database.h"
 #include "criteria/composer.h"
-#include "results/reliability.h"
+#include "support/sql_estimator.h"
 
 #include "support/fixture.h"
 

@@ -120,7 +120,10 @@ TEST(PercentileSets, TheSetOfTheCriteriaAndTheBaseAsSetBaseTookIt) {
     for (auto [g, i, v] : {std::tuple{G::PBA, 0, 0}, std::tuple{G::PBA, 7, 1}})
         p.st.boxes.set(g, i, v);
     p.st.grid(0).setCell(0, 0, QStringLiteral("Offices"));
-    p.st.markShown(-1, QStringLiteral("Offices"));
+    ShownSet shown;
+    shown.boxes = p.st.boxes;
+    shown.name = QStringLiteral("Offices");
+    p.st.setShown(shown);
     EXPECT_EQ(criteriaSetName(p.st), QStringLiteral("Offices"));
     p.st.boxes.set(G::theRegion, 0, 0);
     p.st.boxes.set(G::theRegion, 3, 1);
@@ -140,7 +143,9 @@ TEST(PercentileSets, TheSetOfTheCriteriaAndTheBaseAsSetBaseTookIt) {
 
     // Cancel keeps the base; a reset makes it all buildings again.
     p.user.answer(QStringLiteral("cancel"));
-    p.st.markShown();
+    shown.boxes = p.st.boxes;
+    shown.name.clear();
+    p.st.setShown(shown);
     setBaseCommand(p.ctx);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(clause(percentileSets(p.st)[1].boxes), clause(offices));

@@ -5,9 +5,9 @@
 
 #include "criteria/composer.h"
 #include "export/text.h"
-#include "results/reliability.h"
 #include "results/shading.h"
 #include "support/fixture.h"
+#include "support/sql_estimator.h"
 #include "survey/interval.h"
 #include "survey/survey_fixture.h"
 

@@ -1,10 +1,11 @@
 #pragma once
-// Sampling errors of the shown estimates. The sample is stratified (`stratum5`) and clustered in
-// primary sampling units (`psu5`) drawn with replacement within strata; the weighted columns of
-// `main` already hold each building's value times its weight. Variances are Taylor-linearised:
-// a total's from the unit totals of the domain's weighted values, a ratio R = Y / X's from the
-// unit totals of (y - R x) / X. A domain (the set's WHERE clause) is estimated over the whole
-// design: units without records of the domain count with a total of 0.
+// The sampling errors of the shown estimates worked out through SQL, statement by statement:
+// the oracle the column store's estimator (survey/estimate.h) is held to. The sample is stratified
+// (`stratum5`) and clustered in primary sampling units (`psu5`) drawn with replacement within
+// strata; the weighted columns of `main` already hold each building's value times its weight.
+// Variances are Taylor-linearised: a total's from the unit totals of the domain's weighted values,
+// a ratio R = Y / X's from the unit totals of (y - R x) / X. A domain (the set's WHERE clause) is
+// estimated over the whole design: units without records of the domain count with a total of 0.
 
 #include "core/database.h"
 #include "survey/figures.h"
