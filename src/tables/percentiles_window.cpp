@@ -4,6 +4,7 @@
 #include "core/look_view.h"
 #include "core/names.h"
 #include "core/smallsets.h"
+#include "core/surveyfile.h"
 #include "graphs/chartimage_view.h"
 #include "results/shading.h"
 #include "tables/percentilechart_view.h"
@@ -195,6 +196,12 @@ PercentilesWindow::PercentilesWindow(Context& ctx, QWidget* parent)
     connect(&ctx.st, &MainState::boxChanged, this, [this](int, int) { schedule(); });
     connect(&ctx.st, &MainState::shownChanged, this, &PercentilesWindow::schedule);
     connect(&ctx.st, &MainState::baseChanged, this, &PercentilesWindow::schedule);
+    // A survey file changed outside the program is read again.
+    if (ctx.file)
+        connect(ctx.file, &SurveyFile::changed, this, [this](SurveyFile::Change c) {
+            if (c == SurveyFile::Change::Main)
+                schedule();
+        });
 
     syncUsersBox();
     QSize size(1000, 500);

@@ -12,6 +12,7 @@
 #include "support/gui_fixture.h"
 #include "survey/loaded.h"
 #include "survey/work.h"
+#include "tables/percentiles_window.h"
 #include "tables/table_window.h"
 
 #include <QFile>
@@ -147,6 +148,12 @@ void expectOneFile(Started& s, double records) {
     ASSERT_TRUE(t->table());
     EXPECT_EQ(t->table()->cells.back().records, records);
     t->close();
+    // The percentiles window, open across the change, follows it.
+    PercentilesWindow* pct = s.win.percentilesWindow();
+    pct->flush();
+    ASSERT_TRUE(pct->figures());
+    EXPECT_EQ(pct->figures()->sets.front().summary.records, records);
+    pct->close();
     s.showNewSet();
     EXPECT_EQ(s.p.st.panel(PanelBox::bldcount), QString::number(records));
     for (const QueuedUser::Prompt& m : s.p.user.prompts)
@@ -163,6 +170,8 @@ TEST(FoundationGui, ASurveyFilePutInPlaceIsReadAgainEverywhere) {
         Started s;
         s.showNewSet(); // the statement's result and the store both kept
         EXPECT_EQ(s.counted(), 6751);
+        s.win.showPercentiles();
+        s.win.percentilesWindow()->flush();
         const QString other = otherSurvey(s.p.folder.path(), 100);
         const std::uint64_t generation = s.win.file()->generation();
         if (rename) {
