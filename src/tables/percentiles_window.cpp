@@ -4,7 +4,7 @@
 #include "core/look_view.h"
 #include "core/names.h"
 #include "core/smallsets.h"
-#include "core/surveyfile.h"
+#include "core/follow_view.h"
 #include "graphs/chartimage_view.h"
 #include "results/shading.h"
 #include "tables/percentilechart_view.h"
@@ -73,6 +73,9 @@ PercentilesWindow::PercentilesWindow(Context& ctx, QWidget* parent)
     setObjectName(QStringLiteral("percentiles"));
     setWindowTitle(QStringLiteral("Percentiles"));
     setFont(windowFont());
+    // The first set follows the criteria, and is named by the set on screen; the second is
+    // the base.
+    m_follow = new Follower(ctx, this, [this] { start(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
@@ -175,13 +178,13 @@ PercentilesWindow::PercentilesWindow(Context& ctx, QWidget* parent)
             if (m_filling)
                 return;
             syncUsersBox();
-            schedule();
+            m_follow->schedule();
         });
     connect(m_users, &QCheckBox::toggled, this, [this](bool on) {
         if (m_filling)
             return;
         m_usersWanted = on;
-        schedule();
+        m_follow->schedule();
     });
     connect(copyButton, &QPushButton::clicked, this, &PercentilesWindow::copy);
     connect(exportButton, &QPushButton::clicked, this, &PercentilesWindow::exportFigures);
@@ -191,17 +194,7 @@ PercentilesWindow::PercentilesWindow(Context& ctx, QWidget* parent)
             &PercentilesWindow::copy);
     closeOnEscape(this);
 
-    // The first set follows the criteria, and is named by the set on screen; the second is
-    // the base.
-    connect(&ctx.st, &MainState::boxChanged, this, [this](int, int) { schedule(); });
-    connect(&ctx.st, &MainState::shownChanged, this, &PercentilesWindow::schedule);
-    connect(&ctx.st, &MainState::baseChanged, this, &PercentilesWindow::schedule);
-    // A survey file changed outside the program is read again.
-    if (ctx.file)
-        connect(ctx.file, &SurveyFile::changed, this, [this](SurveyFile::Change c) {
-            if (c == SurveyFile::Change::Main)
-                schedule();
-        });
+    connect(&ctx.st, &MainState::baseChanged, m_follow, &Follower::schedule);
 
     syncUsersBox();
     QSize size(1000, 500);
@@ -230,7 +223,7 @@ void PercentilesWindow::setChoice(const PercentileChoice& c) {
     m_usersWanted = c.usersOnly;
     m_filling = false;
     syncUsersBox();
-    schedule();
+    m_follow->schedule();
 }
 
 void PercentilesWindow::syncUsersBox() {
@@ -254,39 +247,24 @@ QStringList PercentilesWindow::setNames() const {
 }
 
 bool PercentilesWindow::pending() const {
-    return (m_dirty && isVisible()) || m_copyAsked || m_exportAsked || m_imageAsked;
+    return (m_follow->asked() && isVisible()) || m_copyAsked || m_exportAsked || m_imageAsked;
 }
 
 void PercentilesWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (m_dirty)
-        schedule();
+    m_follow->catchUp();
 }
 
 void PercentilesWindow::closeEvent(QCloseEvent* e) {
     // A closed window follows nothing; what it was working out is of no use to anyone.
     m_runner.cancel();
     m_copyAsked = m_exportAsked = m_imageAsked = false;
-    m_dirty = true;
+    m_follow->forget();
     m_status->clear();
     QWidget::closeEvent(e);
 }
 
-void PercentilesWindow::schedule() {
-    m_dirty = true;
-    if (!isVisible() || m_queued)
-        return;
-    m_queued = true;
-    // One run for a burst of changes (a stored set restores many boxes at once).
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        if (m_dirty && isVisible())
-            start();
-    });
-}
-
 void PercentilesWindow::start() {
-    m_dirty = false;
     m_status->setText(QStringLiteral("Estimating..."));
     m_runner.request(
         [path = m_ctx.databasePath(), sets = percentileSets(m_ctx.st), choice = choice(),
@@ -301,8 +279,7 @@ void PercentilesWindow::start() {
 }
 
 void PercentilesWindow::flush() {
-    if (m_dirty)
-        start();
+    m_follow->runIfAsked();
     Pending::waitAll();
 }
 
@@ -433,8 +410,7 @@ void PercentilesWindow::writeAsked() {
     if (!m_copyAsked && !m_exportAsked && !m_imageAsked)
         return;
     // What is written is what the window shows once the figures of the latest choices land.
-    if (m_dirty)
-        start();
+    m_follow->runIfAsked();
     if (m_runner.pending())
         return;
     const bool copy = std::exchange(m_copyAsked, false);

@@ -20,6 +20,8 @@ class QTableWidget;
 
 namespace kesta {
 
+class Follower; // core/follow_view.h
+
 class PercentileChartView;
 
 class PercentilesWindow final : public QWidget, public Pending {
@@ -66,7 +68,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void schedule();
     void start();
     void landed(std::shared_ptr<const PercentileFigures> f);
     void failed(const QString& text);
@@ -80,8 +81,7 @@ private:
     std::stop_source m_lifetime; // stops a read of the survey only when the window goes
     std::shared_ptr<const PercentileFigures> m_figures;
     QString m_note;
-    bool m_dirty = true;
-    bool m_queued = false;
+    Follower* m_follow = nullptr;
     bool m_filling = false;
     bool m_copyAsked = false;
     bool m_exportAsked = false;

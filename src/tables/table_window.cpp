@@ -2,9 +2,9 @@
 
 #include "core/database.h"
 #include "core/escape_view.h"
+#include "core/follow_view.h"
 #include "core/look_view.h"
 #include "core/names.h"
-#include "core/surveyfile.h"
 #include "criteria/composer.h"
 #include "results/shading.h"
 #include "results/withhold.h"
@@ -255,6 +255,9 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
     setFont(windowFont()); // the main window's face; a window of its own does not inherit it
     closeOnEscape(this);
     m_runner = new TableRunner(ctx.databasePath(), this);
+    // The criteria filter the table; a stored set displayed restores them, and the set shown
+    // names it.
+    m_follow = new Follower(ctx, this, [this] { start(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
@@ -385,7 +388,7 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
                 return;
             greySameCharacteristic();
             syncShowList();
-            schedule();
+            m_follow->schedule();
         });
     connect(m_show, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
@@ -405,15 +408,6 @@ TableWindow::TableWindow(Context& ctx, QWidget* parent) : QWidget(parent, Qt::Wi
 
     connect(m_runner, &TableRunner::ready, this, &TableWindow::shown);
     connect(m_runner, &TableRunner::failed, this, &TableWindow::failed);
-    // The criteria filter the table; a stored set displayed restores them, and the set shown
-    // names it. A survey file changed outside the program is read again.
-    connect(&ctx.st, &MainState::boxChanged, this, [this](int, int) { schedule(); });
-    connect(&ctx.st, &MainState::shownChanged, this, &TableWindow::schedule);
-    if (ctx.file)
-        connect(ctx.file, &SurveyFile::changed, this, [this](SurveyFile::Change c) {
-            if (c == SurveyFile::Change::Main)
-                schedule();
-        });
 
     // Small at first: the first table widens and heightens it to what it needs.
     QSize size(760, 300);
@@ -448,7 +442,7 @@ void TableWindow::setChoice(const TableChoice& c) {
     m_filling = false;
     greySameCharacteristic();
     syncShowList();
-    schedule();
+    m_follow->schedule();
 }
 
 TableShow TableWindow::showing() const {
@@ -488,8 +482,7 @@ void TableWindow::swap() {
 
 void TableWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (m_dirty)
-        schedule();
+    m_follow->catchUp();
 }
 
 void TableWindow::hideEvent(QHideEvent* e) {
@@ -499,31 +492,13 @@ void TableWindow::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
 }
 
-void TableWindow::schedule() {
-    m_dirty = true;
-    // A closed window follows nothing; it catches up when it shows again.
-    if (!isVisible() || m_queued)
-        return;
-    m_queued = true;
-    // One table for a burst of changes (a stored set restores many boxes at once).
-    QTimer::singleShot(0, this, [this] {
-        m_queued = false;
-        if (m_dirty && isVisible())
-            start();
-    });
-}
-
 void TableWindow::start() {
-    m_dirty = false;
-    if (m_ctx.file)
-        m_ctx.file->check();
     m_status->setText(QStringLiteral("Estimating..."));
     m_runner->request({m_ctx.st.boxes, choice(), setName()});
 }
 
 void TableWindow::flush() {
-    if (m_dirty)
-        start();
+    m_follow->runIfAsked();
     m_runner->finish();
 }
 
@@ -706,8 +681,7 @@ void TableWindow::writeAsked() {
         return;
     // Of a burst of changes the table written is that of the latest, as the window shows it
     // once it lands; a superseded table is never shown, so it is never written either.
-    if (m_dirty)
-        start();
+    m_follow->runIfAsked();
     if (m_runner->busy())
         return;
     const bool copy = std::exchange(m_copyAsked, false);

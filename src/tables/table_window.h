@@ -19,6 +19,8 @@ class QTableWidget;
 
 namespace kesta {
 
+class Follower; // core/follow_view.h
+
 class TableChartWindow;
 class TableRunner;
 
@@ -83,7 +85,6 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    void schedule();
     void start();
     void shown(std::shared_ptr<const TwoWayTable> t);
     void failed(const QString& text);
@@ -107,8 +108,7 @@ private:
     TableRunner* m_runner = nullptr;
     std::shared_ptr<const TwoWayTable> m_table;
     QString m_note;
-    bool m_dirty = true;
-    bool m_queued = false;
+    Follower* m_follow = nullptr;
     bool m_filling = false;
     bool m_copyAsked = false;
     bool m_exportAsked = false;

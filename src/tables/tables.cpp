@@ -380,18 +380,28 @@ int tableCellFlag(const TwoWayTable& t, int r, int c) {
     return shows(e) ? e.figure.flag : 0;
 }
 
+namespace {
+
+/// Where a cell stands, as its tooltip begins: its row's and column's captions ("Total" alone
+/// for the table of no characteristic).
+QString cellPlace(const TwoWayTable& t, int r, int c) {
+    QStringList where;
+    if (tableDimensions()[t.choice.row].kind != TableDimension::Kind::None)
+        where << t.rows.at(r);
+    if (tableDimensions()[t.choice.col].kind != TableDimension::Kind::None)
+        where << t.cols.at(c);
+    return where.isEmpty() ? marginCaption() : where.join(QStringLiteral(", "));
+}
+
+} // namespace
+
 bool tableCellFew(const TwoWayTable& t, int r, int c) {
     const std::size_t n = t.at(r, c).records;
     return n > 0 && n < std::size_t(kFewSurveyed);
 }
 
 QString tableCellTip(const TwoWayTable& t, int r, int c, bool withhold) {
-    QStringList where;
-    if (tableDimensions()[t.choice.row].kind != TableDimension::Kind::None)
-        where << t.rows.at(r);
-    if (tableDimensions()[t.choice.col].kind != TableDimension::Kind::None)
-        where << t.cols.at(c);
-    QString tip = where.isEmpty() ? marginCaption() : where.join(QStringLiteral(", "));
+    QString tip = cellPlace(t, r, c);
     const CellEstimate& e = t.at(r, c);
     if (e.records == 0)
         return tip + QStringLiteral("\nNo surveyed buildings");
@@ -496,12 +506,7 @@ QString tableShownTip(const TwoWayTable& t, int r, int c, TableShow show, bool w
     const bool byRow = show == TableShow::RowPercent;
     const int last = int(byRow ? t.cols.size() : t.rows.size()) - 1;
     const bool margin = byRow ? c == last : r == last;
-    QStringList where;
-    if (tableDimensions()[t.choice.row].kind != TableDimension::Kind::None)
-        where << t.rows.at(r);
-    if (tableDimensions()[t.choice.col].kind != TableDimension::Kind::None)
-        where << t.cols.at(c);
-    QString tip = where.isEmpty() ? marginCaption() : where.join(QStringLiteral(", "));
+    QString tip = cellPlace(t, r, c);
     const QString of = byRow ? (r + 1 == t.rows.size() ? QStringLiteral("the total")
                                                        : t.rows.at(r) + QStringLiteral("'s total"))
                              : (c + 1 == t.cols.size() ? QStringLiteral("the total")
