@@ -86,7 +86,7 @@ QString exportText(Context& ctx, bool withCriteria) {
     if (w.selected[5])
         if (const Reliability* r = ctx.st.reliability())
             text += QStringLiteral("Reliability of the Estimates") + kNL +
-                    reliabilityText(ctx.st, *r, kNL) + kNL;
+                    reliabilityText(*r, kNL) + kNL;
     return text;
 }
 

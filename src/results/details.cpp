@@ -36,7 +36,7 @@ std::optional<FigureDetails> figureDetails(const MainState& st, const Reliabilit
         return std::nullopt;
     FigureDetails d;
     // The name the reliability table gives the figure, so that the two always agree.
-    for (const ReliabilityRow& row : reliabilityRows(st, r))
+    for (const ReliabilityRow& row : reliabilityRows(r))
         if (row.figure.id == f->id) {
             d.name = row.name;
             break;

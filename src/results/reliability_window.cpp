@@ -134,7 +134,7 @@ void ReliabilityWindow::sync() {
     const QString note = designNote(r->design);
     m_note->setText(QStringLiteral("Set: ") + set +
                     (note.isEmpty() ? QString() : QStringLiteral(". ") + note + QLatin1Char('.')));
-    const std::vector<ReliabilityRow> rows = reliabilityRows(m_ctx.st, *r);
+    const std::vector<ReliabilityRow> rows = reliabilityRows(*r);
     m_table->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const QStringList cells = reliabilityCells(rows[i]);
@@ -159,14 +159,14 @@ void ReliabilityWindow::exportTable() {
         return;
     unguarded(m_ctx, [&] {
         if (const Reliability* r = m_ctx.st.reliability())
-            m_exporter(reliabilitySheet(m_ctx.st, *r));
+            m_exporter(reliabilitySheet(*r));
     });
 }
 
 void ReliabilityWindow::copy() {
     unguarded(m_ctx, [&] {
         if (const Reliability* r = m_ctx.st.reliability())
-            m_ctx.user.setClipboard(reliabilityText(m_ctx.st, *r, QStringLiteral("\r\n")));
+            m_ctx.user.setClipboard(reliabilityText(*r, QStringLiteral("\r\n")));
     });
 }
 

@@ -272,29 +272,22 @@ QString panelFigureName(int i) {
     return i >= 0 && i < 5 ? QLatin1String(kPanelNames[i]) : QString();
 }
 
-std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliability& r) {
+std::vector<ReliabilityRow> reliabilityRows(const Reliability& r) {
     std::vector<ReliabilityRow> rows;
-    for (size_t i = 0; i < r.panel.size(); ++i)
-        rows.push_back({i < 5 ? QLatin1String(kPanelNames[i]) : capitalised(r.panel[i].label),
-                        r.panel[i], i < 5 ? figureFormat(-1, static_cast<int>(i), 0) : Fmt::Two});
-    for (int g = 0; g < 3; ++g) {
-        const Grid& grid = st.grid(g);
+    for (size_t i = 0; i < r.panel.size(); ++i) {
+        const int p = static_cast<int>(i);
+        rows.push_back({i < 5 ? figureCaption(-1, p, 0) : capitalised(r.panel[i].label),
+                        r.panel[i], i < 5 ? figureFormat(-1, p, 0) : Fmt::Two});
+    }
+    for (int g = 0; g < 3; ++g)
         for (size_t row = 0; row < r.grids[g].size(); ++row)
             for (size_t col = 0; col < r.grids[g][row].size(); ++col) {
                 const Figure& f = r.grids[g][row][col];
                 if (f.id.isEmpty())
                     continue;
                 const int gr = static_cast<int>(row) + 1, gc = static_cast<int>(col) + 1;
-                const QString rowHeading = gr < grid.rows() ? grid.cell(gr, 0) : QString();
-                const QString colHeading = gc < grid.cols() ? grid.cell(0, gc) : QString();
-                // Before the grids have their headings the figure names itself.
-                const QString name = rowHeading.isEmpty() || colHeading.isEmpty()
-                                         ? capitalised(f.label)
-                                         : st.tab2Caption(g) + QStringLiteral(": ") + rowHeading +
-                                               QStringLiteral(", ") + colHeading;
-                rows.push_back({name, f, figureFormat(g, gr, gc)});
+                rows.push_back({figureCaption(g, gr, gc), f, figureFormat(g, gr, gc)});
             }
-    }
     return rows;
 }
 
@@ -339,7 +332,7 @@ QStringList reliabilityCells(const ReliabilityRow& row) {
             std::isnan(f.deff) ? QStringLiteral("n/a") : QString::number(f.deff, 'f', 2)};
 }
 
-Sheet reliabilitySheet(const MainState& st, const Reliability& r) {
+Sheet reliabilitySheet(const Reliability& r) {
     Sheet sheet;
     sheet.name = QStringLiteral("Reliability");
     SheetRow heading;
@@ -348,7 +341,7 @@ Sheet reliabilitySheet(const MainState& st, const Reliability& r) {
         heading.back().wrap = heading.size() > 1;
     }
     sheet.addRow(std::move(heading));
-    for (const ReliabilityRow& row : reliabilityRows(st, r)) {
+    for (const ReliabilityRow& row : reliabilityRows(r)) {
         const Figure& f = row.figure;
         const QString fmt = sheetFormat(row.format);
         const QString seFmt = sheetFormat(row.format == Fmt::Whole ? Fmt::One : row.format);
@@ -377,8 +370,8 @@ Sheet reliabilitySheet(const MainState& st, const Reliability& r) {
     return sheet;
 }
 
-QString reliabilityText(const MainState& st, const Reliability& r, const QString& lineBreak) {
-    return sheetText(reliabilitySheet(st, r), lineBreak);
+QString reliabilityText(const Reliability& r, const QString& lineBreak) {
+    return sheetText(reliabilitySheet(r), lineBreak);
 }
 
 User::SaveRequest reliabilitySaveRequest() {

@@ -107,8 +107,8 @@ struct ReliabilityRow {
 };
 
 /// Every figure of the set on screen: the panel, then the grids row by row. Grid figures are
-/// named by the grid's tab caption, row heading and column heading.
-std::vector<ReliabilityRow> reliabilityRows(const MainState& st, const Reliability& r);
+/// named in words with their units (results/topics.h).
+std::vector<ReliabilityRow> reliabilityRows(const Reliability& r);
 
 /// The column headings of the reliability table.
 QStringList reliabilityHeadings();
@@ -120,9 +120,9 @@ QStringList reliabilityCells(const ReliabilityRow& row);
 /// The table as cells: a heading row, then one line per figure. The text of a number is plain
 /// (no grouping, six to eight significant digits) so that a spreadsheet reads it; the workbook
 /// keeps it at full precision in the format the window shows it in, the row shaded as there.
-Sheet reliabilitySheet(const MainState& st, const Reliability& r);
+Sheet reliabilitySheet(const Reliability& r);
 /// The text of reliabilitySheet(), every line ended by `lineBreak`.
-QString reliabilityText(const MainState& st, const Reliability& r, const QString& lineBreak);
+QString reliabilityText(const Reliability& r, const QString& lineBreak);
 /// The texts of the save dialog of the reliability window's "Export...".
 User::SaveRequest reliabilitySaveRequest();
 

@@ -330,7 +330,7 @@ Json dumpReliability(const DumpSource& src, const QStringList& w) {
         return error(QStringLiteral("the reliability window is not open"));
     std::vector<Json> rows;
     if (const Reliability* r = st.reliability())
-        for (const ReliabilityRow& row : reliabilityRows(st, *r)) {
+        for (const ReliabilityRow& row : reliabilityRows(*r)) {
             const Figure& f = row.figure;
             rows.push_back(JsonObject()
                                .add("figure", Json::text(row.name))

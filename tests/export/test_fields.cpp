@@ -43,17 +43,6 @@ QString copied(Program& p, int command) {
     return p.user.clipboardText;
 }
 
-QString reliabilityCopy(Program& p, const QString& name) {
-    // A figure is named by its grid's row heading.
-    p.st.grid(0).setCell(1, 0, name);
-    Reliability r;
-    Figure f;
-    f.id = QStringLiteral("consumption:1:1");
-    f.estimate = 12.5;
-    r.grids[0] = {{f}};
-    return reliabilityText(p.st, r, QStringLiteral("\r\n"));
-}
-
 QString twoWayTableText(const QString& name) {
     TwoWayTable t;
     t.choice = defaultTableChoice();
@@ -93,7 +82,6 @@ const Writer kWriters[] = {
          p.st.grid(0).setSelection({1, 2, 2, 3});
          return copied(p, 2);
      }},
-    {"reliability copy", reliabilityCopy},
     {"table copy and export", [](Program&, const QString& name) { return twoWayTableText(name); }},
     {"compare copy and export", [](Program&, const QString& name) { return compareText(name); }},
 };

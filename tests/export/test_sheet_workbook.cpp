@@ -343,12 +343,12 @@ TEST_F(SheetWorkbook, TheReliabilityTableKeepsEachFiguresFormatAndShading) {
         return f;
     };
     r.panel = {figure("nbuildings", 4805.0123, 30.5, 0), figure("nworkers", 71240.56, 1000, 1)};
-    const Sheet sheet = reliabilitySheet(p.st, r);
+    const Sheet sheet = reliabilitySheet(r);
     EXPECT_EQ(sheetText(sheet, QStringLiteral("\r\n")),
-              reliabilityText(p.st, r, QStringLiteral("\r\n")));
+              reliabilityText(r, QStringLiteral("\r\n")));
     const Book b = write(sheet);
     ASSERT_TRUE(b.read());
-    EXPECT_EQ(b.at(QStringLiteral("A2")).text, QStringLiteral("Buildings ('000)"));
+    EXPECT_EQ(b.at(QStringLiteral("A2")).text, QStringLiteral("Buildings (thousand)"));
     EXPECT_EQ(b.at(QStringLiteral("B2")).number, 4805.0123);
     EXPECT_EQ(b.at(QStringLiteral("B2")).format, QStringLiteral("#,###.0"));
     EXPECT_EQ(b.at(QStringLiteral("B3")).number, 71240.56);
@@ -362,7 +362,7 @@ TEST_F(SheetWorkbook, TheReliabilityTableKeepsEachFiguresFormatAndShading) {
     EXPECT_EQ(b.at(QStringLiteral("H2")).format, QStringLiteral("#,##0"));
     EXPECT_DOUBLE_EQ(*b.at(QStringLiteral("J2")).number, 1.23456);
     // The window shows what the workbook shows.
-    const QStringList shown = reliabilityCells(reliabilityRows(p.st, r).front());
+    const QStringList shown = reliabilityCells(reliabilityRows(r).front());
     EXPECT_EQ(shown.at(1), QStringLiteral("4,805.0"));
     EXPECT_EQ(shown.at(7), QStringLiteral("6,751"));
 }

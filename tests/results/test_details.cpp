@@ -71,7 +71,7 @@ TEST_F(FoodSales, EveryFigureInTheWordsOfItsTooltip) {
     const Reliability* r = p.st.reliability();
     ASSERT_NE(r, nullptr);
     std::map<QString, QString> names; // figure id: its name in the reliability table
-    for (const ReliabilityRow& row : reliabilityRows(p.st, *r))
+    for (const ReliabilityRow& row : reliabilityRows(*r))
         names[row.figure.id] = row.name;
     std::set<int> flags;
     int shown = 0;
@@ -106,13 +106,17 @@ TEST_F(FoodSales, EveryFigureInTheWordsOfItsTooltip) {
             EXPECT_EQ(lines.value(6), d->reliability);
         else
             EXPECT_EQ(d->reliability, QStringLiteral("RSE under 25%"));
-        // Named as the reliability table names it; in two lines for the pane.
+        // Named as the reliability table names it; in two lines for the pane, a grid's figure
+        // by its tab, row and column headings.
         EXPECT_EQ(d->name, names.at(f->id));
         if (place.isPanel())
             EXPECT_EQ(d->heading + QLatin1Char('\n') + d->subheading,
                       d->name + QLatin1Char('\n') + d->words);
         else
-            EXPECT_EQ(d->heading + QStringLiteral(", ") + d->subheading, d->name);
+            EXPECT_EQ(d->heading + QStringLiteral(", ") + d->subheading,
+                      MainState::tab2Caption(place.grid) + QStringLiteral(": ") +
+                          p.st.grid(place.grid).cell(place.row, 0) + QStringLiteral(", ") +
+                          p.st.grid(place.grid).cell(0, place.col));
         EXPECT_DOUBLE_EQ(d->estimateValue, f->estimate);
         for (const auto& [shown, figure] :
              {std::pair{d->lowValue, f->low}, {d->highValue, f->high}})

@@ -242,23 +242,22 @@ TEST(Shading, WithoutDesignColumnsTheErrorsAreMarkedApproximate) {
     EXPECT_EQ(designNote(full.p.st.reliability()->design), QString());
 }
 
-TEST(Shading, TableNamesEveryFigureByItsHeadings) {
+TEST(Shading, TableNamesEveryFigureInWordsWithItsUnit) {
     DesignProgram d;
     showNewSet(d.p.ctx);
     settle();
     const Reliability* r = d.p.st.reliability();
     ASSERT_NE(r, nullptr);
-    const std::vector<ReliabilityRow> rows = reliabilityRows(d.p.st, *r);
+    const std::vector<ReliabilityRow> rows = reliabilityRows(*r);
     ASSERT_EQ(rows.size(), 5u + 28u + 24u + 15u);
-    EXPECT_EQ(rows[0].name, QStringLiteral("Buildings ('000)"));
-    EXPECT_EQ(rows[5].name,
-              QStringLiteral("Consumption: Primary Electricity, Total Energy (T_Btus)"));
-    EXPECT_EQ(rows[33].name,
-              QStringLiteral("Expenditures: Site Electricity, Total Energy ($Million)"));
-    EXPECT_EQ(rows.back().name,
-              QStringLiteral("Lighting: Other, Percent of Total Floorspace Lighted with Equip."));
+    EXPECT_EQ(rows[0].name, QStringLiteral("Buildings (thousand)"));
+    EXPECT_EQ(rows[5].name, QStringLiteral("Consumption: Primary Electricity (trillion Btu)"));
+    EXPECT_EQ(rows[7].name,
+              QStringLiteral("Consumption: Primary Electricity (thousand Btu per sq ft)"));
+    EXPECT_EQ(rows[33].name, QStringLiteral("Expenditures: Site Electricity (million dollars)"));
+    EXPECT_EQ(rows.back().name, QStringLiteral("Lighting: Other, floorspace lit (percent)"));
 
-    const QString text = reliabilityText(d.p.st, *r, QStringLiteral("\r\n"));
+    const QString text = reliabilityText(*r, QStringLiteral("\r\n"));
     ASSERT_TRUE(text.endsWith(QStringLiteral("\r\n")));
     const QStringList lines = text.chopped(2).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 73);
@@ -270,7 +269,7 @@ TEST(Shading, TableNamesEveryFigureByItsHeadings) {
         EXPECT_EQ(l.count(QLatin1Char('\t')), 9) << l.toStdString();
     // Plain numbers a spreadsheet reads: no grouping.
     const QStringList first = lines[1].split(QLatin1Char('\t'));
-    EXPECT_EQ(first[0], QStringLiteral("Buildings ('000)"));
+    EXPECT_EQ(first[0], QStringLiteral("Buildings (thousand)"));
     EXPECT_FALSE(first[1].contains(QLatin1Char(',')));
     EXPECT_NEAR(first[1].toDouble(), rows[0].figure.estimate, 1e-3 * rows[0].figure.estimate);
     EXPECT_EQ(first[6], QString::number(rows[0].figure.df));
@@ -287,7 +286,7 @@ TEST(Shading, ExportAppendsTheTableWhenItsEntryIsSelected) {
     showNewSet(d.p.ctx);
     settle();
     ASSERT_NE(d.p.st.reliability(), nullptr);
-    const QString table = reliabilityText(d.p.st, *d.p.st.reliability(), kNL);
+    const QString table = reliabilityText(*d.p.st.reliability(), kNL);
     EXPECT_EQ(exportText(d.p.ctx, false), QStringLiteral("Export Note: ") + kNL + kNL +
                                               QStringLiteral("Reliability of the Estimates") + kNL +
                                               table + kNL);

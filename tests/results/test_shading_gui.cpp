@@ -156,7 +156,7 @@ TEST_F(ShadingGui, ReliabilityWindowListsEveryFigureAndCopies) {
               QStringLiteral("Reporting\n(non-zero)"));
     EXPECT_TRUE(win->table()->horizontalHeaderItem(9)->text().contains(
         QStringLiteral("simple random sample")));
-    EXPECT_EQ(win->table()->item(0, 0)->text(), QStringLiteral("Buildings ('000)"));
+    EXPECT_EQ(win->table()->item(0, 0)->text(), QStringLiteral("Buildings (thousand)"));
     EXPECT_EQ(win->table()->item(0, 6)->text(), QString::number(p.st.reliability()->panel[0].df));
     EXPECT_EQ(win->table()->item(0, 7)->text(), QStringLiteral("8"));
     EXPECT_EQ(win->table()->item(0, 8)->text(),
@@ -164,7 +164,7 @@ TEST_F(ShadingGui, ReliabilityWindowListsEveryFigureAndCopies) {
 
     win->findChild<QPushButton*>(QStringLiteral("Copy"))->click();
     EXPECT_EQ(p.user.clipboardText,
-              reliabilityText(p.st, *p.st.reliability(), QStringLiteral("\r\n")));
+              reliabilityText(*p.st.reliability(), QStringLiteral("\r\n")));
     EXPECT_TRUE(p.user.clipboardText.startsWith(QStringLiteral("Figure\tEstimate\tSE\t")));
 
     win->resize(900, 640);
