@@ -298,6 +298,7 @@ void storeMemory(benchmark::State& state, const QString& database) {
     for (auto _ : state) {
         const double before = statusMb("VmRSS");
         const auto store = SurveyStore::load(database);
+        const double loaded = statusMb("VmRSS");
         const auto bitmaps = BoxBitmaps::build(*store);
         const double after = statusMb("VmRSS");
         double columns = 0;
@@ -307,6 +308,9 @@ void storeMemory(benchmark::State& state, const QString& database) {
             if (const auto n = store->numberColumn(QString::fromLatin1(c)))
                 columns += double(n->values.size_bytes());
         columns /= 1024.0 * 1024.0;
+        // The store alone, and with the criteria's bitmaps built on it.
+        state.counters["store_resident_mb"] = loaded - before;
+        state.counters["store_resident_over_columns"] = (loaded - before) / columns;
         state.counters["resident_mb"] = after - before;
         state.counters["columns_mb"] = columns;
         state.counters["store_mb"] = double(store->memoryBytes()) / (1024.0 * 1024.0);
