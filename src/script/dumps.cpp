@@ -115,20 +115,42 @@ Json dumpGrid(const DumpSource& src, const QStringList& w) {
     return JsonObject().add("grid", Json::integer(n)).add("cells", Json::array(rows));
 }
 
-/// `[]` while the chart shows no intervals, else per set and point [low, high] or null.
-Json chartIntervals(const ChartModel& c) {
-    std::vector<Json> sets;
-    if (c.intervalsShown())
-        for (int s = 1; s <= c.setCount(); ++s) {
-            std::vector<Json> row;
-            for (int p = 1; p <= c.pointCount(); ++p) {
-                const std::optional<ChartInterval> i = c.interval(s, p);
-                row.push_back(i ? Json::array({Json::number(i->low), Json::number(i->high)})
-                                : Json::null());
-            }
-            sets.push_back(Json::array(row));
-        }
-    return Json::array(sets);
+/// The keys of `dump chart`, in their order, for a chart of the main window or of the table.
+struct ChartDump {
+    QString name;
+    bool visible = false;
+    int kind = 0;
+    QString title, caption;
+    int points = 0, sets = 0;
+    QStringList labels, legends;
+    std::vector<int> colours;
+    std::vector<Json> values; // by set, then point
+    int left = 0, width = 0, height = 0, thick = 0;
+    QStringList categories;
+    QString axis;
+    std::vector<Json> intervals; // by set, then point; none while intervals are not shown
+};
+
+Json chartObject(const ChartDump& d) {
+    return JsonObject()
+        .add("name", Json::text(d.name))
+        .add("visible", Json::boolean(d.visible))
+        .add("kind", Json::integer(d.kind))
+        .add("title", Json::text(d.title))
+        .add("caption", Json::text(d.caption))
+        .add("points", Json::integer(d.points))
+        .add("sets", Json::integer(d.sets))
+        .add("labels", Json::texts(d.labels))
+        .add("legends", Json::texts(d.legends))
+        .add("colours", Json::integers(d.colours))
+        .add("values", Json::array(d.values))
+        .add("left", Json::integer(d.left))
+        .add("width", Json::integer(d.width))
+        .add("height", Json::integer(d.height))
+        .add("thick", Json::integer(d.thick))
+        .add("categories", Json::texts(d.categories))
+        .add("axis", Json::text(d.axis))
+        .add("intervals", Json::array(d.intervals));
 }
 
 /// The chart of the table window: a point per row of the table, a set per column.
@@ -139,10 +161,9 @@ Json dumpTableChart(const DumpSource& src) {
     if (!win || !win->isVisible())
         return error(QStringLiteral("the window tablechart is not open"));
     const TableChart& c = win->chart();
-    std::vector<int> colours;
-    std::vector<Json> values, intervals;
+    ChartDump d;
     for (int s = 0; s < c.series.size(); ++s) {
-        colours.push_back(TableChartWindow::seriesColour(s));
+        d.colours.push_back(TableChartWindow::seriesColour(s));
         std::vector<Json> row, ends;
         for (int g = 0; g < c.groups.size(); ++g) {
             row.push_back(Json::number(c.values[size_t(s)][size_t(g)]));
@@ -151,29 +172,23 @@ Json dumpTableChart(const DumpSource& src) {
                                ? Json::array({Json::number(lo), Json::number(hi)})
                                : Json::null());
         }
-        values.push_back(Json::array(row));
-        intervals.push_back(Json::array(ends));
+        d.values.push_back(Json::array(row));
+        d.intervals.push_back(Json::array(ends));
     }
     const QWidget* view = win->view();
-    return JsonObject()
-        .add("name", Json::text(win->objectName()))
-        .add("visible", Json::boolean(win->isVisible()))
-        .add("kind", Json::integer(3))
-        .add("title", Json::text(c.title))
-        .add("caption", Json::text(win->caption()))
-        .add("points", Json::integer(static_cast<int>(c.groups.size())))
-        .add("sets", Json::integer(static_cast<int>(c.series.size())))
-        .add("labels", Json::texts(c.groups))
-        .add("legends", Json::texts(c.series))
-        .add("colours", Json::integers(colours))
-        .add("values", Json::array(values))
-        .add("left", Json::integer(0))
-        .add("width", Json::integer(view->width() * 15))
-        .add("height", Json::integer(view->height() * 15))
-        .add("thick", Json::integer(0))
-        .add("categories", Json::texts(c.groups))
-        .add("axis", Json::text(c.unit))
-        .add("intervals", Json::array(intervals));
+    d.name = win->objectName();
+    d.visible = win->isVisible();
+    d.kind = 3;
+    d.title = c.title;
+    d.caption = win->caption();
+    d.points = static_cast<int>(c.groups.size());
+    d.sets = static_cast<int>(c.series.size());
+    d.labels = d.categories = c.groups;
+    d.legends = c.series;
+    d.width = view->width() * 15;
+    d.height = view->height() * 15;
+    d.axis = c.unit;
+    return chartObject(d);
 }
 
 Json dumpChart(const DumpSource& src, const QStringList& w) {
@@ -182,39 +197,40 @@ Json dumpChart(const DumpSource& src, const QStringList& w) {
     if (w.at(2) == QLatin1String("tablechart"))
         return dumpTableChart(src);
     const ChartModel& c = st.chart(chartId(w.at(2)));
-    QStringList labels, legends;
-    std::vector<int> colours;
+    ChartDump d;
     for (int p = 1; p <= c.pointCount(); ++p) {
-        labels << c.pointLabel(p);
-        legends << c.legendText(p);
-        colours.push_back(c.colour(p));
+        d.labels << c.pointLabel(p);
+        d.legends << c.legendText(p);
+        d.colours.push_back(c.colour(p));
     }
-    std::vector<Json> values;
     for (int s = 1; s <= c.setCount(); ++s) {
-        std::vector<Json> row;
-        for (int p = 1; p <= c.pointCount(); ++p)
+        std::vector<Json> row, ends;
+        for (int p = 1; p <= c.pointCount(); ++p) {
             row.push_back(Json::number(c.value(s, p)));
-        values.push_back(Json::array(row));
+            if (c.intervalsShown()) {
+                const std::optional<ChartInterval> i = c.interval(s, p);
+                ends.push_back(i ? Json::array({Json::number(i->low), Json::number(i->high)})
+                                 : Json::null());
+            }
+        }
+        d.values.push_back(Json::array(row));
+        if (c.intervalsShown())
+            d.intervals.push_back(Json::array(ends));
     }
-    return JsonObject()
-        .add("name", Json::text(c.name()))
-        .add("visible", Json::boolean(c.visible()))
-        .add("kind", Json::integer(c.kind()))
-        .add("title", Json::text(c.title()))
-        .add("caption", Json::text(c.caption()))
-        .add("points", Json::integer(c.pointCount()))
-        .add("sets", Json::integer(c.setCount()))
-        .add("labels", Json::texts(labels))
-        .add("legends", Json::texts(legends))
-        .add("colours", Json::integers(colours))
-        .add("values", Json::array(values))
-        .add("left", Json::integer(c.left()))
-        .add("width", Json::integer(c.width()))
-        .add("height", Json::integer(c.height()))
-        .add("thick", Json::integer(c.thickLines()))
-        .add("categories", Json::texts(c.categories()))
-        .add("axis", Json::text(c.axisTitle()))
-        .add("intervals", chartIntervals(c));
+    d.name = c.name();
+    d.visible = c.visible();
+    d.kind = c.kind();
+    d.title = c.title();
+    d.caption = c.caption();
+    d.points = c.pointCount();
+    d.sets = c.setCount();
+    d.left = c.left();
+    d.width = c.width();
+    d.height = c.height();
+    d.thick = c.thickLines();
+    d.categories = c.categories();
+    d.axis = c.axisTitle();
+    return chartObject(d);
 }
 
 Json dumpCombos(const DumpSource& src, const QStringList& w) {
