@@ -793,9 +793,11 @@ std::vector<std::vector<double>> compareChartValues(const CompareTable& table, i
         const Row& f = figures()[i];
         if (f.measure != m || i >= size_t(table.rows.size()))
             continue;
-        const QStringList& row = table.rows.at(int(i));
-        for (int s = 0; s < table.sets.size() && s + 1 < row.size(); ++s)
-            out[s][f.fuel] = shownValue(row.at(s + 1));
+        if (i >= table.values.size())
+            continue;
+        const std::vector<MaybeNumber>& row = table.values[i];
+        for (std::size_t s = 0; s < out.size() && s < row.size(); ++s)
+            out[s][f.fuel] = row[s].value_or(0.0);
     }
     return out;
 }

@@ -196,8 +196,8 @@ QStringList compareFuels();
 /// The measures the chart can show, by fuel.
 std::span<const QString> compareMeasures();
 
-/// The values of measure `m` for each set of the table (outer: set, inner: fuel), read back
-/// from the table's texts; an empty text counts as 0.
+/// The values of measure `m` for each set of the table (outer: set, inner: fuel), unrounded; a
+/// figure without a value counts as 0.
 std::vector<std::vector<double>> compareChartValues(const CompareTable& table, int m);
 
 } // namespace kesta

@@ -186,7 +186,11 @@ TEST_F(Compare, ChartValuesFollowTheMeasureByFuel) {
     v = compareChartValues(t, index("Consumption (million Btu per worker)"));
     EXPECT_EQ(v[1], (V{0, 0, 0, 0, 0}));
     v = compareChartValues(t, index("Expenditures (dollars per sq ft)"));
-    EXPECT_EQ(v[0], (V{.5, .05, .01, .02, 0})); // .004 shows as .00
+    // The bars stand at the figures themselves, not at their rounded texts (.004 shows as .00).
+    ASSERT_EQ(v[0].size(), 5u);
+    for (const auto& [got, want] : {std::pair{v[0][0], .5}, {v[0][1], .05}, {v[0][2], .006},
+                                    {v[0][3], .02}, {v[0][4], .004}})
+        EXPECT_DOUBLE_EQ(got, want);
 }
 
 // The column of a set's figures, and of its difference and percent difference, in a sheet.
